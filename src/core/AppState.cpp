@@ -1,0 +1,11 @@
+#include "AppState.h"
+
+namespace ovantis {
+
+AppState& appState()
+{
+    static AppState state;
+    return state;
+}
+
+} // namespace ovantis

@@ -1,0 +1,31 @@
+#pragma once
+// Opening the program's database connection from the settings, on either engine.
+
+#include "Settings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace ovantis {
+
+// Opens a connection under the given Qt connection name. A SQLite file that does not exist is
+// a failed connection: it is never created empty here. After opening, the per-connection
+// scripts of database/ run (temporary result tables and the like).
+bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
+                    QString* error);
+
+// Sets up a QSqlDatabase for the settings without opening it.
+QSqlDatabase prepareConnection(const ConnectionSettings& settings, const QString& connectionName,
+                               const QString& databaseName);
+
+// Creation scripts shipped with the program, in the order they run, for one engine.
+// Per-connection scripts (names starting with "session") are listed by sessionScripts().
+QStringList creationScripts(const QString& engine);
+QStringList sessionScripts(const QString& engine);
+QString readScript(const QString& resourcePath);
+
+// Runs the per-connection scripts on an open connection.
+bool runSessionScripts(QSqlDatabase& db, QString* error);
+
+} // namespace ovantis

@@ -1,0 +1,23 @@
+#pragma once
+// The few statements that differ between the two database engines. Every other statement of
+// the program is engine-neutral SQL with named parameters.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace ovantis {
+
+enum class Engine { Sqlite, Postgres };
+
+Engine engineOf(const QSqlDatabase& db);
+// Suffix of the engine's own script files in database/: "sqlite" or "postgres".
+QString engineName(Engine engine);
+
+namespace dialect {
+// The server's current local date and time, as one row with the column date_time.
+QString serverTime(Engine engine);
+// "yyyy-mm-dd" of a date-time column, for filtering and showing dates.
+QString dateText(Engine engine, const QString& column);
+} // namespace dialect
+
+} // namespace ovantis

@@ -1,0 +1,143 @@
+#include "Operators.h"
+
+#include "PasswordHash.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace ovantis {
+
+bool isAdministrator(const QString& code) { return code == kAdministratorCode; }
+
+QString operatorNameFor(const QSqlDatabase& db, const QString& typedCode)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select * from sys_yhxx\nwhere yonghdm=:yhdm"));
+    q.bindValue(QStringLiteral(":yhdm"), typedCode.left(12));
+    if (q.exec() && q.next())
+        return q.value(QStringLiteral("yonghmc")).toString();
+    return {};
+}
+
+LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QString& typedPassword)
+{
+    LoginResult r;
+    if (typedCode.isEmpty()) {
+        r.outcome = LoginOutcome::EmptyCode;
+        return r;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select yonghdm, yonghmc, mim from sys_yhxx where yonghdm=:yhdm"));
+    q.bindValue(QStringLiteral(":yhdm"), typedCode.trimmed());
+    if (!q.exec()) {
+        r.outcome = LoginOutcome::DatabaseError;
+        r.error = q.lastError().text();
+        return r;
+    }
+    if (!q.next())
+        return r;
+    const QString code = q.value(0).toString();
+    const QString name = q.value(1).toString();
+    const QString stored = q.value(2).toString();
+    const QString password = typedPassword.trimmed();
+    if (!verifyPassword(stored, password))
+        return r;
+    if (!isPasswordHash(stored)) {
+        // Old databases keep passwords in clear text: replace it by its hash now.
+        storePassword(db, code, password, nullptr);
+    }
+    r.outcome = LoginOutcome::Accepted;
+    r.op = {code, name};
+    return r;
+}
+
+bool addOperator(const QSqlDatabase& db, const QString& code, const QString& name,
+                 const QString& password, QString* error)
+{
+    const QString hash = hashPassword(password.trimmed());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into sys_yhxx(yonghdm,yonghmc,mim) values(:yhdm,:yhmc,:mm)"));
+    q.bindValue(QStringLiteral(":yhdm"), code);
+    q.bindValue(QStringLiteral(":yhmc"), name);
+    q.bindValue(QStringLiteral(":mm"), hash);
+    if (hash.isEmpty() || !q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool modifyOperator(const QSqlDatabase& db, const QString& oldCode, const QString& newCode,
+                    const QString& newName, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update sys_yhxx set yonghdm=:yhdm, yonghmc=:yhmc where yonghdm=:old"));
+    q.bindValue(QStringLiteral(":yhdm"), newCode);
+    q.bindValue(QStringLiteral(":yhmc"), newName);
+    q.bindValue(QStringLiteral(":old"), oldCode);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        if (error)
+            *error = QStringLiteral("operator not found");
+        return false;
+    }
+    return true;
+}
+
+bool deleteOperator(const QSqlDatabase& db, const QString& code, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from sys_yhxx where yonghdm=:yhdm"));
+    q.bindValue(QStringLiteral(":yhdm"), code);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        if (error)
+            *error = QStringLiteral("operator not found");
+        return false;
+    }
+    return true;
+}
+
+PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
+                                   const QString& oldPassword, const QString& newPassword,
+                                   const QString& confirmation)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select mim from sys_yhxx where yonghdm=:yhdm"));
+    q.bindValue(QStringLiteral(":yhdm"), code);
+    if (!q.exec())
+        return PasswordChange::Failed;
+    if (!q.next() || !verifyPassword(q.value(0).toString(), oldPassword.trimmed()))
+        return PasswordChange::WrongOldPassword;
+    if (newPassword != confirmation)
+        return PasswordChange::Mismatch;
+    return PasswordChange::Changed;
+}
+
+bool storePassword(const QSqlDatabase& db, const QString& code, const QString& newPassword,
+                   QString* error)
+{
+    const QString hash = hashPassword(newPassword.trimmed());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update sys_yhxx set mim=:mm where yonghdm=:yhdm"));
+    q.bindValue(QStringLiteral(":mm"), hash);
+    q.bindValue(QStringLiteral(":yhdm"), code);
+    if (hash.isEmpty() || !q.exec() || q.numRowsAffected() < 1) {
+        if (error)
+            *error = hash.isEmpty() ? QStringLiteral("password hashing failed") : q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace ovantis

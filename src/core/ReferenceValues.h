@@ -1,0 +1,32 @@
+#pragma once
+// Normal ranges of measured values kept in the dictionary qavo_sjzd, one row per
+// (table name, column name).
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+namespace ovantis {
+
+struct ReferenceRange
+{
+    QVariant min; // null when the range is open below
+    QVariant max; // null when the range is open above
+    QString unit;
+};
+
+// Shortest decimal form of a bound: 90.00 gives "90", 5.68 stays "5.68"; null gives "".
+QString boundText(const QVariant& bound);
+// Lower bound, "-", upper bound and unit, joined without blanks ("90-140mmHg", "1.14-mmol/L").
+QString displayText(const ReferenceRange& range);
+
+// Reads the row; *exists tells whether there is one (an empty range is returned otherwise).
+ReferenceRange loadReferenceRange(const QSqlDatabase& db, const QString& table,
+                                  const QString& column, bool* exists = nullptr);
+// The stored display text duiyz of the row, empty when there is none.
+QString storedDisplayText(const QSqlDatabase& db, const QString& table, const QString& column);
+// Writes bounds, unit and display text, creating the row when it does not exist yet.
+bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QString& column,
+                        const ReferenceRange& range, QString* error);
+
+} // namespace ovantis

@@ -1,0 +1,100 @@
+#include "MessageBox.h"
+
+#include <QAbstractButton>
+
+namespace ovantis::gui {
+
+namespace {
+bool s_testMode = false;
+std::deque<bool> s_answers;
+std::vector<MessageBox::Shown> s_shown;
+} // namespace
+
+void MessageBox::information(QWidget* parent, const QString& title, const QString& text)
+{
+    show(parent, Icon::Information, title, text, Buttons::Ok);
+}
+
+void MessageBox::error(QWidget* parent, const QString& title, const QString& text)
+{
+    show(parent, Icon::Error, title, text, Buttons::Ok);
+}
+
+void MessageBox::plain(QWidget* parent, const QString& title, const QString& text)
+{
+    show(parent, Icon::None, title, text, Buttons::Ok);
+}
+
+bool MessageBox::question(QWidget* parent, const QString& title, const QString& text,
+                          Buttons buttons)
+{
+    return show(parent, Icon::Question, title, text, buttons);
+}
+
+bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QString& text,
+                      Buttons buttons)
+{
+    if (s_testMode) {
+        s_shown.push_back({icon, title, text});
+        bool answer = true;
+        if (buttons != Buttons::Ok && !s_answers.empty()) {
+            answer = s_answers.front();
+            s_answers.pop_front();
+        }
+        return answer;
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    QAbstractButton* yes = nullptr;
+    switch (buttons) {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        yes = box.button(QMessageBox::Ok);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+        yes = box.button(QMessageBox::Yes);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        yes = box.button(QMessageBox::Ok);
+        break;
+    }
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void MessageBox::setTestMode(bool on)
+{
+    s_testMode = on;
+    s_answers.clear();
+    s_shown.clear();
+}
+
+bool MessageBox::testMode() { return s_testMode; }
+void MessageBox::setNextAnswer(bool yesOrOk) { s_answers.push_back(yesOrOk); }
+const std::vector<MessageBox::Shown>& MessageBox::shown() { return s_shown; }
+QString MessageBox::lastText() { return s_shown.empty() ? QString() : s_shown.back().text; }
+void MessageBox::clearShown() { s_shown.clear(); }
+
+} // namespace ovantis::gui
