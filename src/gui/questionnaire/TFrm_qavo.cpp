@@ -181,7 +181,9 @@ QWidget* TFrm_qavo::buildControl(const Section& sec, const Question& q)
     QWidget* w = nullptr;
     switch (q.kind) {
     case AnswerKind::ChoiceGroup: {
-        auto* g = new DBRadioGroup(q.caption, q.answers, q.buttonsPerRow);
+        // A question that is its own group shows its caption once, on the group.
+        auto* g = new DBRadioGroup(q.caption == q.group ? QString() : q.caption, q.answers,
+                                   q.buttonsPerRow);
         g->setObjectName(QStringLiteral("DBRG_") + column);
         connect(g, &DBRadioGroup::changed, this,
                 [this, table, column](const QVariant& v) { bindValue(table, column, v); });
@@ -258,6 +260,10 @@ QWidget* TFrm_qavo::buildPage(const Section& sec)
     QGroupBox* box = nullptr;
     QGridLayout* grid = nullptr;
     int cell = 0;
+    // Rows used by items placed two to a row start at `base`; a full-width row goes below
+    // them and starts a new block.
+    int base = 0;
+    QHBoxLayout* tickRow = nullptr;
 
     auto startGroup = [&](const QString& caption) {
         box = new QGroupBox(caption, page);
@@ -267,6 +273,8 @@ QWidget* TFrm_qavo::buildPage(const Section& sec)
         grid = new QGridLayout(box);
         grid->setHorizontalSpacing(12);
         cell = 0;
+        base = 0;
+        tickRow = nullptr;
         v->addWidget(box);
         currentGroup = caption;
     };
@@ -278,35 +286,48 @@ QWidget* TFrm_qavo::buildPage(const Section& sec)
     };
 
     const bool examination = sec.table == QLatin1String("qavo_tgjc");
-    const bool diet = sec.table == QLatin1String("qavo_ssyy");
+    // Choice groups two to a row, except the exercise page's long questions.
+    const bool twoPerRow = sec.table != QLatin1String("qavo_ydfs");
+    auto fullRow = [&] {
+        const int r = base + (cell + 1) / 2;
+        base = r + 1;
+        cell = 0;
+        return r;
+    };
     for (const Question& q : sec.questions) {
         if (!box || q.group != currentGroup)
             startGroup(q.group);
         QWidget* w = plain(buildControl(sec, q));
         w->setParent(box);
         switch (q.kind) {
-        case AnswerKind::TickBox: {
+        case AnswerKind::TickBox:
             if (!q.lead.isEmpty()) {
-                grid->addWidget(plain(new QLabel(q.lead, box)), cell / 5 + 1, 0);
-                cell = (cell / 5 + 1) * 5 + 1;
+                // Tick boxes that answer one question share a row behind its caption.
+                tickRow = new QHBoxLayout;
+                tickRow->addWidget(plain(new QLabel(q.lead, box)));
+                tickRow->addStretch();
+                grid->addLayout(tickRow, fullRow(), 0, 1, 2);
             }
-            grid->addWidget(w, cell / 5, cell % 5);
-            ++cell;
+            if (tickRow) {
+                tickRow->insertWidget(tickRow->count() - 1, w);
+            } else {
+                grid->addWidget(w, cell / 5, cell % 5);
+                ++cell;
+            }
             break;
-        }
         case AnswerKind::ChoiceGroup:
-            if (diet) {
-                grid->addWidget(w, cell / 2, cell % 2);
+            if (twoPerRow) {
+                grid->addWidget(w, base + cell / 2, cell % 2);
                 ++cell;
             } else {
-                grid->addWidget(w, (cell + 4) / 5, 0, 1, 5);
-                cell = ((cell + 4) / 5 + 1) * 5;
+                grid->addWidget(w, fullRow(), 0, 1, 2);
             }
             break;
         case AnswerKind::DropDown:
             if (examination) {
+                w->setFixedWidth(90);
                 auto* label = plain(new QLabel(q.caption, box));
-                grid->addWidget(label, cell / 2, (cell % 2) * 3);
+                grid->addWidget(label, cell / 2, (cell % 2) * 3, Qt::AlignRight);
                 grid->addWidget(w, cell / 2, (cell % 2) * 3 + 1);
                 ++cell;
             } else {
@@ -338,6 +359,8 @@ QWidget* TFrm_qavo::buildPage(const Section& sec)
                 }
                 unit->setObjectName(QStringLiteral("Lab_") + q.column);
                 plain(unit);
+                w->setFixedWidth(90);
+                grid->setColumnStretch(6, 1);
                 grid->addWidget(label, cell / 2, (cell % 2) * 3, Qt::AlignRight);
                 grid->addWidget(w, cell / 2, (cell % 2) * 3 + 1);
                 grid->addWidget(unit, cell / 2, (cell % 2) * 3 + 2);
@@ -345,13 +368,12 @@ QWidget* TFrm_qavo::buildPage(const Section& sec)
             } else {
                 auto* row = new QHBoxLayout;
                 row->addWidget(plain(new QLabel(q.caption, box)));
+                w->setFixedWidth(120);
                 row->addWidget(w);
                 if (!q.unit.isEmpty())
                     row->addWidget(plain(new QLabel(q.unit, box)));
                 row->addStretch();
-                const int r = (cell + 4) / 5;
-                grid->addLayout(row, r, 0, 1, 5);
-                cell = (r + 1) * 5;
+                grid->addLayout(row, fullRow(), 0, 1, 2);
             }
             break;
         }
