@@ -98,7 +98,7 @@ TFrm_llda::TFrm_llda(QWidget* parent) : DocumentWindow(QStringLiteral("浏览档
     connect(close, &QPushButton::clicked, this, &DocumentWindow::closeDocument);
     connect(m_grid, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { DBGrid1DblClick(index.row()); });
-    resize(1000, 560);
+    setMinimumSize(960, 520);
 }
 
 void TFrm_llda::Myspb_czClick()

@@ -58,7 +58,7 @@ TFrm_scda::TFrm_scda(QWidget* parent) : DocumentWindow(QStringLiteral("删除档
     connect(find, &QPushButton::clicked, this, &TFrm_scda::Myspb_czClick);
     connect(del, &QPushButton::clicked, this, &TFrm_scda::Myspb_scClick);
     connect(close, &QPushButton::clicked, this, &DocumentWindow::closeDocument);
-    resize(900, 520);
+    setMinimumSize(880, 480);
 }
 
 void TFrm_scda::Myspb_czClick()
