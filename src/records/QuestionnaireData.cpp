@@ -37,7 +37,9 @@ bool isEmptyValue(const QVariant& v)
 
 } // namespace
 
-QuestionnaireData::QuestionnaireData(TDM& dm, QObject* parent) : QObject(parent), m_dm(&dm)
+QuestionnaireData::QuestionnaireData(TDM& dm, QObject* parent) : QuestionnaireData(&dm, parent) {}
+
+QuestionnaireData::QuestionnaireData(TDM* dm, QObject* parent) : QObject(parent), m_dm(dm)
 {
     ADODS_qavoid.table = QStringLiteral("qavo_id");
     ADODS_mqzk.table = QStringLiteral("qavo_mqzk");
@@ -53,18 +55,21 @@ QuestionnaireData& QuestionnaireData::instance()
     // gets fresh ones.
     static std::unique_ptr<QuestionnaireData> data;
     static QPointer<TDM> boundTo;
+    static bool detached = false;
     TDM* dm = TDM::instance();
-    Q_ASSERT(dm);
-    if (!data || boundTo != dm) {
-        data = std::make_unique<QuestionnaireData>(*dm);
+    if (!data || boundTo != dm || detached != (dm == nullptr)) {
+        data.reset(dm ? new QuestionnaireData(*dm) : new QuestionnaireData());
         boundTo = dm;
+        detached = dm == nullptr;
     }
     return *data;
 }
 
+QuestionnaireData::QuestionnaireData() : QuestionnaireData(nullptr) {}
+
 QSqlDatabase QuestionnaireData::db() const
 {
-    return m_dm->ADOConn();
+    return m_dm ? m_dm->ADOConn() : QSqlDatabase();
 }
 
 bool QuestionnaireData::lookUpPerson(const QString& bh, QString* error)
@@ -368,6 +373,11 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
     }
     const bool modeStored = appState().entryMode == EntryMode::Stored;
     QSqlDatabase conn = db();
+    if (!m_dm || !conn.isOpen()) {
+        if (error)
+            *error = QStringLiteral("no database connection");
+        return false;
+    }
     if (!conn.transaction()) {
         if (error)
             *error = conn.lastError().text();

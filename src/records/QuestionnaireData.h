@@ -49,11 +49,11 @@ class QuestionnaireData : public QObject
 public:
     explicit QuestionnaireData(TDM& dm, QObject* parent = nullptr);
 
-    // The data sets of the program's data module (TDM::instance()).
+    // The data sets of the program's data module (TDM::instance()). Before a data module
+    // exists they are bound to no connection: everything reads as empty and nothing saves.
     static QuestionnaireData& instance();
 
     QSqlDatabase db() const;
-    TDM& dataModule() const { return *m_dm; }
 
     // --- the shared person data set ---
     QSqlQueryModel* ADODS_jbxx() { return &m_jbxx; }
@@ -140,6 +140,8 @@ signals:
     void derivedValueChanged(const QString& table, const QString& column);
 
 private:
+    QuestionnaireData(); // bound to no data module
+    QuestionnaireData(TDM* dm, QObject* parent = nullptr);
     bool writeRow(const DataSetRow& set, QSqlRecord& row, QString* error);
 
     QPointer<TDM> m_dm;
