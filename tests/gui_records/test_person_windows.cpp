@@ -136,6 +136,13 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
     EXPECT_EQ(gui::MessageBox::shown().back().text, u"保存不成功,编号重复或非法!"_qs);
     EXPECT_EQ(child<QLineEdit>(w, "LabEdt_bianh")->text(), "h3");
     snap(main.get(), "jbxx_refused");
+
+    // The question was cancelled: the questionnaire opened from the menu takes the number.
+    main->N_xxdcClick();
+    settle();
+    ASSERT_NE(main->questionnaireWindow(), nullptr);
+    EXPECT_EQ(main->questionnaireWindow()->number(), "H4");
+    EXPECT_TRUE(appState().pendingRecordNumber.isEmpty());
 }
 
 TEST_P(GuiRecords, ModifyWindowLoadsPhotoAndKeepsTheHonorific)
