@@ -8,6 +8,7 @@
 #include "TDM.h"
 
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,9 +23,16 @@ TFrm_ggbh::TFrm_ggbh(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     setWindowTitle(QStringLiteral("更改编号"));
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* frame = new QVBoxLayout(this);
+    // Without a window border the dialog draws its own frame.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QFrame(this);
+    box->setFrameStyle(QFrame::Box | QFrame::Plain);
+    box->setLineWidth(2);
+    outer->addWidget(box);
+    auto* frame = new QVBoxLayout(box);
 
-    auto* title = new QLabel(QStringLiteral("更改编号"), this);
+    auto* title = new QLabel(QStringLiteral("更改编号"), box);
     QFont tf = title->font();
     tf.setPointSize(14);
     tf.setBold(true);
@@ -32,7 +40,7 @@ TFrm_ggbh::TFrm_ggbh(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     title->setAlignment(Qt::AlignCenter);
     frame->addWidget(title);
 
-    auto* old = new QGroupBox(QStringLiteral("原编号信息："), this);
+    auto* old = new QGroupBox(QStringLiteral("原编号信息："), box);
     auto* of = new QFormLayout(old);
     m_oldNumber = new QLabel(old);
     m_oldNumber->setObjectName(QStringLiteral("Lab_bh"));
@@ -48,7 +56,7 @@ TFrm_ggbh::TFrm_ggbh(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     of->addRow(QStringLiteral("性别:"), m_sex);
     frame->addWidget(old);
 
-    auto* change = new QGroupBox(QStringLiteral("更改编号为："), this);
+    auto* change = new QGroupBox(QStringLiteral("更改编号为："), box);
     auto* cf = new QFormLayout(change);
     m_new = new QLineEdit(change);
     m_new->setObjectName(QStringLiteral("Edt_xbh"));
@@ -58,9 +66,9 @@ TFrm_ggbh::TFrm_ggbh(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* ok = new TMyspeedbutton(QStringLiteral("&Q 确定"), this);
+    auto* ok = new TMyspeedbutton(QStringLiteral("&Q 确定"), box);
     ok->setObjectName(QStringLiteral("Myspb_qd"));
-    auto* close = new TMyspeedbutton(QStringLiteral("&C 关闭"), this);
+    auto* close = new TMyspeedbutton(QStringLiteral("&C 关闭"), box);
     close->setObjectName(QStringLiteral("Myspb_gb"));
     buttons->addWidget(ok);
     buttons->addWidget(close);
@@ -68,7 +76,6 @@ TFrm_ggbh::TFrm_ggbh(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     connect(ok, &QPushButton::clicked, this, &TFrm_ggbh::Myspb_qdClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     installDialogKeys(this);
-    setStyleSheet(QStringLiteral("#TFrm_ggbh { border: 2px solid #336699; background: #F4F8FC; }"));
     resize(320, 300);
 }
 

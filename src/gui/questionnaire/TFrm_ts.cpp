@@ -41,7 +41,9 @@ private:
 
 QString dateText(const QVariant& v)
 {
-    const QDateTime t = v.toDateTime();
+    QDateTime t = v.toDateTime();
+    if (!t.isValid()) // SQLite keeps dates as ISO text
+        t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
     return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.toString();
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "PhotoFiles.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -227,13 +228,24 @@ bool PersonForm::writePicture(const QString& name) const
     return m_picture.save(path, m_format.isEmpty() ? nullptr : m_format.constData());
 }
 
+QString DateTimeDelegate::displayText(const QVariant& value, const QLocale& locale) const
+{
+    QDateTime when;
+    if (value.typeId() == QMetaType::QDateTime)
+        when = value.toDateTime();
+    else if (value.typeId() == QMetaType::QString) // SQLite keeps dates as ISO text
+        when = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (when.isValid())
+        return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
 QLabel* makeTitle(const QString& text, QWidget* parent)
 {
     auto* title = new QLabel(text, parent);
     title->setObjectName(QStringLiteral("Lab_title"));
     QFont f(QStringLiteral("隶书"));
     f.setPointSize(22);
-    f.setBold(true);
     title->setFont(f);
     QPalette p = title->palette();
     p.setColor(QPalette::WindowText, QColor(0x00, 0x33, 0x99));
