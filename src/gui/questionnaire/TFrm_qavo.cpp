@@ -646,7 +646,7 @@ void TFrm_qavo::Myspb_bcClick()
                                 QStringLiteral("该卡号不存在,请先建档!"));
         return;
     }
-    bool anyOpen = d.ADODS_qavoid.isOpen();
+    bool anyOpen = false;
     for (const DataSetRow* s : d.sections())
         anyOpen = anyOpen || s->isOpen();
     if (!anyOpen)
