@@ -512,6 +512,19 @@ const Activity kActivities[] = {
 };
 } // namespace
 
+QString exerciseForm(qint64 e)
+{
+    if (e > 0 && e < 100)
+        return QStringLiteral("驾驶、打字、玩牌等同等强度的运动方式。");
+    if (e >= 100 && e < 200)
+        return QStringLiteral("散步、打扫房间、打高尔夫等同等强度的运动方式。");
+    if (e >= 200 && e <= 300)
+        return QStringLiteral("羽毛球、跳舞、重的家务活等同等强度的运动方式。");
+    if (e > 300)
+        return QStringLiteral("爬山、足球、爬山等同等强度的运动方式。");
+    return QString();
+}
+
 ExercisePrescription prescribeExercise(const QString& sex, qint64 age, double weight, double ideal,
                                        double activity)
 {
@@ -535,14 +548,7 @@ ExercisePrescription prescribeExercise(const QString& sex, qint64 age, double we
         }
         p.yundsj = lines.join(QLatin1Char('\n'));
         p.jianyydl = QString::number(p.energy) + QStringLiteral("千卡左右");
-        if (p.energy > 0 && p.energy < 100)
-            p.yundfs = QStringLiteral("驾驶、打字、玩牌等同等强度的运动方式。");
-        else if (p.energy >= 100 && p.energy < 200)
-            p.yundfs = QStringLiteral("散步、打扫房间、打高尔夫等同等强度的运动方式。");
-        else if (p.energy >= 200 && p.energy <= 300)
-            p.yundfs = QStringLiteral("羽毛球、跳舞、重的家务活等同等强度的运动方式。");
-        else if (p.energy > 300)
-            p.yundfs = QStringLiteral("爬山、足球、爬山等同等强度的运动方式。");
+        p.yundfs = exerciseForm(p.energy);
     } else {
         p.jianyydl = QStringLiteral("您的体重偏瘦!");
         p.yundsj = QString(ideo) + QString(ideo) +

@@ -155,6 +155,8 @@ struct ExercisePrescription
     qint64 energy = 0;     // kilocalories, 0 for a thin person
     QList<qint64> minutes; // per example activity, empty for a thin person
 };
+// Form of exercise for a daily energy E (kcal): four intensity classes; empty for E = 0.
+QString exerciseForm(qint64 energy);
 // sex must be "男" or "女".
 ExercisePrescription prescribeExercise(const QString& sex, qint64 age, double weight,
                                        double idealWeight, double activity);
