@@ -11,6 +11,13 @@ namespace ovantis {
 bool execQuery(QSqlQuery& q, const QString& sql, const QVariantMap& params, QString* error)
 {
     q.setForwardOnly(true);
+    // A statement without parameters goes to the server as it is (one round trip).
+    if (params.isEmpty()) {
+        const bool ok = q.exec(sql);
+        if (!ok && error)
+            *error = q.lastError().text();
+        return ok;
+    }
     bool ok = q.prepare(sql);
     if (ok) {
         for (auto it = params.cbegin(); it != params.cend(); ++it)

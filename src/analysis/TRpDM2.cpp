@@ -119,21 +119,23 @@ std::optional<QString> TRpDM2::ReferenceUnit(const QString& column, const QStrin
     return q.value(0).toString();
 }
 
-std::optional<rules::ReferenceRange> TRpDM2::referenceRange(const QString& name, QString* error)
+std::optional<QHash<QString, rules::ReferenceRange>> TRpDM2::referenceRanges(QString* error)
 {
     QSqlQuery q(connection());
     if (!execQuery(q,
-                   QStringLiteral("select min_value, max_value, danw from qavo_sjzd "
-                                  "where biaomc='qavo_tgjc' and duiyzd=:dyzd"),
-                   {{"dyzd", name}}, error))
+                   QStringLiteral("select duiyzd, min_value, max_value, danw from qavo_sjzd "
+                                  "where biaomc='qavo_tgjc'"),
+                   {}, error))
         return std::nullopt;
-    rules::ReferenceRange r;
-    if (q.next()) {
-        r.min = rules::numberOf(q.value(0));
-        r.max = rules::numberOf(q.value(1));
-        r.unit = q.value(2).toString();
+    QHash<QString, rules::ReferenceRange> out;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (out.contains(name))
+            continue; // the first row of a name counts
+        out.insert(name, rules::ReferenceRange{rules::numberOf(q.value(1)),
+                                               rules::numberOf(q.value(2)), q.value(3).toString()});
     }
-    return r;
+    return out;
 }
 
 std::optional<rules::IdealWeightTable> TRpDM2::idealWeightTable(const QString& table,
@@ -188,18 +190,19 @@ bool TRpDM2::ADODS_ckzpd_pdBeforeOpen(QString* error)
     if (!exec(QStringLiteral("delete from qavo_tgjc_pd"), {}, error))
         return false;
     const QString sex = m_rp.ADODS_jbxx_tgjc.first(QStringLiteral("xingb")).toString();
+    const auto ranges = referenceRanges(error);
+    if (!ranges)
+        return false;
     QStringList columns, holders;
     QVariantMap params;
     int i = 0;
     for (const rules::ExamValue& ev : rules::examValues()) {
         const QString name = rules::referenceName(ev.column, sex);
-        const auto range = referenceRange(name, error);
-        if (!range)
-            return false;
+        const rules::ReferenceRange range = ranges->value(name);
         const bool waist = name == QLatin1String("yaow_nan") || name == QLatin1String("yaow_nv");
         QString convError;
         const QVariant value = ADODS_ckzpd.first(ev.column);
-        QVariant judgement = rules::judgeValue(value, *range, waist, &convError);
+        QVariant judgement = rules::judgeValue(value, range, waist, &convError);
         if (!convError.isEmpty()) {
             if (error)
                 *error = convError;
@@ -238,16 +241,17 @@ bool TRpDM2::openYczbPd(QString* error)
     close(ADODS_yczb_pd);
     ReportTable t;
     t.name = QStringLiteral("ADODS_yczb_pd");
+    const auto ranges = referenceRanges(error);
+    if (!ranges)
+        return false;
     QVariantList row;
     for (const rules::ExamValue& ev : rules::examValues()) {
         if (ev.column == QLatin1String("yaow"))
             continue;
-        const auto range = referenceRange(ev.column, error);
-        if (!range)
-            return false;
+        const rules::ReferenceRange range = ranges->value(ev.column);
         QString convError;
         const QVariant text =
-            rules::abnormalText(ev.label, ADODS_ckzpd.first(ev.column), *range, &convError);
+            rules::abnormalText(ev.label, ADODS_ckzpd.first(ev.column), range, &convError);
         if (!convError.isEmpty()) {
             if (error)
                 *error = convError;

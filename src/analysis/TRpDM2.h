@@ -12,6 +12,7 @@
 #include "ReportTable.h"
 #include "TRpDM.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 
@@ -53,8 +54,9 @@ public:
     // Unit text of a dictionary row; empty when there is none.
     std::optional<QString> ReferenceUnit(const QString& column, const QString& table,
                                          QString* error);
-    // Normal range of an examination value (biaomc "qavo_tgjc"); no row gives no limits.
-    std::optional<rules::ReferenceRange> referenceRange(const QString& name, QString* error);
+    // Every normal range of the examination values (biaomc "qavo_tgjc") by dictionary name,
+    // read in one go for one computation; a name without a row has no limits.
+    std::optional<QHash<QString, rules::ReferenceRange>> referenceRanges(QString* error);
     std::optional<rules::IdealWeightTable> idealWeightTable(const QString& table, QString* error);
 
     bool openCkzpd(qint64 qavoid, QString* error);
