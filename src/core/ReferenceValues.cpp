@@ -1,7 +1,7 @@
 #include "ReferenceValues.h"
 
-#include <QSqlError>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
