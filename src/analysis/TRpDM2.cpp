@@ -289,15 +289,21 @@ bool TRpDM2::ADODS_gxbBeforeOpen(QString* error)
     if (!base)
         return false;
     double points = 0;
-    const std::pair<const char*, double> lookups[] = {
-        {"qavo_sbp_gxb:sbp_zs", f.sbp},
-        {"qavo_dbp_gxb:dbp_zs", f.dbp},
-        {"qavo_tc_gxb:tc_zs", f.tc},
-        {"qavo_tzzs_gxb:tzzs_zs", f.bmi},
+    struct PointLookup
+    {
+        const char* table;
+        const char* bound;
+        double value;
     };
-    for (const auto& [spec, value] : lookups) {
-        const QStringList parts = QString::fromLatin1(spec).split(QLatin1Char(':'));
-        const auto p = BandValue(parts.at(0), parts.at(1), value, person.sex, error);
+    const PointLookup lookups[] = {
+        {"qavo_sbp_gxb", "sbp_zs", f.sbp},
+        {"qavo_dbp_gxb", "dbp_zs", f.dbp},
+        {"qavo_tc_gxb", "tc_zs", f.tc},
+        {"qavo_tzzs_gxb", "tzzs_zs", f.bmi},
+    };
+    for (const PointLookup& l : lookups) {
+        const auto p = BandValue(QString::fromLatin1(l.table), QString::fromLatin1(l.bound),
+                                 l.value, person.sex, error);
         if (!p)
             return false;
         points += *p;
