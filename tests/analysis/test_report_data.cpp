@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 using namespace ovantis;
@@ -63,6 +64,45 @@ const ReportTable* find(const QList<ReportTable>& tables, const QString& name)
 }
 
 } // namespace
+
+TEST_P(Analysis, TablesHaveTheirColumnsInOrder)
+{
+    const std::pair<const char*, const char*> tables[] = {
+        {"qavo_gxy", "gxyjb gxy1"},
+        {"qavo_gxb", "gxbid gxbbwxx"},
+        {"qavo_ncz", "nczid nczbwxx"},
+        {"qavo_tnb", "tnbid tnbpgxx"},
+        {"qavo_ssyypg", "mingc neir zhis"},
+        {"qavo_ydcf", "jianyydl yundfs yundsj yundqd yundpd"},
+        {"qavo_shfs_wxys",
+         "id tzzs tzzsts tc tcts tg tgts hdl hdlts ldl ldlts yaow yaowts zifg zifgts"},
+        {"qavo_tgjc_pd", "pd_tizzs pd_shousy pd_shuzy pd_zongdgc pd_ganysz pd_gaomdzdb pd_dimdzdb "
+                         "pd_kongfxt pd_canhexsxt pd_tanghxhdb pd_xuens pd_yaow"},
+        {"qavo_nl_gxb", "nianl nan nv"},
+        {"qavo_nl_ncz", "nianl nan nv"},
+        {"qavo_nl_tnb", "nianl nan nv"},
+        {"qavo_sbp_gxb", "sbp_zs nan nv"},
+        {"qavo_dbp_gxb", "dbp_zs nan nv"},
+        {"qavo_tc_gxb", "tc_zs nan nv"},
+        {"qavo_tzzs_gxb", "tzzs_zs nan nv"},
+        {"qavo_tzzs_tnb", "tzzs_zs nan nv"},
+    };
+    for (const auto& [table, columns] : tables) {
+        QSqlQuery q(m_db);
+        ASSERT_TRUE(q.exec(QStringLiteral("select * from %1 where 1=0").arg(table))) << table;
+        const QSqlRecord r = q.record();
+        QStringList names;
+        for (int i = 0; i < r.count(); ++i)
+            names << r.fieldName(i).toLower();
+        EXPECT_EQ(names.join(' ').toStdString(), columns) << table;
+    }
+    // The result tables belong to the connection: another one starts with its own, empty ones.
+    QSqlQuery q(m_db);
+    ASSERT_TRUE(q.exec("insert into qavo_gxy (gxyjb, gxy1) values ('x', 1)"));
+    m_t.open(QStringLiteral("ws2"));
+    EXPECT_EQ(count("qavo_gxy", "ws2"), 0);
+    EXPECT_EQ(count("qavo_gxy", "ws1"), 1);
+}
 
 TEST_P(Analysis, ShippedLookupDataCoversEveryAgeSexAndAdviceKey)
 {
