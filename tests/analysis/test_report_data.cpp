@@ -3,6 +3,7 @@
 // ovantis-report command line.
 
 #include "AssessmentFixture.h"
+#include "Connection.h"
 #include "ReportData.h"
 #include "TestDatabase.h"
 
@@ -13,6 +14,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace ovantis;
 using namespace ovantis::test;
@@ -452,6 +455,55 @@ TEST_P(Analysis, TwoWorkstationsKeepTheirOwnResults)
         EXPECT_EQ(count("qavo_gxb", connection), 2);
         EXPECT_EQ(count("qavo_ssyypg", connection), 16);
     }
+}
+
+TEST_P(Analysis, TwoWorkstationsAnalysingAtTheSameMoment)
+{
+    addAssessment(m_db, manOf45("A001", 1));
+    Assessment b = manOf45("B002", 2);
+    b.person.insert("xingb", "女");
+    b.person.insert("nianl", 70);
+    b.tgjc->insert("shousy", 185);
+    addAssessment(m_db, b);
+
+    // Each workstation is a thread with a connection of its own, composing the complete report
+    // again and again while the other does the same.
+    auto workstation = [this](QString connection, QString bh, qint64 id, QString grade,
+                              QString rate) {
+        QString problem, err;
+        if (!openConnection(m_t.settings(), connection, &err))
+            return QStringLiteral("open: ") + err;
+        {
+            ReportData data(connection);
+            for (int i = 0; i < 15 && problem.isEmpty(); ++i) {
+                if (!data.LoadAssessment(bh, id, &err) ||
+                    !data.reopenSection(QStringLiteral("评估报告"), &err)) {
+                    problem = err;
+                    break;
+                }
+                const QString got =
+                    data.rpdm().ADODS_RPgxyjb.value(1, QStringLiteral("gxyjb")).toString();
+                const QString hr =
+                    data.rpdm2().ADODS_ydcf.first(QStringLiteral("yundqd")).toString();
+                if (got != grade || hr != rate || data.rpdm2().ADODS_ssyytb.rowCount() != 16)
+                    problem = QStringLiteral("%1: read %2 / %3").arg(bh, got, hr);
+            }
+        }
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+        return problem;
+    };
+    QString problemOne, problemTwo;
+    std::thread one([&] {
+        problemOne = workstation("t1", "A001", 1, "您为1级高血压", "有效心率：105-122次/分");
+    });
+    std::thread two([&] {
+        problemTwo = workstation("t2", "B002", 2, "您为3级高血压", "有效心率：96-112次/分");
+    });
+    one.join();
+    two.join();
+    EXPECT_TRUE(problemOne.isEmpty()) << problemOne.toStdString();
+    EXPECT_TRUE(problemTwo.isEmpty()) << problemTwo.toStdString();
 }
 
 namespace {
