@@ -134,8 +134,9 @@ TEST(DietJudgement, EmptyRowAndUnknownAnswers)
     EXPECT_EQ(empty.score, 0);
     EXPECT_EQ(empty.fields.value("zongh_pd").toString(), "很不合理");
     for (const QString& f : dietJudgementFields()) {
-        if (f != "zongh_pd")
+        if (f != "zongh_pd") {
             EXPECT_EQ(empty.fields.value(f).toString(), "") << f.toStdString();
+        }
     }
     // Answers are compared exactly: a blank or a near miss earns nothing.
     const DietJudgement odd = judgeDiet({{"douzpsrl", " 每天吃"}, {"meitsc", ">=400克"}});
