@@ -244,8 +244,9 @@ TEST_P(OperatorsWindow, ModifyChangesCodeAndNameButNeverThePassword)
         EXPECT_EQ(shownMessages(), QStringList{c.message});
         EXPECT_EQ(stayedOpen, !c.saved);
         if (c.saved) {
-            if (c.from != c.code)
+            if (c.from != c.code) {
                 EXPECT_FALSE(stored(db(), c.from));
+            }
             const std::optional<StoredOperator> row = stored(db(), c.code);
             ASSERT_TRUE(row);
             EXPECT_EQ(row->name, c.name);
@@ -361,6 +362,21 @@ TEST_P(OperatorsWindow, PasswordChangeChecksTheOldPasswordFirst)
         EXPECT_TRUE(isPasswordHash(mim));
         EXPECT_TRUE(verifyPassword(mim, c.verifiesAfter));
     }
+}
+
+TEST_P(OperatorsWindow, EnterMovesToTheNextBoxAndEscClosesTheWindow)
+{
+    OpenWindow w;
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    control<QTabWidget>(w.get(), "PageControl_xtwh")->setCurrentIndex(1);
+    auto* oldPassword = control<QLineEdit>(w.get(), "Edit_ymm");
+    oldPassword->setFocus();
+    QTest::keyClick(oldPassword, Qt::Key_Return);
+    EXPECT_TRUE(control<QLineEdit>(w.get(), "Edit_xmm")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w.alive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperatorsWindow, ::testing::ValuesIn(engines()), engineParamName);
