@@ -304,13 +304,14 @@ void Tfrm_ryxx::Myspb_scClick()
 {
     if (!MessageBox::question(this, kTitleQuestion, kAskDelete))
         return;
-    const QString code = selectedCode();
-    if (m_model->rowCount() == 0 || code.isNull()) {
+    const QModelIndexList rows = m_grid->selectionModel()->selectedRows(0);
+    if (m_model->rowCount() == 0 || rows.isEmpty()) {
         MessageBox::information(this, kTitleDelete, kNothingDeleted);
         return;
     }
     QString error;
     // A row another workstation deleted meanwhile is reported, not announced as deleted.
+    const QString code = m_model->item(rows.first().row(), 0)->text();
     if (deleteOperator(m_db, code, &error))
         MessageBox::information(this, kTitleDelete, kDeleted);
     else
