@@ -1,5 +1,6 @@
 // Settings, operators, reference ranges and the server clock.
 
+#include "Backup.h"
 #include "Operators.h"
 #include "PasswordHash.h"
 #include "ReferenceValues.h"
@@ -7,7 +8,9 @@
 #include "TDM.h"
 #include "TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -262,3 +265,50 @@ TEST_P(Services, DatabaseCommandCreatesOnceAndRefusesAfterwards)
 
 INSTANTIATE_TEST_SUITE_P(Engines, Services, ::testing::ValuesIn(ovantis::test::engines()),
                          ovantis::test::engineParamName);
+
+TEST_P(Services, BackupAndRestoreBringBackTheData)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create());
+    ConnectionSettings s = t.settings();
+    {
+        QSqlDatabase db = t.open("before");
+        ASSERT_TRUE(
+            QSqlQuery(db).exec("insert into qavo_jbxx (bianh, xingm) values ('B1', '备份者')"));
+    }
+    QString file, err;
+    ASSERT_TRUE(backupDatabase(s, &file, &err)) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
+    ASSERT_EQ(listBackups(s).size(), 1);
+    {
+        QSqlDatabase db = t.open("change");
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("delete from qavo_jbxx"));
+        ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('B2', '后来者')"));
+        db.close();
+    }
+    ASSERT_TRUE(restoreDatabase(s, file, &err)) << err.toStdString();
+    QSqlDatabase db = t.open("after");
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("select bianh, xingm from qavo_jbxx order by bianh"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toString(), "备份者");
+    EXPECT_FALSE(q.next());
+    // The state before the restore was kept as a backup of its own.
+    const QList<BackupFile> all = listBackups(s);
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_TRUE(all.first().path.contains("before-restore"));
+
+    // Something that is not one of our databases is refused and changes nothing.
+    if (!t.isPostgres()) {
+        QFile junk(QDir(backupFolder(s)).filePath("junk.db"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not a database");
+        junk.close();
+        EXPECT_FALSE(restoreDatabase(s, junk.fileName(), &err));
+        EXPECT_FALSE(err.isEmpty());
+        ASSERT_TRUE(q.exec("select count(*) from qavo_jbxx"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    }
+}

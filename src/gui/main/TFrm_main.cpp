@@ -124,6 +124,7 @@ TFrm_main::TFrm_main(QWidget* parent) : QMainWindow(parent)
     QPalette pal = m_tree->palette();
     pal.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0)); // light cream
     m_tree->setPalette(pal);
+    m_tree->setStyleSheet(QStringLiteral("QTreeView { show-decoration-selected: 0; }"));
     m_tree->setItemDelegate(new TreeDelegate(m_tree));
     m_tree->viewport()->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &TFrm_main::treeSelectionChanged);
@@ -268,11 +269,12 @@ void TFrm_main::showDocument(DocumentWindow* window)
 {
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowIcon(windowIcon());
-    sub->adjustSize();
-    sub->move(0, 0);
+    sub->setWindowIcon(ImageL_tb(2));
+    const QSize wanted = window->size().expandedTo(window->minimumSizeHint());
     window->show();
     sub->show();
+    sub->resize(wanted + (sub->size() - window->size()));
+    sub->move(0, 0);
     m_mdi->setActiveSubWindow(sub);
 }
 
@@ -391,16 +393,16 @@ void TFrm_main::treeNodeAction()
 
     if (m_mode == Records) {
         CloseChildWindows();
-        if (text == QLatin1String("建立档案")) {
+        if (text == QStringLiteral("建立档案")) {
             m_jbxx = new TFrm_jbxx();
             showDocument(m_jbxx);
-        } else if (text == QLatin1String("修改档案")) {
+        } else if (text == QStringLiteral("修改档案")) {
             m_xgda = new TFrm_xgda();
             showDocument(m_xgda);
-        } else if (text == QLatin1String("删除档案")) {
+        } else if (text == QStringLiteral("删除档案")) {
             m_scda = new TFrm_scda();
             showDocument(m_scda);
-        } else if (text == QLatin1String("浏览档案")) {
+        } else if (text == QStringLiteral("浏览档案")) {
             m_llda = new TFrm_llda();
             showDocument(m_llda);
         }
