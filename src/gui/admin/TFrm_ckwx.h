@@ -1,5 +1,6 @@
 #pragma once
-// 参考文献: placeholder dialog until the real one is built.
+// 参考文献: the references window, listing the publications and associations the system's
+// assessments draw on.
 
 #include <QDialog>
 

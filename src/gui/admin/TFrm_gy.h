@@ -1,5 +1,5 @@
 #pragma once
-// 关于Ovantis: placeholder dialog until the real one is built.
+// 关于Ovantis: the About window with the product's title and version.
 
 #include <QDialog>
 

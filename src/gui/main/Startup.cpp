@@ -4,6 +4,7 @@
 #include "TFrm_main.h"
 #include "Tfrm_dl.h"
 #include "Tload.h"
+#include "admin/ReferenceEditor.h"
 #include "widgets/Fonts.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int runProgram(QApplication& app)
 
     TFrm_main mainWindow;
     TDM dm;
+    installReferenceEditor(dm);
     splash.reset();
 
     bool accepted = false;
