@@ -481,9 +481,13 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
     d.fill = style.fill;
     d.borderPt = style.borderPt;
     d.borderColor = style.borderColor;
-    QFont font = reportFont(style.font);
-    if (style.letterSpacingMm != 0.0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacingMm * U);
+    // Letter spacing is laid out here, character by character: Qt's own letter spacing comes
+    // out several times too wide on a scaled painter (PDF, preview zoom).
+    const QFont font = reportFont(style.font);
+    const double spacing = style.letterSpacingMm * U;
+    QFont measureFont = font;
+    if (spacing != 0.0)
+        measureFont.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     d.font = font;
 
     const double pad = style.paddingMm * U;
@@ -507,7 +511,7 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
             lines.push_back(Line{QString(), 0.0, fm.ascent(), fm.height()});
             continue;
         }
-        QTextLayout layout(para, font);
+        QTextLayout layout(para, measureFont);
         layout.setTextOption(option);
         layout.setCacheEnabled(false);
         layout.beginLayout();
@@ -553,8 +557,20 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
             x += (width - l.width) / 2;
         else if (style.hAlign & Qt::AlignRight)
             x += width - l.width;
-        if (!l.text.isEmpty())
-            d.lines.append(TextLine{l.text, QPointF(x, y + l.ascent)});
+        if (spacing == 0.0) {
+            if (!l.text.isEmpty())
+                d.lines.append(TextLine{l.text, QPointF(x, y + l.ascent)});
+        } else {
+            double cx = x;
+            for (qsizetype i = 0; i < l.text.size();) {
+                const qsizetype len = l.text.at(i).isHighSurrogate() && i + 1 < l.text.size() ? 2 : 1;
+                const QString ch = l.text.mid(i, len);
+                if (!ch.at(0).isSpace())
+                    d.lines.append(TextLine{ch, QPointF(cx, y + l.ascent)});
+                cx += fm.horizontalAdvance(ch) + spacing;
+                i += len;
+            }
+        }
         y += l.height;
     }
     return d;

@@ -275,6 +275,8 @@ public:
 
     void parseDocument(const QByteArray& data, const Context& ctx)
     {
+        if (data.trimmed().isEmpty())
+            throw ReadFailure{ctx.file, 1, QStringLiteral("文件是空的，没有 <report> 元素")};
         QXmlStreamReader xml(data);
         if (!nextElement(xml, ctx))
             throw ReadFailure{ctx.file, int(xml.lineNumber()),
@@ -487,13 +489,19 @@ private:
 
     static TextExpression readExpression(QXmlStreamReader& xml, const Context& ctx, int line)
     {
-        const QString raw = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (xml.hasError()) {
-            if (xml.error() == QXmlStreamReader::CustomError ||
-                xml.errorString().contains(QLatin1String("text-only")))
-                throw ReadFailure{ctx.file, int(xml.lineNumber()),
-                                  QStringLiteral("文本中不能含有元素")};
-            checkXml(xml, ctx);
+        QString raw;
+        for (;;) {
+            xml.readNext();
+            if (xml.isCharacters())
+                raw += xml.text();
+            else if (xml.isEndElement())
+                break;
+            else if (xml.isStartElement())
+                throw ReadFailure{ctx.file, int(xml.lineNumber()), QStringLiteral("文本中不能含有元素 <%1>").arg(xml.name())};
+            else if (xml.atEnd() || xml.hasError()) {
+                checkXml(xml, ctx);
+                throw ReadFailure{ctx.file, int(xml.lineNumber()), QStringLiteral("文件意外结束")};
+            }
         }
         TextExpression e;
         QString error;

@@ -59,8 +59,9 @@ QString formatNumber(double v, const QString& pattern)
         if (negative)
             s.prepend(u'-');
     }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
+    if (s.startsWith(u'-') && s.count(u'0') + s.count(u'.') + s.count(u',') == s.size() - 1)
+        s.remove(0, 1); // no "-0.0"
+
     return percent ? s + u'%' : s;
 }
 
