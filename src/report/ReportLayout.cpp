@@ -563,7 +563,8 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
         } else {
             double cx = x;
             for (qsizetype i = 0; i < l.text.size();) {
-                const qsizetype len = l.text.at(i).isHighSurrogate() && i + 1 < l.text.size() ? 2 : 1;
+                const qsizetype len =
+                    l.text.at(i).isHighSurrogate() && i + 1 < l.text.size() ? 2 : 1;
                 const QString ch = l.text.mid(i, len);
                 if (!ch.at(0).isSpace())
                     d.lines.append(TextLine{ch, QPointF(cx, y + l.ascent)});

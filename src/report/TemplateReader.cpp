@@ -497,7 +497,8 @@ private:
             else if (xml.isEndElement())
                 break;
             else if (xml.isStartElement())
-                throw ReadFailure{ctx.file, int(xml.lineNumber()), QStringLiteral("文本中不能含有元素 <%1>").arg(xml.name())};
+                throw ReadFailure{ctx.file, int(xml.lineNumber()),
+                                  QStringLiteral("文本中不能含有元素 <%1>").arg(xml.name())};
             else if (xml.atEnd() || xml.hasError()) {
                 checkXml(xml, ctx);
                 throw ReadFailure{ctx.file, int(xml.lineNumber()), QStringLiteral("文件意外结束")};

@@ -48,17 +48,18 @@ inline void fillDemoData(report::DataRegistry& registry)
                                       {"beiz", QStringLiteral("本报告仅供参考")}}});
     add(QStringLiteral("frxDB_jbxx_tgjc"), {{{"tizzs", 24.36}, {"shousy", 135}, {"shuzy", 85}}});
     QList<DataSource::Row> grades;
-    const QList<QPair<QString, double>> g{{QStringLiteral("理想血压"), 12}, {QStringLiteral("正常血压"), 30},
-                                          {QStringLiteral("正常高值"), 22}, {QStringLiteral("1级高血压"), 18},
-                                          {QStringLiteral("2级高血压"), 9},  {QStringLiteral("3级高血压"), 4},
-                                          {QStringLiteral("单纯收缩期"), 5}};
+    const QList<QPair<QString, double>> g{
+        {QStringLiteral("理想血压"), 12}, {QStringLiteral("正常血压"), 30},
+        {QStringLiteral("正常高值"), 22}, {QStringLiteral("1级高血压"), 18},
+        {QStringLiteral("2级高血压"), 9}, {QStringLiteral("3级高血压"), 4},
+        {QStringLiteral("单纯收缩期"), 5}};
     for (const auto& [name, value] : g)
         grades.append({{"gxyjb", name}, {"gxy1", value}});
     add(QStringLiteral("frxDB_gxyjb"), grades);
     QList<DataSource::Row> diet;
-    const QList<QPair<QString, double>> d{{QStringLiteral("谷类"), 4}, {QStringLiteral("蔬菜"), 2.5},
-                                          {QStringLiteral("水果"), 3}, {QStringLiteral("肉蛋"), 4.5},
-                                          {QStringLiteral("奶豆"), 1.5}, {QStringLiteral("油脂"), 5}};
+    const QList<QPair<QString, double>> d{
+        {QStringLiteral("谷类"), 4},   {QStringLiteral("蔬菜"), 2.5}, {QStringLiteral("水果"), 3},
+        {QStringLiteral("肉蛋"), 4.5}, {QStringLiteral("奶豆"), 1.5}, {QStringLiteral("油脂"), 5}};
     for (const auto& [name, value] : d)
         diet.append({{"mingc", name}, {"zhis", value}});
     add(QStringLiteral("frxDB_ssyytb"), diet);

@@ -13,13 +13,15 @@ namespace {
 QList<DataSource::Row> persons(int count)
 {
     QList<DataSource::Row> rows;
-    const QStringList names{QStringLiteral("张"), QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("欧阳")};
+    const QStringList names{QStringLiteral("张"), QStringLiteral("王"), QStringLiteral("李"),
+                            QStringLiteral("欧阳")};
     for (int i = 1; i <= count; ++i) {
         rows.append({{"bianh", QStringLiteral("A%1").arg(i, 4, 10, QLatin1Char('0'))},
                      {"xingm", names.at(i % names.size()) + QStringLiteral("人%1").arg(i)},
                      {"xingb", i % 2 ? QStringLiteral("男") : QStringLiteral("女")},
                      {"zunc", i % 2 ? QStringLiteral("先生") : QStringLiteral("女士")},
-                     {"shenfzh", QStringLiteral("11010519800101%1").arg(i % 10000, 4, 10, QLatin1Char('0'))},
+                     {"shenfzh",
+                      QStringLiteral("11010519800101%1").arg(i % 10000, 4, 10, QLatin1Char('0'))},
                      {"nianl", 20 + i % 60},
                      {"minz", QStringLiteral("汉族")},
                      {"zhiy", QStringLiteral("教师")},
@@ -38,7 +40,8 @@ QList<DataSource::Row> persons(int count)
 TEST(Band, PersonListBreaksAcrossPagesWithHeaderOnEveryPage)
 {
     Report report;
-    ASSERT_TRUE(report.loadFile(ovantis::test::shippedTemplate(QStringLiteral("jbxx.xml")))) << report.errorString().toStdString();
+    ASSERT_TRUE(report.loadFile(ovantis::test::shippedTemplate(QStringLiteral("jbxx.xml"))))
+        << report.errorString().toStdString();
     DataRegistry registry;
     auto source = std::make_shared<DataSource>(QStringLiteral("frxDB_llda"));
     source->setRows(persons(60));
@@ -54,13 +57,15 @@ TEST(Band, PersonListBreaksAcrossPagesWithHeaderOnEveryPage)
         const QString text = pageText(report.page(p));
         EXPECT_TRUE(text.contains(QStringLiteral("人员档案列表")));
         for (const char* caption : {"编号", "身份证号", "录入日期", "电子邮件"})
-            EXPECT_EQ(text.count(QString::fromUtf8(caption)), 1) << "page " << p + 1 << " " << caption;
+            EXPECT_EQ(text.count(QString::fromUtf8(caption)), 1)
+                << "page " << p + 1 << " " << caption;
         EXPECT_TRUE(text.contains(QStringLiteral("第 %1 页  共 3 页").arg(p + 1)));
         all += text;
     }
     for (int i = 1; i <= 60; ++i) {
         const QString number = QStringLiteral("A%1").arg(i, 4, 10, QLatin1Char('0'));
-        EXPECT_EQ(all.count(number + u'\n'), 1) << number.toStdString() << " must appear exactly once";
+        EXPECT_EQ(all.count(number + u'\n'), 1)
+            << number.toStdString() << " must appear exactly once";
     }
 
     // every row lies inside the body: under the header, above the footer rule
@@ -102,7 +107,8 @@ TEST(Band, GrowingRowsPushTheFollowingRowsDown)
     ASSERT_EQ(second.size(), 3u);
     EXPECT_DOUBLE_EQ(first[0].top(), 26.0);
     EXPECT_GT(first[1].height(), 12.0) << "the long text needs several lines";
-    EXPECT_DOUBLE_EQ(second[1].height(), first[1].height()) << "the neighbour stretches with the row";
+    EXPECT_DOUBLE_EQ(second[1].height(), first[1].height())
+        << "the neighbour stretches with the row";
     EXPECT_DOUBLE_EQ(first[2].top(), first[1].bottom());
 }
 

@@ -34,7 +34,7 @@ TEST(Binding, DisplayFormats)
         {0.256, "0%", "26%"},
         {-0.0001, "0.0", "0.0"},
         {QStringLiteral("23.456"), "0.0", "23.5"}, // numbers stored as text
-        {QStringLiteral("未测"), "0.0", "未测"},  // not a number: as stored
+        {QStringLiteral("未测"), "0.0", "未测"},   // not a number: as stored
         {24, "", "24"},
         {23.5, "", "23.5"},
         {QDateTime(QDate(2026, 3, 4), QTime(8, 9, 10)), "", "2026-03-04 08:09:10"},
@@ -52,7 +52,10 @@ TEST(Binding, DisplayFormats)
 TEST(Binding, ExpressionPieces)
 {
     TextExpression e;
-    ASSERT_TRUE(e.parse(QStringLiteral("第 [Page#] 页 共 [TotalPages#] 页，[ frxDB_jbxx . \"xingm\" ]先生 [d.\"n\":0.0]"), nullptr));
+    ASSERT_TRUE(e.parse(
+        QStringLiteral(
+            "第 [Page#] 页 共 [TotalPages#] 页，[ frxDB_jbxx . \"xingm\" ]先生 [d.\"n\":0.0]"),
+        nullptr));
     ASSERT_EQ(e.pieces().size(), 8);
     EXPECT_TRUE(e.usesPageVariables());
     EXPECT_EQ(e.pieces()[5].dataset, QStringLiteral("frxDB_jbxx"));
@@ -87,7 +90,10 @@ TEST(Binding, FirstRowIsReadAndUnknownNamesAreWarnedOnce)
     ASSERT_TRUE(report.loadData(kBindingTemplate, QStringLiteral("binding.xml"), QString()));
     DataRegistry registry;
     auto person = std::make_shared<DataSource>(QStringLiteral("Person"));
-    person->setRows({{{"xingm", QStringLiteral("李文方")}, {"nianl", 52}, {"tizzs", 24.3456}, {"beiz", QVariant()}},
+    person->setRows({{{"xingm", QStringLiteral("李文方")},
+                      {"nianl", 52},
+                      {"tizzs", 24.3456},
+                      {"beiz", QVariant()}},
                      {{"xingm", QStringLiteral("第二行")}, {"nianl", 30}}});
     registry.add(person);
     report.prepare(registry);
@@ -109,8 +115,9 @@ TEST(Binding, FirstRowIsReadAndUnknownNamesAreWarnedOnce)
 TEST(Binding, ClosedSourceIsOpenedByItsHandlerAndPrepareHandlerRunsEveryTime)
 {
     Report report;
-    ASSERT_TRUE(report.loadData("<report><page><text x=\"1\" y=\"1\" w=\"80\" h=\"6\">[calc.\"v\"]</text></page></report>",
-                                QStringLiteral("h.xml"), QString()));
+    ASSERT_TRUE(report.loadData(
+        "<report><page><text x=\"1\" y=\"1\" w=\"80\" h=\"6\">[calc.\"v\"]</text></page></report>",
+        QStringLiteral("h.xml"), QString()));
     DataRegistry registry;
     auto calc = std::make_shared<DataSource>(QStringLiteral("calc"));
     int opened = 0, prepared = 0;
@@ -129,7 +136,8 @@ TEST(Binding, ClosedSourceIsOpenedByItsHandlerAndPrepareHandlerRunsEveryTime)
 }
 
 class BindingFromQuery : public testing::TestWithParam<std::string>
-{};
+{
+};
 
 // The person list over rows read from the real database, on both engines.
 TEST_P(BindingFromQuery, PersonListShowsQueriedRows)
@@ -138,8 +146,9 @@ TEST_P(BindingFromQuery, PersonListShowsQueriedRows)
     ASSERT_TRUE(tdb.create());
     QSqlDatabase db = tdb.open();
     QSqlQuery insert(db);
-    ASSERT_TRUE(insert.prepare(QStringLiteral(
-        "insert into qavo_jbxx(bianh, xingm, xingb, zunc, nianl, lurrq) values(:bh, :xm, :xb, :zc, :nl, :rq)")));
+    ASSERT_TRUE(
+        insert.prepare(QStringLiteral("insert into qavo_jbxx(bianh, xingm, xingb, zunc, nianl, "
+                                      "lurrq) values(:bh, :xm, :xb, :zc, :nl, :rq)")));
     for (int i = 1; i <= 3; ++i) {
         insert.bindValue(QStringLiteral(":bh"), QStringLiteral("B%1").arg(i));
         insert.bindValue(QStringLiteral(":xm"), QStringLiteral("门文力%1").arg(i));
@@ -160,7 +169,8 @@ TEST_P(BindingFromQuery, PersonListShowsQueriedRows)
     registry.add(persons);
 
     Report report;
-    ASSERT_TRUE(report.loadFile(ovantis::test::shippedTemplate(QStringLiteral("jbxx.xml")))) << report.errorString().toStdString();
+    ASSERT_TRUE(report.loadFile(ovantis::test::shippedTemplate(QStringLiteral("jbxx.xml"))))
+        << report.errorString().toStdString();
     report.prepare(registry);
     EXPECT_TRUE(report.warnings().isEmpty()) << report.warnings().join(u';').toStdString();
     ASSERT_EQ(report.pageCount(), 1);

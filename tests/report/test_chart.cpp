@@ -14,10 +14,12 @@ namespace {
 std::shared_ptr<const ChartData> chartOf(const QString& attributes, const QList<QVariantList>& rows)
 {
     Report report;
-    const QString xml = QStringLiteral("<report><page><chart x=\"10\" y=\"10\" w=\"150\" h=\"80\" dataset=\"d\" "
-                                       "category=\"c\" value=\"v\" %1/></page></report>")
-                            .arg(attributes);
-    EXPECT_TRUE(report.loadData(xml.toUtf8(), QStringLiteral("chart.xml"), QString())) << report.errorString().toStdString();
+    const QString xml =
+        QStringLiteral("<report><page><chart x=\"10\" y=\"10\" w=\"150\" h=\"80\" dataset=\"d\" "
+                       "category=\"c\" value=\"v\" %1/></page></report>")
+            .arg(attributes);
+    EXPECT_TRUE(report.loadData(xml.toUtf8(), QStringLiteral("chart.xml"), QString()))
+        << report.errorString().toStdString();
     DataRegistry registry;
     auto d = std::make_shared<DataSource>(QStringLiteral("d"));
     d->setTable({QStringLiteral("c"), QStringLiteral("v")}, rows);
@@ -45,25 +47,28 @@ std::vector<double> values(const ChartData& c)
     return v;
 }
 
-const QList<QVariantList> kGrades{{QStringLiteral("正常"), 30},    {QStringLiteral("正常高值"), 10},
-                                  {QStringLiteral("一级"), 20},    {QStringLiteral("二级"), 5},
-                                  {QStringLiteral("三级"), 40},    {QStringLiteral("单纯收缩"), 15},
-                                  {QStringLiteral("理想"), 25},    {QStringLiteral("未测"), QVariant()}};
+const QList<QVariantList> kGrades{
+    {QStringLiteral("正常"), 30}, {QStringLiteral("正常高值"), 10},
+    {QStringLiteral("一级"), 20}, {QStringLiteral("二级"), 5},
+    {QStringLiteral("三级"), 40}, {QStringLiteral("单纯收缩"), 15},
+    {QStringLiteral("理想"), 25}, {QStringLiteral("未测"), QVariant()}};
 
 TEST(Chart, AscendingSortKeepsAllBarsWhenFiveOrFewer)
 {
     const auto c = chartOf(QStringLiteral("sort=\"ascending\" top=\"5\""), kGrades.mid(0, 5));
     ASSERT_TRUE(c);
-    EXPECT_EQ(labels(*c), (QStringList{QStringLiteral("二级"), QStringLiteral("正常高值"), QStringLiteral("一级"),
-                                       QStringLiteral("正常"), QStringLiteral("三级")}));
+    EXPECT_EQ(labels(*c), (QStringList{QStringLiteral("二级"), QStringLiteral("正常高值"),
+                                       QStringLiteral("一级"), QStringLiteral("正常"),
+                                       QStringLiteral("三级")}));
 }
 
 TEST(Chart, TopFiveDrawsTheLargestFirstAndOneBarForTheRest)
 {
     const auto c = chartOf(QStringLiteral("sort=\"ascending\" top=\"5\""), kGrades);
     ASSERT_TRUE(c);
-    EXPECT_EQ(labels(*c), (QStringList{QStringLiteral("三级"), QStringLiteral("正常"), QStringLiteral("理想"),
-                                       QStringLiteral("一级"), QStringLiteral("单纯收缩"), QString()}));
+    EXPECT_EQ(labels(*c),
+              (QStringList{QStringLiteral("三级"), QStringLiteral("正常"), QStringLiteral("理想"),
+                           QStringLiteral("一级"), QStringLiteral("单纯收缩"), QString()}));
     // the rest: 10 + 5 + a missing value counted as 0
     EXPECT_EQ(values(*c), (std::vector<double>{40, 30, 25, 20, 15, 15}));
 }
@@ -77,7 +82,8 @@ TEST(Chart, TableOrderWithoutSorting)
 
 TEST(Chart, ValueAxisFixedOrRoundedUpFromTheData)
 {
-    auto fixed = chartOf(QStringLiteral("max=\"5\""), {{QStringLiteral("蔬菜"), 3.5}, {QStringLiteral("水果"), 7}});
+    auto fixed = chartOf(QStringLiteral("max=\"5\""),
+                         {{QStringLiteral("蔬菜"), 3.5}, {QStringLiteral("水果"), 7}});
     ASSERT_TRUE(fixed);
     EXPECT_DOUBLE_EQ(fixed->axisMax, 5.0);
     EXPECT_DOUBLE_EQ(fixed->axisMin, 0.0);
@@ -103,7 +109,8 @@ TEST(Chart, OneColourPerBarOrOneForAll)
 
 TEST(Chart, DrawnOnWhiteWithBarsInTheirColours)
 {
-    auto c = chartOf(QStringLiteral("marks=\"true\" title=\"糖尿病评估情况\" max=\"50\""), kGrades.mid(0, 3));
+    auto c = chartOf(QStringLiteral("marks=\"true\" title=\"糖尿病评估情况\" max=\"50\""),
+                     kGrades.mid(0, 3));
     ASSERT_TRUE(c);
     QImage image(600, 320, QImage::Format_RGB32);
     image.fill(Qt::gray);

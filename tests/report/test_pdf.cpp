@@ -20,18 +20,22 @@ QString pdfText(const QString& pdf, int page = 0)
 {
     QStringList args;
     if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
     args << pdf << QStringLiteral("-");
-    return runTool(QStringLiteral("pdftotext"), args).remove(QRegularExpression(QStringLiteral("\\s")));
+    return runTool(QStringLiteral("pdftotext"), args)
+        .remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 // "Page    1 size: 595.276 x 841.89 pts (A4)" -> rounded points, one entry per page
 std::vector<QSize> pdfPageSizes(const QString& pdf)
 {
-    const QString info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                             QStringLiteral("999"), pdf});
+    const QString info =
+        runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                            QStringLiteral("-l"), QStringLiteral("999"), pdf});
     std::vector<QSize> sizes;
-    static const QRegularExpression re(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    static const QRegularExpression re(
+        QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
     auto it = re.globalMatch(info);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -43,21 +47,26 @@ std::vector<QSize> pdfPageSizes(const QString& pdf)
 // pdffonts rows: name type encoding emb sub uni object ID
 void expectFontsEmbedded(const QString& pdf)
 {
-    const QStringList lines = runTool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        runTool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 2) << "no fonts in " << pdf.toStdString();
     for (const QString& line : lines.mid(2)) {
-        const QStringList cols = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList cols =
+            line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         ASSERT_GE(cols.size(), 7) << line.toStdString();
-        EXPECT_EQ(cols.at(cols.size() - 5), QStringLiteral("yes")) << "not embedded: " << line.toStdString();
-        EXPECT_EQ(cols.at(cols.size() - 3), QStringLiteral("yes")) << "no Unicode map: " << line.toStdString();
+        EXPECT_EQ(cols.at(cols.size() - 5), QStringLiteral("yes"))
+            << "not embedded: " << line.toStdString();
+        EXPECT_EQ(cols.at(cols.size() - 3), QStringLiteral("yes"))
+            << "no Unicode map: " << line.toStdString();
     }
 }
 
 void pageImages(const QString& pdf, const QString& prefix)
 {
     int exit = -1;
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), pdf,
-                                         QFileInfo(pdf).absolutePath() + u'/' + prefix},
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), pdf,
+             QFileInfo(pdf).absolutePath() + u'/' + prefix},
             &exit);
     EXPECT_EQ(exit, 0);
 }
@@ -65,8 +74,10 @@ void pageImages(const QString& pdf, const QString& prefix)
 Report demoReport(DataRegistry& registry)
 {
     Report report;
-    EXPECT_TRUE(report.loadFile(fixture(QStringLiteral("demo/report.xml")))) << report.errorString().toStdString();
-    EXPECT_TRUE(report.setPictureJpeg(QStringLiteral("pic_fm"), demoCoverJpeg())) << report.errorString().toStdString();
+    EXPECT_TRUE(report.loadFile(fixture(QStringLiteral("demo/report.xml"))))
+        << report.errorString().toStdString();
+    EXPECT_TRUE(report.setPictureJpeg(QStringLiteral("pic_fm"), demoCoverJpeg()))
+        << report.errorString().toStdString();
     fillDemoData(registry);
     report.prepare(registry);
     return report;
@@ -85,17 +96,23 @@ TEST(Pdf, DemoReportHasA4PagesEmbeddedFontsAndTheBoundChineseText)
     EXPECT_EQ(pdfPageSizes(pdf), (std::vector<QSize>{QSize(595, 842), QSize(595, 842)}));
     expectFontsEmbedded(pdf);
     const QString cover = pdfText(pdf, 1);
-    for (const char* s : {"欧阳文方", "月湖区人民医院", "方圆健康管理中心", "Ovantis", "健康风险评估报告"})
-        EXPECT_TRUE(cover.contains(QString::fromUtf8(s))) << s << " missing on the cover:\n" << cover.toStdString();
+    for (const char* s :
+         {"欧阳文方", "月湖区人民医院", "方圆健康管理中心", "Ovantis", "健康风险评估报告"})
+        EXPECT_TRUE(cover.contains(QString::fromUtf8(s))) << s << " missing on the cover:\n"
+                                                          << cover.toStdString();
     const QString second = pdfText(pdf, 2);
-    for (const char* s : {"A0007", "欧阳文方", "24.4", "135/85", "第2页", "人民路18号力行大厦", "1级高血压", "膳食评估情况"})
-        EXPECT_TRUE(second.contains(QString::fromUtf8(s))) << s << " missing on page 2:\n" << second.toStdString();
-    EXPECT_FALSE(second.contains(QStringLiteral("单纯收缩期"))) << "top 5: the smallest grades fall into the rest bar";
+    for (const char* s : {"A0007", "欧阳文方", "24.4", "135/85", "第2页", "人民路18号力行大厦",
+                          "1级高血压", "膳食评估情况"})
+        EXPECT_TRUE(second.contains(QString::fromUtf8(s))) << s << " missing on page 2:\n"
+                                                           << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("单纯收缩期")))
+        << "top 5: the smallest grades fall into the rest bar";
     // the characters that some CJK fonts turn into radicals when copied
     for (QChar c : QStringLiteral("月页人方门力文"))
         EXPECT_TRUE(second.contains(c)) << "missing " << QString(c).toStdString();
     for (QChar c : second)
-        EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) << "radical U+" << std::hex << int(c.unicode());
+        EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF)
+            << "radical U+" << std::hex << int(c.unicode());
     // one stored copy of the cover, not a raw bitmap of the page
     EXPECT_LT(QFileInfo(pdf).size(), 1500 * 1024);
     pageImages(pdf, QStringLiteral("demo"));
@@ -132,7 +149,8 @@ TEST(Jpeg, RoundTripAndGarbage)
     const QImage image = decodeJpeg(bytes, &error);
     ASSERT_FALSE(image.isNull()) << error.toStdString();
     EXPECT_EQ(image.size(), QSize(1240, 1754));
-    for (const QByteArray& bad : {QByteArray(), QByteArray("\xff\xd8\xff", 3), QByteArray(5000, '\xff')}) {
+    for (const QByteArray& bad :
+         {QByteArray(), QByteArray("\xff\xd8\xff", 3), QByteArray(5000, '\xff')}) {
         error.clear();
         EXPECT_TRUE(decodeJpeg(bad, &error).isNull());
         EXPECT_FALSE(error.isEmpty());
@@ -153,7 +171,8 @@ std::shared_ptr<DataSource> personSource(int count)
                      {"zhiy", QStringLiteral("技术人员")},
                      {"hunyzk", QStringLiteral("已婚")},
                      {"wenhcd", QStringLiteral("大专")},
-                     {"gongzdw", i % 7 ? QStringLiteral("人力资源部") : QStringLiteral("月湖区门诊部第一分部综合办公室行政科")},
+                     {"gongzdw", i % 7 ? QStringLiteral("人力资源部")
+                                       : QStringLiteral("月湖区门诊部第一分部综合办公室行政科")},
                      {"tongxdz", QStringLiteral("文化路%1号").arg(i)},
                      {"lianxfs", QStringLiteral("13800138%1").arg(i, 3, 10, QLatin1Char('0'))},
                      {"youj", QStringLiteral("fw%1@example.cn").arg(i)},
@@ -222,7 +241,8 @@ TEST(Print, PageRangeOfThePrintDialogOnFullA4Pages)
         ASSERT_EQ(int(sizes.size()), c.expectedPages.size());
         for (int i = 0; i < c.expectedPages.size(); ++i) {
             EXPECT_EQ(sizes[size_t(i)], QSize(842, 595));
-            EXPECT_TRUE(pdfText(pdf, i + 1).contains(c.expectedPages.at(i))) << c.expectedPages.at(i).toStdString();
+            EXPECT_TRUE(pdfText(pdf, i + 1).contains(c.expectedPages.at(i)))
+                << c.expectedPages.at(i).toStdString();
         }
     }
     // nothing in the range: refused, no empty job

@@ -54,10 +54,12 @@ TEST(Preview, ShowsPreparedPagesWithProgressAndNavigation)
     EXPECT_EQ(progress.at(1).at(1).toInt(), 2);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), 2);
-    EXPECT_FALSE(preview->findChild<QProgressBar*>(QStringLiteral("ProgressBar_prepare"))->isVisible());
+    EXPECT_FALSE(
+        preview->findChild<QProgressBar*>(QStringLiteral("ProgressBar_prepare"))->isVisible());
 
     EXPECT_EQ(preview->pageCount(), 2);
-    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("Lab_pages"))->text(), QStringLiteral("/ 2 页"));
+    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("Lab_pages"))->text(),
+              QStringLiteral("/ 2 页"));
     auto* next = preview->findChild<QToolButton*>(QStringLiteral("Btn_next"));
     auto* prev = preview->findChild<QToolButton*>(QStringLiteral("Btn_prev"));
     EXPECT_FALSE(prev->isEnabled());
@@ -78,7 +80,8 @@ TEST(Preview, ShowsPreparedPagesWithProgressAndNavigation)
     preview->setZoomMode(ReportPreview::ZoomMode::FitPage);
     const QImage shot = window.grab().toImage();
     shot.save(outputDir() + QStringLiteral("/preview.png"));
-    EXPECT_GT(darkPixels(area->widget()->grab().toImage()), 200) << "the page shows text and chart lines";
+    EXPECT_GT(darkPixels(area->widget()->grab().toImage()), 200)
+        << "the page shows text and chart lines";
 
     preview->clear();
     EXPECT_FALSE(preview->hasPages());

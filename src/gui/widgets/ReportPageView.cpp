@@ -16,7 +16,8 @@ ReportPageView::ReportPageView(QWidget* parent) : QWidget(parent)
 QSize ReportPageView::sheetSize(const QSizeF& paperMm, double zoom) const
 {
     const double dpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
-    return QSize(qRound(paperMm.width() / 25.4 * dpi * zoom), qRound(paperMm.height() / 25.4 * dpi * zoom));
+    return QSize(qRound(paperMm.width() / 25.4 * dpi * zoom),
+                 qRound(paperMm.height() / 25.4 * dpi * zoom));
 }
 
 void ReportPageView::setPage(std::shared_ptr<const report::Report> report, int index, double zoom)

@@ -19,7 +19,8 @@ namespace ovantis::gui {
 
 namespace {
 
-QToolButton* makeButton(const QString& name, const QString& text, const QString& tip, QWidget* parent)
+QToolButton* makeButton(const QString& name, const QString& text, const QString& tip,
+                        QWidget* parent)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
@@ -40,11 +41,16 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(4);
 
-    m_print = makeButton(QStringLiteral("Btn_print"), QStringLiteral("打印"), QStringLiteral("打印报告"), bar);
-    m_first = makeButton(QStringLiteral("Btn_first"), QStringLiteral("|◀"), QStringLiteral("第一页"), bar);
-    m_prev = makeButton(QStringLiteral("Btn_prev"), QStringLiteral("◀"), QStringLiteral("上一页"), bar);
-    m_next = makeButton(QStringLiteral("Btn_next"), QStringLiteral("▶"), QStringLiteral("下一页"), bar);
-    m_last = makeButton(QStringLiteral("Btn_last"), QStringLiteral("▶|"), QStringLiteral("最后一页"), bar);
+    m_print = makeButton(QStringLiteral("Btn_print"), QStringLiteral("打印"),
+                         QStringLiteral("打印报告"), bar);
+    m_first = makeButton(QStringLiteral("Btn_first"), QStringLiteral("|◀"),
+                         QStringLiteral("第一页"), bar);
+    m_prev =
+        makeButton(QStringLiteral("Btn_prev"), QStringLiteral("◀"), QStringLiteral("上一页"), bar);
+    m_next =
+        makeButton(QStringLiteral("Btn_next"), QStringLiteral("▶"), QStringLiteral("下一页"), bar);
+    m_last = makeButton(QStringLiteral("Btn_last"), QStringLiteral("▶|"),
+                        QStringLiteral("最后一页"), bar);
     m_pageBox = new QSpinBox(bar);
     m_pageBox->setObjectName(QStringLiteral("Spin_page"));
     m_pageBox->setKeyboardTracking(false);
@@ -108,7 +114,8 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent)
 
 ReportPreview::~ReportPreview() = default;
 
-void ReportPreview::prepareAndShow(std::shared_ptr<report::Report> report, const report::DataRegistry& data)
+void ReportPreview::prepareAndShow(std::shared_ptr<report::Report> report,
+                                   const report::DataRegistry& data)
 {
     if (!report || m_preparing)
         return;
@@ -201,12 +208,15 @@ double ReportPreview::fitZoom(ZoomMode mode) const
         return m_zoom;
     const QSizeF paper = m_report->page(m_current).paperMm;
     const QSize at1 = m_view->sheetSize(paper, 1.0);
-    const QSize room = m_scroll->viewport()->size() - QSize(2 * ReportPageView::Border, 2 * ReportPageView::Border);
+    // a pixel to spare: the rounded sheet size must not bring a scroll bar
+    const QSize room = m_scroll->viewport()->size() -
+                       QSize(2 * ReportPageView::Border + 2, 2 * ReportPageView::Border + 2);
     if (at1.width() <= 0 || at1.height() <= 0 || room.width() <= 0)
         return m_zoom;
     // Fit width leaves room for the vertical scroll bar that a tall page brings.
     const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
-    const double w = double(room.width() - (mode == ZoomMode::FitWidth ? scrollBar : 0)) / at1.width();
+    const double w =
+        double(room.width() - (mode == ZoomMode::FitWidth ? scrollBar : 0)) / at1.width();
     if (mode == ZoomMode::FitWidth)
         return std::max(0.1, w);
     return std::max(0.1, std::min(w, double(room.height()) / at1.height()));

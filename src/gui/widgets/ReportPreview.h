@@ -27,7 +27,12 @@ class ReportPreview : public QWidget
 {
     Q_OBJECT
 public:
-    enum class ZoomMode { FitWidth, FitPage, Fixed };
+    enum class ZoomMode
+    {
+        FitWidth,
+        FitPage,
+        Fixed
+    };
 
     explicit ReportPreview(QWidget* parent = nullptr);
     ~ReportPreview() override;
