@@ -61,6 +61,25 @@ void expectFontsEmbedded(const QString& pdf)
     }
 }
 
+// Where a word lies on the first page, in points from the paper's top-left corner.
+QRectF wordBox(const QString& pdf, const QString& word)
+{
+    const QString html =
+        runTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                 QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    static const QRegularExpression re(QStringLiteral(
+        "xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)<"));
+    auto it = re.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(5) == word)
+            return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+    }
+    return QRectF();
+}
+
 void pageImages(const QString& pdf, const QString& prefix)
 {
     int exit = -1;
@@ -224,6 +243,10 @@ TEST(Print, PageRangeOfThePrintDialogOnFullA4Pages)
         {QPrinter::PageRange, 2, 3, 0, {"第2页", "第3页"}},
         {QPrinter::CurrentPage, 0, 0, 1, {"第2页"}},
     };
+    const QString direct = outputDir() + QStringLiteral("/jbxx-direct.pdf");
+    ASSERT_TRUE(report.writePdf(direct));
+    const QRectF expectedTitle = wordBox(direct, QStringLiteral("人员档案列表"));
+    ASSERT_FALSE(expectedTitle.isNull());
     for (const Case& c : cases) {
         const QString pdf = outputDir() + QStringLiteral("/printed.pdf");
         QFile::remove(pdf);
@@ -237,6 +260,11 @@ TEST(Print, PageRangeOfThePrintDialogOnFullA4Pages)
             printer.setFromTo(c.from, c.to);
         QString error;
         ASSERT_TRUE(report.print(printer, c.current, &error)) << error.toStdString();
+        // neither shifted by the printer's margins nor shrunk to its printable area
+        const QRectF title = wordBox(pdf, QStringLiteral("人员档案列表"));
+        EXPECT_NEAR(title.left(), expectedTitle.left(), 0.5);
+        EXPECT_NEAR(title.top(), expectedTitle.top(), 0.5);
+        EXPECT_NEAR(title.width(), expectedTitle.width(), 0.5);
         const auto sizes = pdfPageSizes(pdf);
         ASSERT_EQ(int(sizes.size()), c.expectedPages.size());
         for (int i = 0; i < c.expectedPages.size(); ++i) {

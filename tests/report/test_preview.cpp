@@ -66,6 +66,10 @@ TEST(Preview, ShowsPreparedPagesWithProgressAndNavigation)
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(preview->currentPage(), 1);
     EXPECT_FALSE(next->isEnabled());
+    QTest::keyClick(preview, Qt::Key_Home);
+    EXPECT_EQ(preview->currentPage(), 0);
+    QTest::keyClick(preview, Qt::Key_PageDown);
+    EXPECT_EQ(preview->currentPage(), 1);
 
     // fits the window's width, and follows it
     auto* area = preview->findChild<QScrollArea*>(QStringLiteral("ReportPreviewArea"));

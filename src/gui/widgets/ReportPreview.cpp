@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -35,6 +36,7 @@ QToolButton* makeButton(const QString& name, const QString& text, const QString&
 ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ReportPreview"));
+    setFocusPolicy(Qt::StrongFocus);
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("ReportPreviewBar"));
     auto* row = new QHBoxLayout(bar);
@@ -257,6 +259,28 @@ void ReportPreview::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_zoomMode != ZoomMode::Fixed)
         applyZoom();
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        setCurrentPage(m_current + 1);
+        break;
+    case Qt::Key_PageUp:
+        setCurrentPage(m_current - 1);
+        break;
+    case Qt::Key_Home:
+        setCurrentPage(0);
+        break;
+    case Qt::Key_End:
+        setCurrentPage(pageCount() - 1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void ReportPreview::print()

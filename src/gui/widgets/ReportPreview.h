@@ -72,6 +72,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Page Up / Page Down / Home / End turn the pages.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateControls();
