@@ -24,15 +24,23 @@ bool DataSource::fillFromQuery(QSqlQuery& query, QString* error)
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i)
         m_fields.append(record.fieldName(i));
-    if (query.at() != QSql::BeforeFirstRow)
-        query.seek(QSql::BeforeFirstRow);
-    while (query.next()) {
+    auto takeRow = [&] {
         QVariantList row;
         row.reserve(record.count());
         for (int i = 0; i < record.count(); ++i)
             row.append(query.value(i));
         m_rows.append(row);
+    };
+    // A query already moved to a row (as after first()) is read from its first row again when
+    // it can go back; a forward-only one from the row it stands on.
+    if (query.at() >= 0) {
+        if (!query.isForwardOnly())
+            query.seek(QSql::BeforeFirstRow);
+        else
+            takeRow();
     }
+    while (query.next())
+        takeRow();
     rebuildIndex();
     m_open = true;
     return true;

@@ -37,8 +37,9 @@ public:
 
     QString name() const { return m_name; }
 
-    // Replaces the content by every row of an executed (active, select) query. Returns false
-    // with *error when the query is not active; the source is then empty.
+    // Replaces the content by every row of an executed (active, select) query, also when the
+    // query already stands on its first row. Returns false with *error when the query is not
+    // active; the source is then empty.
     bool fillFromQuery(QSqlQuery& query, QString* error = nullptr);
     // Replaces the content by rows of field name -> value. The fields are the union of the
     // rows' keys, in order of first appearance.

@@ -181,6 +181,18 @@ TEST_P(BindingFromQuery, PersonListShowsQueriedRows)
     }
     EXPECT_TRUE(text.contains(QStringLiteral("第 1 页  共 1 页")));
 
+    // a query that was moved to its first row already (forward-only or not) still gives all rows
+    for (bool forwardOnly : {false, true}) {
+        QSqlQuery moved(db);
+        moved.setForwardOnly(forwardOnly);
+        ASSERT_TRUE(moved.exec(QStringLiteral("select * from qavo_jbxx order by bianh")));
+        ASSERT_TRUE(moved.next());
+        DataSource again(QStringLiteral("again"));
+        ASSERT_TRUE(again.fillFromQuery(moved));
+        EXPECT_EQ(again.rowCount(), 3);
+        EXPECT_EQ(again.value(0, QStringLiteral("BIANH")).toString(), QStringLiteral("B1"));
+    }
+
     QSqlQuery notRun(db);
     EXPECT_FALSE(persons->fillFromQuery(notRun, &error));
     EXPECT_EQ(persons->rowCount(), 0);

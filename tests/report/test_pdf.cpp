@@ -132,7 +132,8 @@ TEST(Pdf, DemoReportHasA4PagesEmbeddedFontsAndTheBoundChineseText)
     for (QChar c : second)
         EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF)
             << "radical U+" << std::hex << int(c.unicode());
-    // one stored copy of the cover, not a raw bitmap of the page
+    // the fonts as subsets (a whole WenQuanYi font is 5 to 17 MB; Qt gives its subsets no
+    // name tag, so pdffonts cannot tell) and one stored copy of the cover
     EXPECT_LT(QFileInfo(pdf).size(), 1500 * 1024);
     pageImages(pdf, QStringLiteral("demo"));
 }
