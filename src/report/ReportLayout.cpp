@@ -519,7 +519,7 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
             QTextLine line = layout.createLine();
             if (!line.isValid())
                 break;
-            line.setLineWidth(style.wrap ? width : 1e9);
+            line.setLineWidth(style.wrap ? width : 1e6); // 10 m: no wrapping, inside QFixed range
             QString part = para.mid(line.textStart(), line.textLength());
             while (!part.isEmpty() && part.back().isSpace())
                 part.chop(1);

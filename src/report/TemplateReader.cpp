@@ -21,6 +21,7 @@ constexpr int MaxObjects = 200000;
 constexpr double MaxMm = 5000.0;
 constexpr int MaxTableColumns = 200;
 constexpr int MaxTableRows = 5000;
+constexpr int MaxTableCells = 20000;
 
 struct ReadFailure
 {
@@ -662,6 +663,8 @@ private:
                         a.requiredNumber(QStringLiteral("y"), -MaxMm, MaxMm), w, h);
         const int rows = int(t->rowHeights.size());
         const int cols = int(t->colWidths.size());
+        if (rows * cols > MaxTableCells)
+            a.fail(QStringLiteral("表格的单元格太多（%1 × %2）").arg(rows).arg(cols));
         std::vector<char> taken(size_t(rows) * size_t(cols), 0);
         while (nextChild(xml, ctx)) {
             if (xml.name() != QLatin1String("cell"))
