@@ -417,26 +417,39 @@ private:
         auto s = source(b.dataset);
         const int rows = s ? s->rowCount() : 0;
         double cursor = std::max(o.rect.top(), m_cursorFloor);
+        const QString key = b.dataset.toLower();
         auto header = [&] {
             for (const ReportObject& h : b.header)
                 emitObject(h, QPointF(0, cursor), -1.0);
             cursor += b.headerHeight;
         };
-        header();
-        int onPage = 0;
-        const QString key = b.dataset.toLower();
-        for (int row = 0; row < rows; ++row) {
+        auto rowHeight = [&](int row) {
             m_rows[key] = row;
             double height = b.rowHeight;
             for (const ReportObject& ro : b.row) {
                 if (ro.kind == ReportObject::Kind::Text && ro.grow && ro.visible)
                     height = std::max(height, ro.rect.top() + textHeight(ro));
             }
-            if (onPage > 0 && cursor + height > bodyBottom() + Eps) {
-                if (progress)
-                    progress(done, total, int(m_result.pages.size()));
-                newPage(spec);
-                cursor = bodyTop();
+            return height;
+        };
+        auto fits = [&](double height) { return cursor + height <= bodyBottom() + Eps; };
+        bool freshPage = false; // a page begun by this band: its first row stays even if too tall
+        auto nextPage = [&] {
+            if (progress)
+                progress(done, total, int(m_result.pages.size()));
+            newPage(spec);
+            cursor = bodyTop();
+            freshPage = true;
+        };
+        // the header never stands alone at the foot of a page
+        if (rows > 0 && !fits(b.headerHeight + rowHeight(0)))
+            nextPage();
+        header();
+        int onPage = 0;
+        for (int row = 0; row < rows; ++row) {
+            const double height = rowHeight(row);
+            if (!fits(height) && (onPage > 0 || !freshPage)) {
+                nextPage();
                 header();
                 onPage = 0;
             }

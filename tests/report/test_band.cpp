@@ -112,6 +112,32 @@ TEST(Band, GrowingRowsPushTheFollowingRowsDown)
     EXPECT_DOUBLE_EQ(first[2].top(), first[1].bottom());
 }
 
+TEST(Band, HeaderMovesWithTheFirstRowAndOversizedRowsStillProgress)
+{
+    Report report;
+    ASSERT_TRUE(report.loadData(R"(<report><page margins="10">
+      <text x="10" y="10" w="100" h="6">标题</text>
+      <band dataset="d" y="276">
+        <header height="8"><text x="10" y="0" w="40" h="8">表头</text></header>
+        <row height="6"><text x="10" y="0" w="40" h="6" grow="true">[d."t"]</text></row>
+      </band></page></report>)",
+                                QStringLiteral("low.xml"), QString()));
+    DataRegistry registry;
+    auto d = std::make_shared<DataSource>(QStringLiteral("d"));
+    // the second row needs more than a whole page
+    d->setTable({QStringLiteral("t")}, {{QStringLiteral("一")},
+                                        {QString(QStringLiteral("很长的文字")).repeated(400)},
+                                        {QStringLiteral("三")}});
+    registry.add(d);
+    report.prepare(registry);
+    ASSERT_EQ(report.pageCount(), 4);
+    EXPECT_EQ(ovantis::test::pageText(report.page(0)), QStringLiteral("标题"));
+    EXPECT_TRUE(ovantis::test::pageText(report.page(1)).startsWith(QStringLiteral("表头\n一")));
+    EXPECT_TRUE(
+        ovantis::test::pageText(report.page(2)).startsWith(QStringLiteral("表头\n很长的文字")));
+    EXPECT_EQ(ovantis::test::pageText(report.page(3)), QStringLiteral("表头\n三"));
+}
+
 TEST(Band, EmptyOrMissingDatasetLeavesTheHeaderOnly)
 {
     Report report;
