@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -82,6 +83,8 @@ TEST(Preview, ShowsPreparedPagesWithProgressAndNavigation)
     EXPECT_GT(preview->zoom(), zoomBefore * 1.3);
 
     preview->setZoomMode(ReportPreview::ZoomMode::FitPage);
+    QCoreApplication::processEvents(); // the scroll area settles its scroll bars
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the whole page fits";
     const QImage shot = window.grab().toImage();
     shot.save(outputDir() + QStringLiteral("/preview.png"));
     EXPECT_GT(darkPixels(area->widget()->grab().toImage()), 200)
