@@ -1,0 +1,310 @@
+#include "ReportPreview.h"
+
+#include "MessageBox.h"
+#include "ReportPageView.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ovantis::gui {
+
+namespace {
+
+QToolButton* makeButton(const QString& name, const QString& text, const QString& tip,
+                        QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("ReportPreviewBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+
+    m_print = makeButton(QStringLiteral("Btn_print"), QStringLiteral("打印"),
+                         QStringLiteral("打印报告"), bar);
+    m_first = makeButton(QStringLiteral("Btn_first"), QStringLiteral("|◀"),
+                         QStringLiteral("第一页"), bar);
+    m_prev =
+        makeButton(QStringLiteral("Btn_prev"), QStringLiteral("◀"), QStringLiteral("上一页"), bar);
+    m_next =
+        makeButton(QStringLiteral("Btn_next"), QStringLiteral("▶"), QStringLiteral("下一页"), bar);
+    m_last = makeButton(QStringLiteral("Btn_last"), QStringLiteral("▶|"),
+                        QStringLiteral("最后一页"), bar);
+    m_pageBox = new QSpinBox(bar);
+    m_pageBox->setObjectName(QStringLiteral("Spin_page"));
+    m_pageBox->setKeyboardTracking(false);
+    m_pageTotal = new QLabel(bar);
+    m_pageTotal->setObjectName(QStringLiteral("Lab_pages"));
+    m_zoomBox = new QComboBox(bar);
+    m_zoomBox->setObjectName(QStringLiteral("Cmb_zoom"));
+    m_zoomBox->addItem(QStringLiteral("页宽"), -1.0);
+    m_zoomBox->addItem(QStringLiteral("整页"), -2.0);
+    for (int percent : {50, 75, 100, 125, 150, 200, 300})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    m_progress = new QProgressBar(bar);
+    m_progress->setObjectName(QStringLiteral("ProgressBar_prepare"));
+    m_progress->setMaximumWidth(200);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+
+    row->addWidget(m_print);
+    row->addSpacing(12);
+    row->addWidget(m_first);
+    row->addWidget(m_prev);
+    row->addWidget(m_pageBox);
+    row->addWidget(m_pageTotal);
+    row->addWidget(m_next);
+    row->addWidget(m_last);
+    row->addSpacing(12);
+    row->addWidget(m_zoomBox);
+    row->addStretch(1);
+    row->addWidget(m_progress);
+
+    m_view = new ReportPageView;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ReportPreviewArea"));
+    m_scroll->setWidget(m_view);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(m_scroll, 1);
+
+    connect(m_first, &QToolButton::clicked, this, [this] { setCurrentPage(0); });
+    connect(m_prev, &QToolButton::clicked, this, [this] { setCurrentPage(m_current - 1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { setCurrentPage(m_current + 1); });
+    connect(m_last, &QToolButton::clicked, this, [this] { setCurrentPage(pageCount() - 1); });
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { setCurrentPage(v - 1); });
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int i) {
+        const double v = m_zoomBox->itemData(i).toDouble();
+        if (v == -1.0)
+            setZoomMode(ZoomMode::FitWidth);
+        else if (v == -2.0)
+            setZoomMode(ZoomMode::FitPage);
+        else
+            setZoom(v);
+    });
+    connect(m_print, &QToolButton::clicked, this, &ReportPreview::print);
+    updateControls();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::prepareAndShow(std::shared_ptr<report::Report> report,
+                                   const report::DataRegistry& data)
+{
+    if (!report || m_preparing)
+        return;
+    m_preparing = true;
+    clear();
+    const int templatePages = std::max(1, report->templatePageCount());
+    if (m_progressEnabled) {
+        m_progress->setRange(0, templatePages);
+        m_progress->setValue(0);
+        m_progress->show();
+    }
+    // Only the progress bar is repainted (synchronously); no events are processed while the
+    // report is being laid out, so nothing can re-enter the preview meanwhile.
+    report->prepare(data, [this](int done, int total, int) {
+        if (m_progressEnabled) {
+            m_progress->setValue(done);
+            m_progress->repaint();
+        }
+        emit preparationProgress(done, total);
+    });
+    m_progress->hide();
+    m_preparing = false;
+    showReport(std::move(report));
+    emit preparationFinished(pageCount());
+}
+
+void ReportPreview::showReport(std::shared_ptr<report::Report> report)
+{
+    m_report = std::move(report);
+    m_current = 0;
+    applyZoom();
+    updateControls();
+    emit currentPageChanged(m_current);
+}
+
+void ReportPreview::clear()
+{
+    m_report.reset();
+    m_current = 0;
+    m_view->clearPage();
+    updateControls();
+}
+
+bool ReportPreview::hasPages() const
+{
+    return pageCount() > 0;
+}
+
+int ReportPreview::pageCount() const
+{
+    return m_report ? m_report->pageCount() : 0;
+}
+
+void ReportPreview::setCurrentPage(int index)
+{
+    if (!hasPages())
+        return;
+    index = std::clamp(index, 0, pageCount() - 1);
+    if (index == m_current && m_view->property("shown").toInt() == index + 1)
+        return;
+    m_current = index;
+    applyZoom();
+    updateControls();
+    m_scroll->verticalScrollBar()->setValue(0);
+    emit currentPageChanged(m_current);
+}
+
+void ReportPreview::setZoomMode(ZoomMode mode)
+{
+    m_zoomMode = mode;
+    const int i = mode == ZoomMode::FitWidth ? 0 : mode == ZoomMode::FitPage ? 1 : -1;
+    if (i >= 0)
+        m_zoomBox->setCurrentIndex(i);
+    applyZoom();
+}
+
+void ReportPreview::setZoom(double zoom)
+{
+    m_zoomMode = ZoomMode::Fixed;
+    m_zoom = std::clamp(zoom, 0.1, 8.0);
+    const int i = m_zoomBox->findData(m_zoom);
+    if (i >= 0)
+        m_zoomBox->setCurrentIndex(i);
+    applyZoom();
+}
+
+double ReportPreview::fitZoom(ZoomMode mode) const
+{
+    if (!hasPages())
+        return m_zoom;
+    const QSizeF paper = m_report->page(m_current).paperMm;
+    const QSize at1 = m_view->sheetSize(paper, 1.0);
+    // a pixel to spare: the rounded sheet size must not bring a scroll bar
+    const QSize room = m_scroll->viewport()->size() -
+                       QSize(2 * ReportPageView::Border + 2, 2 * ReportPageView::Border + 2);
+    if (at1.width() <= 0 || at1.height() <= 0 || room.width() <= 0)
+        return m_zoom;
+    // Fit width leaves room for the vertical scroll bar that a tall page brings.
+    const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
+    const double w =
+        double(room.width() - (mode == ZoomMode::FitWidth ? scrollBar : 0)) / at1.width();
+    if (mode == ZoomMode::FitWidth)
+        return std::max(0.1, w);
+    return std::max(0.1, std::min(w, double(room.height()) / at1.height()));
+}
+
+void ReportPreview::applyZoom()
+{
+    if (m_zoomMode != ZoomMode::Fixed)
+        m_zoom = fitZoom(m_zoomMode);
+    if (hasPages()) {
+        m_view->setPage(m_report, m_current, m_zoom);
+        m_view->setProperty("shown", m_current + 1);
+    } else {
+        m_view->clearPage();
+        m_view->setProperty("shown", 0);
+    }
+}
+
+void ReportPreview::updateControls()
+{
+    const int n = pageCount();
+    const bool any = n > 0;
+    m_first->setEnabled(any && m_current > 0);
+    m_prev->setEnabled(any && m_current > 0);
+    m_next->setEnabled(any && m_current < n - 1);
+    m_last->setEnabled(any && m_current < n - 1);
+    m_print->setEnabled(any);
+    m_pageBox->blockSignals(true);
+    m_pageBox->setRange(any ? 1 : 0, std::max(n, 0));
+    m_pageBox->setValue(any ? m_current + 1 : 0);
+    m_pageBox->setEnabled(any);
+    m_pageBox->blockSignals(false);
+    m_pageTotal->setText(QStringLiteral("/ %1 页").arg(n));
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_zoomMode != ZoomMode::Fixed)
+        applyZoom();
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        setCurrentPage(m_current + 1);
+        break;
+    case Qt::Key_PageUp:
+        setCurrentPage(m_current - 1);
+        break;
+    case Qt::Key_Home:
+        setCurrentPage(0);
+        break;
+    case Qt::Key_End:
+        setCurrentPage(pageCount() - 1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ReportPreview::print()
+{
+    if (!hasPages())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    dialog.setMinMax(1, pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!printTo(printer, &error))
+        MessageBox::error(this, QStringLiteral("打印"), error);
+}
+
+bool ReportPreview::printTo(QPrinter& printer, QString* error)
+{
+    if (!hasPages())
+        return false;
+    return m_report->print(printer, m_current, error);
+}
+
+} // namespace ovantis::gui

@@ -1,0 +1,16 @@
+#pragma once
+// JPEG pictures through libjpeg-turbo: the report cover is stored as JPEG bytes.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace ovantis::report {
+
+// Decodes JPEG bytes. A null image with *error when the bytes are not a readable JPEG.
+QImage decodeJpeg(const QByteArray& bytes, QString* error = nullptr);
+// Encodes a picture as JPEG (quality 1..100). Empty with *error on failure.
+QByteArray encodeJpeg(const QImage& image, int quality = 90, QString* error = nullptr);
+bool looksLikeJpeg(const QByteArray& bytes);
+
+} // namespace ovantis::report

@@ -1,0 +1,89 @@
+#pragma once
+// A prepared page: display items in millimetres, ready to be painted onto any device. Texts are
+// already broken into lines, so every device shows the same lines at the same places.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace ovantis::report {
+
+// Lengths inside the page model's fonts and text positions are in layout units of 1/100 mm,
+// which keeps integer font pixel sizes precise at every zoom and resolution.
+constexpr double LayoutUnitsPerMm = 100.0;
+
+struct ChartBar
+{
+    QString label;
+    double value = 0.0;
+    QColor color;
+};
+
+struct ChartData
+{
+    std::vector<ChartBar> bars;
+    double axisMin = 0.0;
+    double axisMax = 1.0;
+    bool marks = false;
+    QString title;
+    QFont font; // pixel size in layout units
+};
+
+struct TextLine
+{
+    QString text;
+    QPointF baseline; // layout units, page coordinates
+};
+
+struct DisplayItem
+{
+    enum class Kind
+    {
+        Text,
+        Rect,
+        Line,
+        Image,
+        Chart
+    };
+    Kind kind = Kind::Text;
+    QRectF rect; // mm
+
+    // text
+    QFont font; // pixel size in layout units
+    QColor color;
+    QList<TextLine> lines;
+    QColor fill;
+    double borderPt = 0.0;
+    QColor borderColor;
+
+    // rect, line
+    double radiusMm = 0.0;
+    double penPt = 0.0;
+    QColor penColor;
+    QLineF lineMm;
+
+    // image
+    QImage image;
+    bool keepAspect = false;
+    bool center = false;
+
+    std::shared_ptr<const ChartData> chart;
+};
+
+struct PageModel
+{
+    QSizeF paperMm{210.0, 297.0};
+    bool landscape = false;
+    std::vector<DisplayItem> items;
+};
+
+} // namespace ovantis::report

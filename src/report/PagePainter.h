@@ -1,0 +1,18 @@
+#pragma once
+// Paints a prepared page onto any painter: the preview, a printer, a PDF writer.
+
+#include "PageModel.h"
+
+class QPainter;
+
+namespace ovantis::report {
+
+// Draws the page so that the paper fills target (device coordinates of the painter). The
+// painter is scaled to layout units and fonts carry pixel sizes in those units, so text has the
+// same size on every device. Nothing is drawn outside the items (no paper background).
+void paintPage(QPainter& painter, const PageModel& page, const QRectF& target);
+
+// A bar chart into rect (layout units): white background, value axis, one bar per entry.
+void paintChart(QPainter& painter, const ChartData& chart, const QRectF& rect);
+
+} // namespace ovantis::report

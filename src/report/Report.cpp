@@ -1,0 +1,235 @@
+#include "Report.h"
+
+#include "Jpeg.h"
+#include "PagePainter.h"
+#include "TemplateReader.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageRanges>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+namespace ovantis::report {
+
+namespace {
+
+constexpr int PdfResolution = 1200;
+
+QRectF paperTarget(const PageModel& page, double dpi)
+{
+    return QRectF(0, 0, page.paperMm.width() / 25.4 * dpi, page.paperMm.height() / 25.4 * dpi);
+}
+
+} // namespace
+
+void Report::clear()
+{
+    m_template = ReportTemplate();
+    m_error.clear();
+    clearPages();
+}
+
+void Report::clearPages()
+{
+    m_pages.clear();
+    m_warnings.clear();
+    m_prepared = false;
+}
+
+bool Report::loadFile(const QString& path)
+{
+    TemplateReader reader;
+    if (!reader.readFile(path, &m_template)) {
+        m_error = reader.errorString();
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+bool Report::loadFiles(const QStringList& paths)
+{
+    ReportTemplate backup = m_template;
+    for (const QString& path : paths) {
+        if (!loadFile(path)) {
+            m_template = std::move(backup);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Report::loadData(const QByteArray& xml, const QString& fileName, const QString& baseDir)
+{
+    TemplateReader reader;
+    if (!reader.readData(xml, fileName, baseDir, &m_template)) {
+        m_error = reader.errorString();
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+bool Report::setPictureJpeg(const QString& objectName, const QByteArray& jpeg)
+{
+    if (m_template.findObjects(objectName).empty()) {
+        m_error = QStringLiteral("报表中没有名为 %1 的对象").arg(objectName);
+        return false;
+    }
+    QString error;
+    const QImage image = decodeJpeg(jpeg, &error);
+    if (image.isNull()) {
+        m_error = error;
+        return false;
+    }
+    return setPicture(objectName, image);
+}
+
+bool Report::setPicture(const QString& objectName, const QImage& image)
+{
+    bool found = false;
+    for (ReportObject* o : m_template.findObjects(objectName)) {
+        if (o->kind == ReportObject::Kind::Picture) {
+            o->image = image;
+            found = true;
+        }
+    }
+    if (!found)
+        m_error = QStringLiteral("报表中没有名为 %1 的图片对象").arg(objectName);
+    return found;
+}
+
+bool Report::setObjectVisible(const QString& objectName, bool visible)
+{
+    const auto objects = m_template.findObjects(objectName);
+    for (ReportObject* o : objects)
+        o->visible = visible;
+    return !objects.empty();
+}
+
+void Report::prepare(const DataRegistry& data, const ProgressCallback& progress)
+{
+    PreparedReport prepared = prepareReport(m_template, data, progress);
+    m_pages = std::move(prepared.pages);
+    m_warnings = std::move(prepared.warnings);
+    m_prepared = true;
+}
+
+void Report::paintPage(QPainter& painter, int index, const QRectF& target) const
+{
+    if (index >= 0 && index < pageCount())
+        report::paintPage(painter, m_pages[size_t(index)], target);
+}
+
+QPageLayout Report::pageLayout(const PageModel& page)
+{
+    const QSizeF portrait(std::min(page.paperMm.width(), page.paperMm.height()),
+                          std::max(page.paperMm.width(), page.paperMm.height()));
+    const QPageSize size(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    QPageLayout layout(size, page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0));
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+bool Report::print(QPrinter& printer, int currentPage, QString* error) const
+{
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (m_pages.empty())
+        return fail(QStringLiteral("没有可打印的页"));
+    std::vector<int> indices;
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage:
+        if (currentPage >= 0 && currentPage < pageCount())
+            indices.push_back(currentPage);
+        break;
+    case QPrinter::PageRange: {
+        const QPageRanges ranges = printer.pageRanges();
+        for (int i = 0; i < pageCount(); ++i)
+            if (ranges.isEmpty() || ranges.contains(i + 1))
+                indices.push_back(i);
+        break;
+    }
+    default:
+        for (int i = 0; i < pageCount(); ++i)
+            indices.push_back(i);
+    }
+    if (indices.empty())
+        return fail(QStringLiteral("所选的页码范围内没有页"));
+
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(m_pages[size_t(indices.front())]));
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return fail(QStringLiteral("无法开始打印，请检查打印机"));
+    bool first = true;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int index : indices) {
+            const PageModel& page = m_pages[size_t(index)];
+            if (!first) {
+                printer.setPageLayout(pageLayout(page));
+                if (!printer.newPage()) {
+                    painter.end();
+                    return fail(QStringLiteral("打印机不接受新的一页"));
+                }
+            }
+            first = false;
+            // Full page: device (0,0) is the paper's corner, whatever margins the printer has.
+            report::paintPage(painter, page, paperTarget(page, printer.resolution()));
+        }
+    }
+    if (!painter.end())
+        return fail(QStringLiteral("打印没有完成"));
+    return true;
+}
+
+bool Report::writePdf(const QString& path, QString* error) const
+{
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (m_pages.empty())
+        return fail(QStringLiteral("没有可输出的页"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("无法写入文件 %1：%2")
+                        .arg(QFileInfo(path).fileName(), file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(PdfResolution);
+        writer.setCreator(QStringLiteral("Ovantis"));
+        writer.setTitle(QFileInfo(path).completeBaseName());
+        writer.setPageLayout(pageLayout(m_pages.front()));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            file.cancelWriting();
+            return fail(QStringLiteral("无法生成 PDF 文件 %1").arg(QFileInfo(path).fileName()));
+        }
+        bool first = true;
+        for (const PageModel& page : m_pages) {
+            if (!first) {
+                writer.setPageLayout(pageLayout(page));
+                writer.newPage();
+            }
+            first = false;
+            report::paintPage(painter, page, paperTarget(page, writer.resolution()));
+        }
+        painter.end();
+    }
+    if (!file.commit())
+        return fail(QStringLiteral("无法写入文件 %1：%2")
+                        .arg(QFileInfo(path).fileName(), file.errorString()));
+    return true;
+}
+
+} // namespace ovantis::report

@@ -1,0 +1,50 @@
+#include "ReportFonts.h"
+
+#include "PageModel.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace ovantis::report {
+
+namespace {
+
+QStringList familiesFor(const QString& family)
+{
+    static const QStringList zenHei{QStringLiteral("WenQuanYi Zen Hei"),
+                                    QStringLiteral("WenQuanYi Micro Hei")};
+    static const QStringList microHei{QStringLiteral("WenQuanYi Micro Hei"),
+                                      QStringLiteral("WenQuanYi Zen Hei")};
+    static const QHash<QString, QStringList> map{
+        {QStringLiteral("宋体"), zenHei},           {QStringLiteral("simsun"), zenHei},
+        {QStringLiteral("新宋体"), zenHei},         {QStringLiteral("隶书"), zenHei},
+        {QStringLiteral("楷体"), zenHei},           {QStringLiteral("楷体_gb2312"), zenHei},
+        {QStringLiteral("仿宋"), zenHei},           {QStringLiteral("仿宋_gb2312"), zenHei},
+        {QStringLiteral("黑体"), microHei},         {QStringLiteral("simhei"), microHei},
+        {QStringLiteral("方正大黑简体"), microHei}, {QStringLiteral("微软雅黑"), microHei},
+    };
+    const auto it = map.constFind(family.toLower());
+    if (it != map.constEnd())
+        return *it;
+    // Any other family is used when installed; Chinese characters it lacks come from WenQuanYi.
+    return QStringList{family} + zenHei;
+}
+
+} // namespace
+
+QFont reportFont(const FontSpec& spec)
+{
+    QFont f;
+    f.setFamilies(familiesFor(spec.family));
+    const double mm = spec.sizePt * 25.4 / 72.0;
+    f.setPixelSize(std::max(1, int(std::lround(mm * LayoutUnitsPerMm))));
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+
+} // namespace ovantis::report

@@ -1,0 +1,129 @@
+// Text layout: line breaking of Chinese text, no-wrap, alignment, growing, cutting, letter
+// spacing, and that sizes do not depend on the device the page is painted on.
+
+#include "PagePainter.h"
+#include "ReportFonts.h"
+#include "ReportTestSupport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <gtest/gtest.h>
+
+using namespace ovantis::report;
+
+namespace {
+
+const QString kLong = QStringLiteral("合理膳食适量运动戒烟限酒心理平衡是健康的四大基石");
+
+TEST(Layout, ChineseTextWrapsInsideItsBoxAndGrowsOnlyWhenAsked)
+{
+    TextStyle style; // 10.5 pt: about 3.7 mm per character
+    double needed = 0;
+    const DisplayItem wrapped = layoutText(kLong, style, QRectF(10, 10, 30, 40), false, &needed);
+    ASSERT_GT(wrapped.lines.size(), 2);
+    for (const TextLine& l : wrapped.lines)
+        EXPECT_LE(QFontMetricsF(wrapped.font).horizontalAdvance(l.text) / LayoutUnitsPerMm,
+                  29.0 + 0.01)
+            << l.text.toStdString();
+    EXPECT_EQ(QStringList([&] {
+                  QStringList t;
+                  for (const TextLine& l : wrapped.lines)
+                      t << l.text;
+                  return t;
+              }())
+                  .join(QString()),
+              kLong);
+
+    const DisplayItem cut = layoutText(kLong, style, QRectF(10, 10, 30, 6), false);
+    EXPECT_EQ(cut.lines.size(), 1) << "lines below the box are cut off";
+    EXPECT_DOUBLE_EQ(cut.rect.height(), 6.0);
+
+    const DisplayItem grown = layoutText(kLong, style, QRectF(10, 10, 30, 6), true);
+    EXPECT_EQ(grown.lines.size(), wrapped.lines.size());
+    EXPECT_NEAR(grown.rect.height(), needed, 1e-9);
+    EXPECT_GT(grown.rect.height(), 6.0);
+
+    style.wrap = false;
+    const DisplayItem single = layoutText(kLong, style, QRectF(10, 10, 30, 6), false);
+    ASSERT_EQ(single.lines.size(), 1)
+        << "no wrap keeps one line even when it is wider than the box";
+    EXPECT_EQ(single.lines[0].text, kLong);
+}
+
+TEST(Layout, AlignmentPlacesTheLine)
+{
+    TextStyle style;
+    style.paddingMm = 0;
+    const QRectF box(20, 10, 100, 20);
+    auto firstLine = [&](Qt::Alignment h, Qt::Alignment v) {
+        style.hAlign = h;
+        style.vAlign = v;
+        return layoutText(QStringLiteral("编号"), style, box, false).lines.at(0).baseline /
+               LayoutUnitsPerMm;
+    };
+    const QPointF left = firstLine(Qt::AlignLeft, Qt::AlignTop);
+    const QPointF centre = firstLine(Qt::AlignHCenter, Qt::AlignVCenter);
+    const QPointF right = firstLine(Qt::AlignRight, Qt::AlignBottom);
+    const double width =
+        QFontMetricsF(reportFont(style.font)).horizontalAdvance(QStringLiteral("编号")) /
+        LayoutUnitsPerMm;
+    EXPECT_NEAR(left.x(), 20.0, 0.01);
+    EXPECT_NEAR(centre.x(), 20.0 + (100 - width) / 2, 0.01);
+    EXPECT_NEAR(right.x(), 120.0 - width, 0.01);
+    EXPECT_LT(left.y(), centre.y());
+    EXPECT_LT(centre.y(), right.y());
+    EXPECT_LE(right.y(), 30.0);
+}
+
+TEST(Layout, LetterSpacingWidensByTheGivenMillimetres)
+{
+    TextStyle style;
+    style.wrap = false;
+    style.paddingMm = 0;
+    const DisplayItem plain =
+        layoutText(QStringLiteral("Ovantis"), style, QRectF(0, 0, 190, 30), false);
+    style.letterSpacingMm = 4;
+    const DisplayItem spaced =
+        layoutText(QStringLiteral("Ovantis"), style, QRectF(0, 0, 190, 30), false);
+    ASSERT_EQ(spaced.lines.size(), 7) << "one piece per letter";
+    const double plainS = plain.lines[0].baseline.x();
+    const double plainEnd =
+        plainS + QFontMetricsF(plain.font).horizontalAdvance(QStringLiteral("Ovanti"));
+    EXPECT_NEAR((spaced.lines[6].baseline.x() - plainEnd) / LayoutUnitsPerMm, 6 * 4.0, 0.05);
+}
+
+// The same page painted at screen and printer resolution: text occupies the same share of the
+// paper (no huge or tiny text on devices of other resolutions).
+TEST(Layout, TextSizeIsTheSameOnEveryDevice)
+{
+    PageModel page;
+    page.paperMm = QSizeF(100, 50);
+    TextStyle style;
+    style.font.sizePt = 28;
+    page.items.push_back(
+        layoutText(QStringLiteral("国国国国"), style, QRectF(10, 10, 80, 30), false));
+    auto inkShare = [&](int pixelsPerMm) {
+        QImage image(100 * pixelsPerMm, 50 * pixelsPerMm, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paintPage(p, page, QRectF(0, 0, image.width(), image.height()));
+        p.end();
+        int left = image.width(), rightEdge = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    rightEdge = std::max(rightEdge, x);
+                }
+        return QPointF(double(left) / image.width(), double(rightEdge) / image.width());
+    };
+    const QPointF screen = inkShare(4);   // about 100 dpi
+    const QPointF printer = inkShare(24); // about 600 dpi
+    EXPECT_NEAR(screen.x(), printer.x(), 0.01);
+    EXPECT_NEAR(screen.y(), printer.y(), 0.01);
+    // four 28 pt characters: about 4 x 9.9 mm = 40 % of the paper width
+    EXPECT_NEAR(printer.y() - printer.x(), 0.39, 0.03);
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// Output: the demo report and the person list written as PDF (page size, embedded fonts,
+// copyable Chinese text), printed through a printer with a page range, and page images of both
+// left in build/tests/report-output for inspection.
+
+#include "DemoReport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace ovantis::report;
+using namespace ovantis::test;
+
+namespace {
+
+// The text of a PDF (or of one page); pdftotext's spacing varies, so blanks are dropped.
+QString pdfText(const QString& pdf, int page = 0)
+{
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
+    args << pdf << QStringLiteral("-");
+    return runTool(QStringLiteral("pdftotext"), args)
+        .remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// "Page    1 size: 595.276 x 841.89 pts (A4)" -> rounded points, one entry per page
+std::vector<QSize> pdfPageSizes(const QString& pdf)
+{
+    const QString info =
+        runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                            QStringLiteral("-l"), QStringLiteral("999"), pdf});
+    std::vector<QSize> sizes;
+    static const QRegularExpression re(
+        QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    auto it = re.globalMatch(info);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        sizes.emplace_back(qRound(m.captured(1).toDouble()), qRound(m.captured(2).toDouble()));
+    }
+    return sizes;
+}
+
+// pdffonts rows: name type encoding emb sub uni object ID
+void expectFontsEmbedded(const QString& pdf)
+{
+    const QStringList lines =
+        runTool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 2) << "no fonts in " << pdf.toStdString();
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cols =
+            line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        ASSERT_GE(cols.size(), 7) << line.toStdString();
+        EXPECT_EQ(cols.at(cols.size() - 5), QStringLiteral("yes"))
+            << "not embedded: " << line.toStdString();
+        EXPECT_EQ(cols.at(cols.size() - 3), QStringLiteral("yes"))
+            << "no Unicode map: " << line.toStdString();
+    }
+}
+
+// Where a word lies on the first page, in points from the paper's top-left corner.
+QRectF wordBox(const QString& pdf, const QString& word)
+{
+    const QString html =
+        runTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                 QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    static const QRegularExpression re(QStringLiteral(
+        "xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)<"));
+    auto it = re.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(5) == word)
+            return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+    }
+    return QRectF();
+}
+
+void pageImages(const QString& pdf, const QString& prefix)
+{
+    int exit = -1;
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), pdf,
+             QFileInfo(pdf).absolutePath() + u'/' + prefix},
+            &exit);
+    EXPECT_EQ(exit, 0);
+}
+
+Report demoReport(DataRegistry& registry)
+{
+    Report report;
+    EXPECT_TRUE(report.loadFile(fixture(QStringLiteral("demo/report.xml"))))
+        << report.errorString().toStdString();
+    EXPECT_TRUE(report.setPictureJpeg(QStringLiteral("pic_fm"), demoCoverJpeg()))
+        << report.errorString().toStdString();
+    fillDemoData(registry);
+    report.prepare(registry);
+    return report;
+}
+
+TEST(Pdf, DemoReportHasA4PagesEmbeddedFontsAndTheBoundChineseText)
+{
+    DataRegistry registry;
+    Report report = demoReport(registry);
+    EXPECT_TRUE(report.warnings().isEmpty()) << report.warnings().join(u';').toStdString();
+    ASSERT_EQ(report.pageCount(), 2);
+    const QString pdf = outputDir() + QStringLiteral("/demo.pdf");
+    QString error;
+    ASSERT_TRUE(report.writePdf(pdf, &error)) << error.toStdString();
+
+    EXPECT_EQ(pdfPageSizes(pdf), (std::vector<QSize>{QSize(595, 842), QSize(595, 842)}));
+    expectFontsEmbedded(pdf);
+    const QString cover = pdfText(pdf, 1);
+    for (const char* s :
+         {"欧阳文方", "月湖区人民医院", "方圆健康管理中心", "Ovantis", "健康风险评估报告"})
+        EXPECT_TRUE(cover.contains(QString::fromUtf8(s))) << s << " missing on the cover:\n"
+                                                          << cover.toStdString();
+    const QString second = pdfText(pdf, 2);
+    for (const char* s : {"A0007", "欧阳文方", "24.4", "135/85", "第2页", "人民路18号力行大厦",
+                          "1级高血压", "膳食评估情况"})
+        EXPECT_TRUE(second.contains(QString::fromUtf8(s))) << s << " missing on page 2:\n"
+                                                           << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("单纯收缩期")))
+        << "top 5: the smallest grades fall into the rest bar";
+    // the characters that some CJK fonts turn into radicals when copied
+    for (QChar c : QStringLiteral("月页人方门力文"))
+        EXPECT_TRUE(second.contains(c)) << "missing " << QString(c).toStdString();
+    for (QChar c : second)
+        EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF)
+            << "radical U+" << std::hex << int(c.unicode());
+    // the fonts as subsets (a whole WenQuanYi font is 5 to 17 MB; Qt gives its subsets no
+    // name tag, so pdffonts cannot tell) and one stored copy of the cover
+    EXPECT_LT(QFileInfo(pdf).size(), 1500 * 1024);
+    pageImages(pdf, QStringLiteral("demo"));
+}
+
+TEST(Pdf, CoverWithoutStoredPictureIsHidden)
+{
+    DataRegistry registry;
+    Report report = demoReport(registry);
+    ASSERT_TRUE(report.setObjectVisible(QStringLiteral("PIC_FM"), false));
+    report.prepare(registry);
+    for (const DisplayItem& d : report.page(0).items)
+        EXPECT_NE(d.kind, DisplayItem::Kind::Image);
+}
+
+TEST(Pdf, ABadPictureIsRefusedAndTheOldOneKept)
+{
+    DataRegistry registry;
+    Report report = demoReport(registry);
+    EXPECT_FALSE(report.setPictureJpeg(QStringLiteral("pic_fm"), QByteArray("not a jpeg")));
+    EXPECT_FALSE(report.errorString().isEmpty());
+    QByteArray truncated = demoCoverJpeg();
+    truncated.truncate(600);
+    report.setPictureJpeg(QStringLiteral("pic_fm"), truncated); // may decode partly; must not crash
+    EXPECT_FALSE(report.setPictureJpeg(QStringLiteral("no_such_picture"), demoCoverJpeg()));
+    EXPECT_FALSE(report.reportTemplate().pages.at(0).objects.at(0).image.isNull());
+}
+
+TEST(Jpeg, RoundTripAndGarbage)
+{
+    const QByteArray bytes = demoCoverJpeg();
+    ASSERT_TRUE(looksLikeJpeg(bytes));
+    QString error;
+    const QImage image = decodeJpeg(bytes, &error);
+    ASSERT_FALSE(image.isNull()) << error.toStdString();
+    EXPECT_EQ(image.size(), QSize(1240, 1754));
+    for (const QByteArray& bad :
+         {QByteArray(), QByteArray("\xff\xd8\xff", 3), QByteArray(5000, '\xff')}) {
+        error.clear();
+        EXPECT_TRUE(decodeJpeg(bad, &error).isNull());
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+std::shared_ptr<DataSource> personSource(int count)
+{
+    QList<DataSource::Row> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append({{"bianh", QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'))},
+                     {"xingm", QStringLiteral("方文%1").arg(i)},
+                     {"xingb", i % 2 ? QStringLiteral("男") : QStringLiteral("女")},
+                     {"zunc", i % 2 ? QStringLiteral("先生") : QStringLiteral("女士")},
+                     {"shenfzh", QStringLiteral("110105198001011234")},
+                     {"nianl", 30 + i},
+                     {"minz", QStringLiteral("汉族")},
+                     {"zhiy", QStringLiteral("技术人员")},
+                     {"hunyzk", QStringLiteral("已婚")},
+                     {"wenhcd", QStringLiteral("大专")},
+                     {"gongzdw", i % 7 ? QStringLiteral("人力资源部")
+                                       : QStringLiteral("月湖区门诊部第一分部综合办公室行政科")},
+                     {"tongxdz", QStringLiteral("文化路%1号").arg(i)},
+                     {"lianxfs", QStringLiteral("13800138%1").arg(i, 3, 10, QLatin1Char('0'))},
+                     {"youj", QStringLiteral("fw%1@example.cn").arg(i)},
+                     {"lurrq", QDateTime(QDate(2026, 11, 1 + i % 28), QTime(9, 0))},
+                     {"zhaop", QStringLiteral("P%1.jpg").arg(i)}});
+    auto s = std::make_shared<DataSource>(QStringLiteral("frxDB_llda"));
+    s->setRows(rows);
+    return s;
+}
+
+TEST(Pdf, PersonListOfThreePages)
+{
+    Report report;
+    ASSERT_TRUE(report.loadFile(shippedTemplate(QStringLiteral("jbxx.xml"))));
+    DataRegistry registry;
+    registry.add(personSource(58));
+    report.prepare(registry);
+    const QString pdf = outputDir() + QStringLiteral("/jbxx.pdf");
+    ASSERT_TRUE(report.writePdf(pdf));
+    pageImages(pdf, QStringLiteral("jbxx"));
+    ASSERT_EQ(report.pageCount(), 3);
+    EXPECT_EQ(pdfPageSizes(pdf), (std::vector<QSize>(3, QSize(842, 595))));
+    expectFontsEmbedded(pdf);
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = pdfText(pdf, page);
+        EXPECT_TRUE(text.contains(QStringLiteral("身份证号"))) << "header on page " << page;
+        EXPECT_TRUE(text.contains(QStringLiteral("共3页")));
+    }
+    EXPECT_TRUE(pdfText(pdf, 3).contains(QStringLiteral("方文58")));
+}
+
+TEST(Print, PageRangeOfThePrintDialogOnFullA4Pages)
+{
+    Report report;
+    ASSERT_TRUE(report.loadFile(shippedTemplate(QStringLiteral("jbxx.xml"))));
+    DataRegistry registry;
+    registry.add(personSource(58));
+    report.prepare(registry);
+    ASSERT_EQ(report.pageCount(), 3);
+
+    struct Case
+    {
+        QPrinter::PrintRange range;
+        int from, to, current;
+        QStringList expectedPages;
+    };
+    const Case cases[] = {
+        {QPrinter::AllPages, 0, 0, 0, {"第1页", "第2页", "第3页"}},
+        {QPrinter::PageRange, 2, 3, 0, {"第2页", "第3页"}},
+        {QPrinter::CurrentPage, 0, 0, 1, {"第2页"}},
+    };
+    const QString direct = outputDir() + QStringLiteral("/jbxx-direct.pdf");
+    ASSERT_TRUE(report.writePdf(direct));
+    const QRectF expectedTitle = wordBox(direct, QStringLiteral("人员档案列表"));
+    ASSERT_FALSE(expectedTitle.isNull());
+    for (const Case& c : cases) {
+        const QString pdf = outputDir() + QStringLiteral("/printed.pdf");
+        QFile::remove(pdf);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::Letter)); // the report's own paper wins
+        printer.setPageMargins(QMarginsF(25, 25, 25, 25), QPageLayout::Millimeter);
+        printer.setPrintRange(c.range);
+        if (c.range == QPrinter::PageRange)
+            printer.setFromTo(c.from, c.to);
+        QString error;
+        ASSERT_TRUE(report.print(printer, c.current, &error)) << error.toStdString();
+        // neither shifted by the printer's margins nor shrunk to its printable area
+        const QRectF title = wordBox(pdf, QStringLiteral("人员档案列表"));
+        EXPECT_NEAR(title.left(), expectedTitle.left(), 0.5);
+        EXPECT_NEAR(title.top(), expectedTitle.top(), 0.5);
+        EXPECT_NEAR(title.width(), expectedTitle.width(), 0.5);
+        const auto sizes = pdfPageSizes(pdf);
+        ASSERT_EQ(int(sizes.size()), c.expectedPages.size());
+        for (int i = 0; i < c.expectedPages.size(); ++i) {
+            EXPECT_EQ(sizes[size_t(i)], QSize(842, 595));
+            EXPECT_TRUE(pdfText(pdf, i + 1).contains(c.expectedPages.at(i)))
+                << c.expectedPages.at(i).toStdString();
+        }
+    }
+    // nothing in the range: refused, no empty job
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(outputDir() + QStringLiteral("/nothing.pdf"));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(7, 9);
+    QString error;
+    EXPECT_FALSE(report.print(printer, 0, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Pdf, UnwritableTargetIsReportedAndNothingHalfWritten)
+{
+    DataRegistry registry;
+    Report report = demoReport(registry);
+    QString error;
+    EXPECT_FALSE(report.writePdf(QStringLiteral("/nonexistent-folder/x.pdf"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("x.pdf")));
+    Report empty;
+    EXPECT_FALSE(empty.writePdf(outputDir() + QStringLiteral("/empty.pdf"), &error));
+    EXPECT_FALSE(QFile::exists(outputDir() + QStringLiteral("/empty.pdf")));
+}
+
+} // namespace
