@@ -79,12 +79,14 @@ bool composeSection(Report& report, ReportData& data, const QString& connectionN
     const QString path = QDir(reportsDir).filePath(file);
     if (!QFileInfo::exists(path))
         return true; // a missing template leaves the report empty
-    if (!report.loadFile(path)) {
+    // The page frame shared by the sections is read first: the section pages name it.
+    const QString framePath = QDir(reportsDir).filePath(QStringLiteral("frame.xml"));
+    if (!report.loadFiles({framePath, path})) {
         if (error)
             *error = report.errorString();
         return false;
     }
-    if (section == QLatin1String("封面前言") || section == QLatin1String("评估报告")) {
+    if (section == QStringLiteral("封面前言") || section == QStringLiteral("评估报告")) {
         if (!placeCover(report, connectionName, error, warnings))
             return false;
     }

@@ -3,7 +3,8 @@
 //
 //   1. start from an empty report;
 //   2. reopen the section's result datasets in their order (ReportData::reopenSection), then
-//      load the section's template file from the reports folder;
+//      load the section's template file from the reports folder (after frame.xml, the page
+//      frame that the section pages share);
 //   3. for "封面前言" and "评估报告": put the stored cover JPEG (sys_bgfm.beijtp) into the
 //      picture object "pic_fm", or hide that object when nothing is stored;
 //   4. reload the assessment (ReportData::LoadAssessment) and prepare the pages.
