@@ -10,9 +10,9 @@
 namespace ovantis::test {
 
 inline Assessment fullAssessment(const QString& bh = QStringLiteral("A001"),
-                                 const QString& name = QStringLiteral("张三"))
+                                 const QString& name = QStringLiteral("张三"), qint64 qavoid = 1)
 {
-    Assessment a = manOf45(bh, 1);
+    Assessment a = manOf45(bh, qavoid);
     a.person.insert(QStringLiteral("xingm"), name);
     a.person.insert(QStringLiteral("lurrq"), QStringLiteral("2026-03-05 09:30:00"));
     a.ssyy =

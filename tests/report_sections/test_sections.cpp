@@ -345,7 +345,7 @@ TEST_P(Sections, TextsFitAndNothingOverlaps)
 // a record number without an assessment is reported and the others are still written.
 TEST_P(Sections, CommandLineWritesOnePdfPerPerson)
 {
-    addAssessment(m_db, fullAssessment(QStringLiteral("B002"), QStringLiteral("李四")));
+    addAssessment(m_db, fullAssessment(QStringLiteral("B002"), QStringLiteral("李四"), 2));
     const QString tool = QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report");
     const QStringList base{QStringLiteral("--settings"), m_t.iniPath(), QStringLiteral("--reports"),
                            kReports};
