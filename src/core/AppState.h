@@ -8,7 +8,12 @@
 
 namespace ovantis {
 
-enum class EntryMode { None, New, Stored };
+enum class EntryMode
+{
+    None,
+    New,
+    Stored
+};
 
 struct AppState
 {

@@ -78,8 +78,14 @@ static QStringList scripts(const QString& engine, bool session)
     return out;
 }
 
-QStringList creationScripts(const QString& engine) { return scripts(engine, false); }
-QStringList sessionScripts(const QString& engine) { return scripts(engine, true); }
+QStringList creationScripts(const QString& engine)
+{
+    return scripts(engine, false);
+}
+QStringList sessionScripts(const QString& engine)
+{
+    return scripts(engine, true);
+}
 
 QString readScript(const QString& resourcePath)
 {

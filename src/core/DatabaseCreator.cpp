@@ -42,7 +42,8 @@ bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* er
     if (hash.isEmpty() || !q.exec()) {
         db.rollback();
         if (error)
-            *error = hash.isEmpty() ? QStringLiteral("password hashing failed") : q.lastError().text();
+            *error =
+                hash.isEmpty() ? QStringLiteral("password hashing failed") : q.lastError().text();
         return false;
     }
     if (!db.commit()) {
@@ -64,8 +65,10 @@ static QString quotedIdentifier(const QString& name)
 static CreateResult createPostgres(const ConnectionSettings& s, const QString& adminPassword,
                                    QString* error)
 {
-    const QString admin = QStringLiteral("ovantis_create_") + QUuid::createUuid().toString(QUuid::Id128);
-    const QString target = QStringLiteral("ovantis_fill_") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString admin =
+        QStringLiteral("ovantis_create_") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString target =
+        QStringLiteral("ovantis_fill_") + QUuid::createUuid().toString(QUuid::Id128);
     CreateResult result = CreateResult::Failed;
     {
         QSqlDatabase maint = prepareConnection(s, admin, QStringLiteral("postgres"));
@@ -83,8 +86,9 @@ static CreateResult createPostgres(const ConnectionSettings& s, const QString& a
                 if (error)
                     *error = QStringLiteral("database \"%1\" already exists").arg(s.databaseName);
                 result = CreateResult::AlreadyExists;
-            } else if (!q.exec(QStringLiteral("create database %1 encoding 'UTF8' template template0")
-                                   .arg(quotedIdentifier(s.databaseName)))) {
+            } else if (!q.exec(
+                           QStringLiteral("create database %1 encoding 'UTF8' template template0")
+                               .arg(quotedIdentifier(s.databaseName)))) {
                 if (error)
                     *error = q.lastError().text();
             } else {
@@ -128,7 +132,8 @@ static CreateResult createSqlite(const ConnectionSettings& s, const QString& adm
             *error = QStringLiteral("cannot create folder %1").arg(QFileInfo(file).absolutePath());
         return CreateResult::Failed;
     }
-    const QString name = QStringLiteral("ovantis_create_") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString name =
+        QStringLiteral("ovantis_create_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
         QSqlDatabase db = prepareConnection(s, name, file);

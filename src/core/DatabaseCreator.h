@@ -10,7 +10,12 @@
 
 namespace ovantis {
 
-enum class CreateResult { Created, AlreadyExists, Failed };
+enum class CreateResult
+{
+    Created,
+    AlreadyExists,
+    Failed
+};
 
 // Creates the database that the settings name. Refuses to touch an existing one. On failure
 // nothing is left behind (the new file or database is removed again).

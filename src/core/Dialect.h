@@ -7,7 +7,11 @@
 
 namespace ovantis {
 
-enum class Engine { Sqlite, Postgres };
+enum class Engine
+{
+    Sqlite,
+    Postgres
+};
 
 Engine engineOf(const QSqlDatabase& db);
 // Suffix of the engine's own script files in database/: "sqlite" or "postgres".

@@ -8,7 +8,10 @@
 
 namespace ovantis {
 
-bool isAdministrator(const QString& code) { return code == kAdministratorCode; }
+bool isAdministrator(const QString& code)
+{
+    return code == kAdministratorCode;
+}
 
 QString operatorNameFor(const QSqlDatabase& db, const QString& typedCode)
 {
@@ -73,7 +76,8 @@ bool modifyOperator(const QSqlDatabase& db, const QString& oldCode, const QStrin
                     const QString& newName, QString* error)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("update sys_yhxx set yonghdm=:yhdm, yonghmc=:yhmc where yonghdm=:old"));
+    q.prepare(
+        QStringLiteral("update sys_yhxx set yonghdm=:yhdm, yonghmc=:yhmc where yonghdm=:old"));
     q.bindValue(QStringLiteral(":yhdm"), newCode);
     q.bindValue(QStringLiteral(":yhmc"), newName);
     q.bindValue(QStringLiteral(":old"), oldCode);
@@ -134,7 +138,8 @@ bool storePassword(const QSqlDatabase& db, const QString& code, const QString& n
     q.bindValue(QStringLiteral(":yhdm"), code);
     if (hash.isEmpty() || !q.exec() || q.numRowsAffected() < 1) {
         if (error)
-            *error = hash.isEmpty() ? QStringLiteral("password hashing failed") : q.lastError().text();
+            *error =
+                hash.isEmpty() ? QStringLiteral("password hashing failed") : q.lastError().text();
         return false;
     }
     return true;

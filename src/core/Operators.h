@@ -17,7 +17,13 @@ struct Operator
 inline const QString kAdministratorCode = QStringLiteral("adminis");
 bool isAdministrator(const QString& code);
 
-enum class LoginOutcome { Accepted, EmptyCode, BadCredentials, DatabaseError };
+enum class LoginOutcome
+{
+    Accepted,
+    EmptyCode,
+    BadCredentials,
+    DatabaseError
+};
 
 struct LoginResult
 {
@@ -41,7 +47,13 @@ bool modifyOperator(const QSqlDatabase& db, const QString& oldCode, const QStrin
 // Fails (and changes nothing) when no row was deleted.
 bool deleteOperator(const QSqlDatabase& db, const QString& code, QString* error);
 
-enum class PasswordChange { Changed, WrongOldPassword, Mismatch, Failed };
+enum class PasswordChange
+{
+    Changed,
+    WrongOldPassword,
+    Mismatch,
+    Failed
+};
 // Verifies the old password before the new one and its confirmation are compared.
 PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
                                    const QString& oldPassword, const QString& newPassword,

@@ -1,7 +1,7 @@
 #include "ReferenceValues.h"
 
-#include <QSqlError>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -70,12 +70,15 @@ bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QStr
     bool exists = false;
     loadReferenceRange(db, table, column, &exists);
     QSqlQuery q(db);
+    bool prepared = false;
     if (exists) {
-        q.prepare(QStringLiteral("update qavo_sjzd set min_value=:mn, max_value=:mx, danw=:dw, "
-                                 "duiyz=:yz where biaomc=:bm and duiyzd=:zd"));
+        prepared =
+            q.prepare(QStringLiteral("update qavo_sjzd set min_value=:mn, max_value=:mx, danw=:dw, "
+                                     "duiyz=:yz where biaomc=:bm and duiyzd=:zd"));
     } else {
-        q.prepare(QStringLiteral("insert into qavo_sjzd (biaomc, duiyzd, min_value, max_value, "
-                                 "danw, duiyz) values (:bm, :zd, :mn, :mx, :dw, :yz)"));
+        prepared =
+            q.prepare(QStringLiteral("insert into qavo_sjzd (biaomc, duiyzd, min_value, max_value, "
+                                     "danw, duiyz) values (:bm, :zd, :mn, :mx, :dw, :yz)"));
     }
     q.bindValue(QStringLiteral(":bm"), table);
     q.bindValue(QStringLiteral(":zd"), column);
@@ -83,7 +86,7 @@ bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QStr
     q.bindValue(QStringLiteral(":mx"), boundValue(range.max));
     q.bindValue(QStringLiteral(":dw"), range.unit);
     q.bindValue(QStringLiteral(":yz"), displayText(range));
-    if (!q.exec()) {
+    if (!prepared || !q.exec()) {
         if (error)
             *error = q.lastError().text();
         return false;

@@ -11,11 +11,14 @@ struct ConnectionSettings
     QString serverName = QStringLiteral("server");
     QString databaseName = QStringLiteral("dwe_qavo");
     QString userId = QStringLiteral("sa");
-    QString password; // never shown, logged or written back
+    QString password;                          // never shown, logged or written back
     QString driver = QStringLiteral("sqlite"); // "sqlite" or "postgres"
     QString folder; // folder of the settings file: SQLite files live in <folder>/Data
 
-    bool isPostgres() const { return driver.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0; }
+    bool isPostgres() const
+    {
+        return driver.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0;
+    }
     // SQLite: <folder>/Data/<database_name>.db
     QString sqliteFile() const;
     // PostgreSQL: server_name is the host, optionally followed by ",port".

@@ -23,7 +23,10 @@ TDM::~TDM()
         s_instance = nullptr;
 }
 
-TDM* TDM::instance() { return s_instance; }
+TDM* TDM::instance()
+{
+    return s_instance;
+}
 
 bool TDM::open(const ConnectionSettings& settings, QString* error)
 {
@@ -46,7 +49,10 @@ bool TDM::isOpen() const
            QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
-QSqlDatabase TDM::ADOConn() const { return QSqlDatabase::database(m_connectionName, false); }
+QSqlDatabase TDM::ADOConn() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
 
 QDateTime TDM::GetServerTime(QString* error) const
 {
@@ -58,9 +64,10 @@ QDateTime TDM::GetServerTime(QString* error) const
         return {};
     }
     const QVariant v = q.value(0);
-    QDateTime t = v.typeId() == QMetaType::QDateTime
-                      ? v.toDateTime()
-                      : QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QDateTime t =
+        v.typeId() == QMetaType::QDateTime
+            ? v.toDateTime()
+            : QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (!t.isValid() && error)
         *error = QStringLiteral("server time unreadable: %1").arg(v.toString());
     return t;

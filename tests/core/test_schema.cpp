@@ -41,16 +41,18 @@ TEST_P(Schema, TablesHaveExactlyTheirColumnsInOrder)
     QSqlDatabase db = t.open();
 
     const std::map<QString, QString> expected{
-        {"qavo_jbxx", "bianh xingm xingb zunc shenfzh nianl minz zhiy hunyzk wenhcd gongzdw tongxdz "
-                      "lianxfs youj lurrq zhaop"},
+        {"qavo_jbxx",
+         "bianh xingm xingb zunc shenfzh nianl minz zhiy hunyzk wenhcd gongzdw tongxdz "
+         "lianxfs youj lurrq zhaop"},
         {"qavo_id", "qavo_id bianh cis id zhuangt lurrq"},
         {"qavo_mqzk", "mqzk_id qavo_id bianh lurrq manxzqgy naoxs qitxzb feia feiqz guanxb yixtnb "
                       "ruxzs xiaoc erxtnb qit gaoxy feixb ruxa naocx xiantxxzb qianlxa gaoxyxxzb "
                       "qitnr pilcd tizbh shifjtz shifcxy shifcxz shiftt shifbzc jiazs_gxy "
                       "jiazs_1tnb jiazs_2tnb jiazs_gxz jiazs_gxb jiazs_nxs jiazs_nzz jiazs_ncx "
                       "jiazs_fp"},
-        {"qavo_ssyy", "ssyy_id qavo_id bianh lurrq zufsbl douzpsrl naizpsrl meitsc meitsg meitjd "
-                      "meitzyr meityxb meitjye meitgr meitjl meitbj meitgj meitzwy meitsy meitjcfp"},
+        {"qavo_ssyy",
+         "ssyy_id qavo_id bianh lurrq zufsbl douzpsrl naizpsrl meitsc meitsg meitjd "
+         "meitzyr meityxb meitjye meitgr meitjl meitbj meitgj meitzwy meitsy meitjcfp"},
         {"qavo_ydfs", "ydfs_id qavo_id bianh lurrq meizgzts zuozsj chuxfs duanlfs duanlcs duanlsj "
                       "yundjg"},
         {"qavo_shfs", "shfs_id qavo_id bianh lurrq beidxy shifxy xiyzs yanl shifyj yinjzl_bj "
@@ -112,7 +114,8 @@ TEST_P(Schema, SeedRowsAndUniqueKeys)
     EXPECT_FALSE(q.next());
 
     // A trailing blank in a stored answer survives.
-    ASSERT_TRUE(q.exec("insert into qavo_mqzk (qavo_id, bianh, pilcd) values (1, 'A01', '无疲劳 ')"));
+    ASSERT_TRUE(
+        q.exec("insert into qavo_mqzk (qavo_id, bianh, pilcd) values (1, 'A01', '无疲劳 ')"));
     ASSERT_TRUE(q.exec("select pilcd from qavo_mqzk where qavo_id=1"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "无疲劳 ");
@@ -148,9 +151,9 @@ TEST(Connection, MissingSqliteFileIsAFailedConnectionAndCreatesNothing)
 
 TEST(SqlScript, SemicolonsInsideQuotesAndCommentsDoNotSplit)
 {
-    const QStringList parts = splitSqlScript(
-        "-- a comment; with a semicolon\ninsert into t values ('a;b', 'it''s');\n"
-        "insert into t values (\"x;y\");;\n  \nselect 1");
+    const QStringList parts =
+        splitSqlScript("-- a comment; with a semicolon\ninsert into t values ('a;b', 'it''s');\n"
+                       "insert into t values (\"x;y\");;\n  \nselect 1");
     ASSERT_EQ(parts.size(), 3);
     EXPECT_EQ(parts.at(0), "insert into t values ('a;b', 'it''s')");
     EXPECT_EQ(parts.at(1), "insert into t values (\"x;y\")");

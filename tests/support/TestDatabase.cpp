@@ -19,25 +19,34 @@ std::vector<std::string> engines()
     return out;
 }
 
-std::string engineParamName(const testing::TestParamInfo<std::string>& info) { return info.param; }
+std::string engineParamName(const testing::TestParamInfo<std::string>& info)
+{
+    return info.param;
+}
 
 TestDatabase::TestDatabase(const std::string& engine)
 {
     m_settings.folder = m_dir.path();
     if (engine == "postgres") {
         m_settings.driver = QStringLiteral("postgres");
-        m_settings.serverName = qEnvironmentVariable("OVANTIS_TEST_PG_HOST", QStringLiteral("127.0.0.1")) +
-                                QLatin1Char(',') + qEnvironmentVariable("OVANTIS_TEST_PG_PORT");
-        m_settings.userId = qEnvironmentVariable("OVANTIS_TEST_PG_USER", QStringLiteral("postgres"));
+        m_settings.serverName =
+            qEnvironmentVariable("OVANTIS_TEST_PG_HOST", QStringLiteral("127.0.0.1")) +
+            QLatin1Char(',') + qEnvironmentVariable("OVANTIS_TEST_PG_PORT");
+        m_settings.userId =
+            qEnvironmentVariable("OVANTIS_TEST_PG_USER", QStringLiteral("postgres"));
         m_settings.password = QString();
-        m_settings.databaseName = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
+        m_settings.databaseName =
+            QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(20);
     } else {
         m_settings.driver = QStringLiteral("sqlite");
         m_settings.databaseName = QStringLiteral("dwe_qavo");
     }
 }
 
-QString TestDatabase::iniPath() const { return m_dir.filePath(QStringLiteral("inifile.ini")); }
+QString TestDatabase::iniPath() const
+{
+    return m_dir.filePath(QStringLiteral("inifile.ini"));
+}
 
 bool TestDatabase::create(const QString& adminPassword, QString* error)
 {
@@ -81,7 +90,8 @@ TestDatabase::~TestDatabase()
             QSqlDatabase db = prepareConnection(m_settings, admin, QStringLiteral("postgres"));
             if (db.open()) {
                 QSqlQuery q(db);
-                q.exec(QStringLiteral("drop database if exists \"%1\" with (force)").arg(m_settings.databaseName));
+                q.exec(QStringLiteral("drop database if exists \"%1\" with (force)")
+                           .arg(m_settings.databaseName));
             }
             db.close();
         }

@@ -27,7 +27,8 @@ public:
     ~TestDatabase();
 
     // Creates the database (administrator password as given); false with a message on failure.
-    bool create(const QString& adminPassword = QStringLiteral("admin-pass"), QString* error = nullptr);
+    bool create(const QString& adminPassword = QStringLiteral("admin-pass"),
+                QString* error = nullptr);
     // Opens a connection under the given name (a second name acts as a second workstation).
     QSqlDatabase open(const QString& connectionName = QStringLiteral("test"));
 

@@ -1,17 +1,45 @@
 #include "Startup.h"
 
 #include "TDM.h"
+#include "TFrm_main.h"
+#include "Tfrm_dl.h"
+#include "Tload.h"
+#include "admin/ReferenceEditor.h"
 #include "widgets/Fonts.h"
 
 #include <QApplication>
+#include <memory>
 
 namespace ovantis::gui {
 
 int runProgram(QApplication& app)
 {
     applyProgramFonts(app);
+    app.setApplicationName(QStringLiteral("Ovantis"));
+
+    // Splash first, painted at once, while the main window and the data modules are created;
+    // none of them touches the database yet.
+    auto splash = std::make_unique<Tload>();
+    splash->show();
+    splash->repaint();
+    app.processEvents();
+
+    TFrm_main mainWindow;
     TDM dm;
-    return 0;
+    installReferenceEditor(dm);
+    splash.reset();
+
+    bool accepted = false;
+    bool connectionFailed = false;
+    {
+        Tfrm_dl login(dm);
+        accepted = login.exec() == QDialog::Accepted;
+        connectionFailed = login.connectionFailed();
+    }
+    if (!accepted)
+        return connectionFailed ? 1 : 0;
+    mainWindow.showMaximized();
+    return app.exec();
 }
 
 } // namespace ovantis::gui

@@ -18,8 +18,9 @@ QString FileDialog::openPicture(QWidget* parent, const QString& caption)
 {
     if (auto n = takeNext())
         return *n;
-    return QFileDialog::getOpenFileName(parent, caption, QString(),
-                                        QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.png);;所有文件 (*)"));
+    return QFileDialog::getOpenFileName(
+        parent, caption, QString(),
+        QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.png);;所有文件 (*)"));
 }
 
 QString FileDialog::saveFile(QWidget* parent, const QString& caption, const QString& suggested,
@@ -30,6 +31,9 @@ QString FileDialog::saveFile(QWidget* parent, const QString& caption, const QStr
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }
 
-void FileDialog::setNextFileName(const QString& name) { s_next = name; }
+void FileDialog::setNextFileName(const QString& name)
+{
+    s_next = name;
+}
 
 } // namespace ovantis::gui

@@ -7,8 +7,10 @@ namespace ovantis::gui {
 
 void installFontSubstitutions()
 {
-    const QStringList zenHei{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Micro Hei")};
-    const QStringList microHei{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei")};
+    const QStringList zenHei{QStringLiteral("WenQuanYi Zen Hei"),
+                             QStringLiteral("WenQuanYi Micro Hei")};
+    const QStringList microHei{QStringLiteral("WenQuanYi Micro Hei"),
+                               QStringLiteral("WenQuanYi Zen Hei")};
     QFont::insertSubstitutions(QStringLiteral("宋体"), zenHei);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), zenHei);
     QFont::insertSubstitutions(QStringLiteral("黑体"), microHei);

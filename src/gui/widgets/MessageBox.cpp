@@ -91,10 +91,25 @@ void MessageBox::setTestMode(bool on)
     s_shown.clear();
 }
 
-bool MessageBox::testMode() { return s_testMode; }
-void MessageBox::setNextAnswer(bool yesOrOk) { s_answers.push_back(yesOrOk); }
-const std::vector<MessageBox::Shown>& MessageBox::shown() { return s_shown; }
-QString MessageBox::lastText() { return s_shown.empty() ? QString() : s_shown.back().text; }
-void MessageBox::clearShown() { s_shown.clear(); }
+bool MessageBox::testMode()
+{
+    return s_testMode;
+}
+void MessageBox::setNextAnswer(bool yesOrOk)
+{
+    s_answers.push_back(yesOrOk);
+}
+const std::vector<MessageBox::Shown>& MessageBox::shown()
+{
+    return s_shown;
+}
+QString MessageBox::lastText()
+{
+    return s_shown.empty() ? QString() : s_shown.back().text;
+}
+void MessageBox::clearShown()
+{
+    s_shown.clear();
+}
 
 } // namespace ovantis::gui

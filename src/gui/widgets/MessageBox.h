@@ -13,8 +13,19 @@ namespace ovantis::gui {
 class MessageBox
 {
 public:
-    enum class Icon { None, Information, Error, Question };
-    enum class Buttons { Ok, YesNo, OkCancel };
+    enum class Icon
+    {
+        None,
+        Information,
+        Error,
+        Question
+    };
+    enum class Buttons
+    {
+        Ok,
+        YesNo,
+        OkCancel
+    };
 
     struct Shown
     {

@@ -21,7 +21,10 @@ TMyspeedbutton::TMyspeedbutton(const QIcon& glyph, const QString& caption, QWidg
     setCaptionColor(Qt::black);
 }
 
-QColor TMyspeedbutton::captionColor() const { return palette().color(QPalette::ButtonText); }
+QColor TMyspeedbutton::captionColor() const
+{
+    return palette().color(QPalette::ButtonText);
+}
 
 void TMyspeedbutton::setCaptionColor(const QColor& color)
 {

@@ -1,0 +1,238 @@
+#include "TRpDM.h"
+
+#include "AnalysisRules.h"
+#include "Dialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace ovantis {
+
+bool execQuery(QSqlQuery& q, const QString& sql, const QVariantMap& params, QString* error)
+{
+    q.setForwardOnly(true);
+    // A statement without parameters goes to the server as it is (one round trip).
+    if (params.isEmpty()) {
+        const bool ok = q.exec(sql);
+        if (!ok && error)
+            *error = q.lastError().text();
+        return ok;
+    }
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        ok = q.exec();
+    }
+    if (!ok && error)
+        *error = q.lastError().text();
+    return ok;
+}
+
+// Reads the result rows back in the order they were written: the result tables have no
+// ordering column, and a server may hand rows of a rewritten table back in any order.
+void sortByLabel(ReportTable& t, const QString& field, const QStringList& order)
+{
+    const int col = t.fieldIndex(field);
+    if (col < 0)
+        return;
+    std::stable_sort(t.rows.begin(), t.rows.end(),
+                     [&](const QVariantList& a, const QVariantList& b) {
+                         auto rank = [&](const QVariantList& r) {
+                             const int i = order.indexOf(r.value(col).toString());
+                             return i < 0 ? int(order.size()) : i;
+                         };
+                         return rank(a) < rank(b);
+                     });
+}
+
+TRpDM::TRpDM(const QString& connectionName) : m_connectionName(connectionName) {}
+
+QSqlDatabase TRpDM::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool TRpDM::isOpen(const ReportTable& dataset) const
+{
+    return m_open.contains(&dataset);
+}
+
+void TRpDM::close(ReportTable& dataset)
+{
+    m_open.remove(&dataset);
+    const QString name = dataset.name;
+    dataset = ReportTable();
+    dataset.name = name;
+}
+
+bool TRpDM::run(ReportTable& dataset, const QString& name, const QString& sql,
+                const QVariantMap& params, QString* error)
+{
+    close(dataset);
+    QSqlQuery q(connection());
+    if (!execQuery(q, sql, params, error))
+        return false;
+    dataset = ReportTable::fromQuery(name, q);
+    m_open.insert(&dataset);
+    return true;
+}
+
+bool TRpDM::openDw(QString* error)
+{
+    return run(ADOQue_dw, QStringLiteral("ADOQue_dw"), QStringLiteral("select * from qavo_pgzx"),
+               {}, error);
+}
+
+bool TRpDM::openJbxx(const QString& bh, QString* error)
+{
+    const QString sql =
+        QStringLiteral("select bianh, xingm, xingb, zunc, nianl, %1 as lrrq, gongzdw "
+                       "from qavo_jbxx where bianh=:bh")
+            .arg(dialect::dateText(engineOf(connection()), QStringLiteral("lurrq")));
+    return run(ADODS_jbxx, QStringLiteral("ADODS_jbxx"), sql, {{"bh", bh}}, error);
+}
+
+bool TRpDM::openJbxxMqzk(const QString& bh, qint64 qavoid, QString* error)
+{
+    m_mqzkBh = bh;
+    m_mqzkQavoid = qavoid;
+    return run(ADODS_jbxx_mqzk, QStringLiteral("ADODS_jbxx_mqzk"),
+               QStringLiteral("select * from qavo_mqzk where bianh=:bh and qavo_id=:qavoid"),
+               {{"bh", bh}, {"qavoid", qavoid}}, error);
+}
+
+bool TRpDM::openRPssyy(const QString& bh, qint64 qavoid, QString* error)
+{
+    if (!run(ADODS_RPssyy, QStringLiteral("ADODS_RPssyy"),
+             QStringLiteral("select * from qavo_ssyy where bianh=:bh and qavo_id=:qavoid"),
+             {{"bh", bh}, {"qavoid", qavoid}}, error))
+        return false;
+    ADODS_RPssyyCalcFields();
+    return true;
+}
+
+bool TRpDM::openJbxxTgjc(qint64 qavoid, QString* error)
+{
+    return run(
+        ADODS_jbxx_tgjc, QStringLiteral("ADODS_jbxx_tgjc"),
+        QStringLiteral("select j.bianh, j.xingm, j.xingb, j.nianl, j.zhiy, t.tgjc_id, t.qavo_id, "
+                       "t.bianh as bianh_1, t.lurrq, t.sheng, t.tiz, t.tizzs, t.yaow, t.tunw, "
+                       "t.shousy, t.shuzy, t.zuoxsfd, t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, "
+                       "t.kongfxt, t.canhexsxt, t.tanghxhdb, t.xuens, t.zhifg_bc "
+                       "from qavo_jbxx j inner join qavo_tgjc t on t.bianh = j.bianh "
+                       "where t.qavo_id = :qavoid"),
+        {{"qavoid", qavoid}}, error);
+}
+
+bool TRpDM::openJbxxYdfs(qint64 qavoid, QString* error)
+{
+    return run(
+        ADODS_jbxx_ydfs, QStringLiteral("ADODS_jbxx_ydfs"),
+        QStringLiteral("select j.bianh, j.xingm, j.xingm as xingm_1, j.xingb, j.nianl, y.ydfs_id, "
+                       "y.qavo_id, y.bianh as bianh_1, y.lurrq, y.meizgzts, y.zuozsj, y.chuxfs, "
+                       "y.duanlfs, y.duanlcs, y.duanlsj, y.yundjg "
+                       "from qavo_jbxx j inner join qavo_ydfs y on y.bianh = j.bianh "
+                       "where y.qavo_id = :qavoid"),
+        {{"qavoid", qavoid}}, error);
+}
+
+bool TRpDM::openJbxxShfs(qint64 qavoid, QString* error)
+{
+    if (!run(ADODS_jbxx_shfs, QStringLiteral("ADODS_jbxx_shfs"),
+             QStringLiteral(
+                 "select j.bianh, j.xingm, j.xingm as xingm_1, j.xingb, j.nianl, s.shfs_id, "
+                 "s.qavo_id, s.bianh as bianh_1, s.lurrq, s.beidxy, s.shifxy, s.xiyzs, s.yanl, "
+                 "s.shifyj, s.yinjzl_bj, s.yinjzl_pj, s.yinjzl_gj, s.yinjzl_qt, s.meirjl, "
+                 "s.shifjlcp, s.shifcs, s.shifzz, s.shuimzk, s.shuimsj, s.shifay "
+                 "from qavo_jbxx j inner join qavo_shfs s on s.bianh = j.bianh "
+                 "where s.qavo_id = :qavoid"),
+             {{"qavoid", qavoid}}, error))
+        return false;
+    ADODS_jbxx_shfsCalcFields();
+    return true;
+}
+
+void TRpDM::ADODS_RPssyyCalcFields()
+{
+    const QStringList calc = rules::dietJudgementFields();
+    ADODS_RPssyy.fields << calc;
+    for (int r = 0; r < ADODS_RPssyy.rowCount(); ++r) {
+        const rules::DietJudgement j = rules::judgeDiet(ADODS_RPssyy.rowMap(r));
+        for (const QString& f : calc)
+            ADODS_RPssyy.rows[r] << j.fields.value(f);
+    }
+}
+
+void TRpDM::ADODS_jbxx_shfsCalcFields()
+{
+    ADODS_jbxx_shfs.fields << QStringLiteral("xiy_pd") << QStringLiteral("yinj_pd");
+    for (int r = 0; r < ADODS_jbxx_shfs.rowCount(); ++r) {
+        ADODS_jbxx_shfs.rows[r]
+            << rules::smokingText(ADODS_jbxx_shfs.value(r, QStringLiteral("shifxy")))
+            << rules::drinkingText(ADODS_jbxx_shfs.value(r, QStringLiteral("shifyj")));
+    }
+}
+
+bool TRpDM::ADODS_RPgxyjbBeforeOpen(QString* error)
+{
+    const QVariantMap tgjc = ADODS_jbxx_tgjc.rowMap(0);
+    const rules::BloodPressureGrading g =
+        rules::gradeBloodPressure(rules::wholeNumberOf(tgjc.value(QStringLiteral("shousy"))),
+                                  rules::wholeNumberOf(tgjc.value(QStringLiteral("shuzy"))));
+    if (!run(ADODS_gxy_ts, QStringLiteral("ADODS_gxy_ts"),
+             QStringLiteral("select * from qavo_sjzd_ts where xiangm=:xm and jib=:jb"),
+             {{"xm", QStringLiteral("gaoxyjb")}, {"jb", g.adviceLevel}}, error))
+        return false;
+
+    QSqlQuery q(connection());
+    if (!execQuery(q, QStringLiteral("delete from qavo_gxy"), {}, error))
+        return false;
+    if (!q.prepare(QStringLiteral("insert into qavo_gxy(gxyjb, gxy1) values(:jb, :zs)"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    for (const rules::GradingRow& row : g.rows) {
+        q.bindValue(QStringLiteral(":jb"), row.text);
+        q.bindValue(QStringLiteral(":zs"), QString::number(row.value));
+        if (!q.exec()) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TRpDM::openRPgxyjb(QString* error)
+{
+    close(ADODS_RPgxyjb);
+    if (!ADODS_RPgxyjbBeforeOpen(error))
+        return false;
+    if (!run(ADODS_RPgxyjb, QStringLiteral("ADODS_RPgxyjb"),
+             QStringLiteral("select * from qavo_gxy"), {}, error))
+        return false;
+    sortByLabel(ADODS_RPgxyjb, QStringLiteral("gxyjb"),
+                {"正常人的级别", "您的血压正常", "您为1级高血压", "您为2级高血压", "您为3级高血压",
+                 "您的收缩压异常", "您的舒张压异常"});
+    return true;
+}
+
+bool TRpDM::frxDB_jbxx_mqzkOpen(ReportTable* out, QString* error)
+{
+    // Reread with the statement and parameters the dataset already has, so the report shows
+    // the stored answers of this assessment.
+    ReportTable fresh;
+    QSqlQuery q(connection());
+    if (!execQuery(q, QStringLiteral("select * from qavo_mqzk where bianh=:bh and qavo_id=:qavoid"),
+                   {{"bh", m_mqzkBh}, {"qavoid", m_mqzkQavoid}}, error))
+        return false;
+    fresh = ReportTable::fromQuery(QStringLiteral("frxDB_jbxx_mqzk"), q);
+    for (QVariantList& row : fresh.rows)
+        rules::blankUnchecked(row);
+    *out = fresh;
+    return true;
+}
+
+} // namespace ovantis

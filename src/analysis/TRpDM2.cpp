@@ -1,0 +1,539 @@
+#include "TRpDM2.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace ovantis {
+
+namespace {
+const QString kSameAge = QStringLiteral("同龄人正常指数");
+
+// Names of lookup tables and columns go into statement text; they are the program's own and
+// must look like plain identifiers.
+bool plainName(const QString& name, QString* error)
+{
+    static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    if (re.match(name).hasMatch())
+        return true;
+    if (error)
+        *error = QStringLiteral("not a table or column name: %1").arg(name);
+    return false;
+}
+
+// The field names of qavo_shfs_wxys as the report reads them (PostgreSQL folds them to lower
+// case).
+const QStringList kShfsWxysFields{"id",    "TZZS", "TZZSTS", "TC",    "TCTS",
+                                  "TG",    "TGTS", "HDL",    "HDLTS", "LDL",
+                                  "LDLTS", "YAOW", "YAOWTS", "ZIFG",  "ZIFGTS"};
+} // namespace
+
+TRpDM2::TRpDM2(const QString& connectionName, TRpDM& rp, const QuestionnaireRows& questionnaire)
+    : m_connectionName(connectionName), m_rp(rp), m_questionnaire(questionnaire)
+{
+}
+
+QSqlDatabase TRpDM2::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool TRpDM2::isOpen(const ReportTable& dataset) const
+{
+    return m_open.contains(&dataset);
+}
+
+void TRpDM2::close(ReportTable& dataset)
+{
+    m_open.remove(&dataset);
+    const QString name = dataset.name;
+    dataset = ReportTable();
+    dataset.name = name;
+}
+
+bool TRpDM2::read(ReportTable& dataset, const QString& name, const QString& sql,
+                  const QVariantMap& params, QString* error)
+{
+    QSqlQuery q(connection());
+    if (!execQuery(q, sql, params, error))
+        return false;
+    dataset = ReportTable::fromQuery(name, q);
+    m_open.insert(&dataset);
+    return true;
+}
+
+bool TRpDM2::exec(const QString& sql, const QVariantMap& params, QString* error)
+{
+    QSqlQuery q(connection());
+    return execQuery(q, sql, params, error);
+}
+
+// ---- lookups ---------------------------------------------------------------------------------
+
+std::optional<QList<rules::BandRow>> TRpDM2::bandRows(const QString& table,
+                                                      const QString& boundColumn, QString* error)
+{
+    if (!plainName(table, error) || !plainName(boundColumn, error))
+        return std::nullopt;
+    QSqlQuery q(connection());
+    if (!execQuery(q,
+                   QStringLiteral("select %2, nan, nv from %1 order by %2").arg(table, boundColumn),
+                   {}, error))
+        return std::nullopt;
+    QList<rules::BandRow> rows;
+    while (q.next()) {
+        rows << rules::BandRow{rules::numberOr0(q.value(0)), rules::numberOr0(q.value(1)),
+                               rules::numberOr0(q.value(2))};
+    }
+    return rows;
+}
+
+std::optional<double> TRpDM2::AgeBandValue(const QString& table, const QString& sex, double age,
+                                           QString* error)
+{
+    const auto rows = bandRows(table, QStringLiteral("nianl"), error);
+    if (!rows)
+        return std::nullopt;
+    return rules::bandValue(*rows, age, sex);
+}
+
+std::optional<double> TRpDM2::BandValue(const QString& table, const QString& boundColumn,
+                                        double value, const QString& sex, QString* error)
+{
+    const auto rows = bandRows(table, boundColumn, error);
+    if (!rows)
+        return std::nullopt;
+    return rules::bandValue(*rows, value, sex);
+}
+
+std::optional<QString> TRpDM2::ReferenceUnit(const QString& column, const QString& table,
+                                             QString* error)
+{
+    QSqlQuery q(connection());
+    if (!execQuery(q, QStringLiteral("select danw from qavo_sjzd where duiyzd=:zd and biaomc=:bm"),
+                   {{"zd", column}, {"bm", table}}, error))
+        return std::nullopt;
+    if (!q.next() || q.value(0).isNull())
+        return QString();
+    return q.value(0).toString();
+}
+
+std::optional<QHash<QString, rules::ReferenceRange>> TRpDM2::referenceRanges(QString* error)
+{
+    QSqlQuery q(connection());
+    if (!execQuery(q,
+                   QStringLiteral("select duiyzd, min_value, max_value, danw from qavo_sjzd "
+                                  "where biaomc='qavo_tgjc'"),
+                   {}, error))
+        return std::nullopt;
+    QHash<QString, rules::ReferenceRange> out;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (out.contains(name))
+            continue; // the first row of a name counts
+        out.insert(name, rules::ReferenceRange{rules::numberOf(q.value(1)),
+                                               rules::numberOf(q.value(2)), q.value(3).toString()});
+    }
+    return out;
+}
+
+std::optional<rules::IdealWeightTable> TRpDM2::idealWeightTable(const QString& table,
+                                                                QString* error)
+{
+    if (!plainName(table, error))
+        return std::nullopt;
+    QSqlQuery q(connection());
+    if (!execQuery(q, QStringLiteral("select * from %1 order by nianl").arg(table), {}, error))
+        return std::nullopt;
+    rules::IdealWeightTable t;
+    const QSqlRecord rec = q.record();
+    for (int c = 1; c < rec.count(); ++c) {
+        bool ok = false;
+        const double h = rec.fieldName(c).toDouble(&ok);
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("理想体重表 %1 的列名“%2”不是身高数字。")
+                             .arg(table, rec.fieldName(c));
+            return std::nullopt;
+        }
+        t.heights << h;
+    }
+    while (q.next()) {
+        t.ageBounds << rules::numberOr0(q.value(0));
+        QList<double> w;
+        for (int c = 1; c < rec.count(); ++c)
+            w << rules::numberOr0(q.value(c));
+        t.weights << w;
+    }
+    return t;
+}
+
+// ---- assessment data -------------------------------------------------------------------------
+
+bool TRpDM2::openCkzpd(qint64 qavoid, QString* error)
+{
+    close(ADODS_ckzpd);
+    return read(
+        ADODS_ckzpd, QStringLiteral("ADODS_ckzpd"),
+        QStringLiteral("select t.tizzs, t.shousy, t.shuzy, t.zongdgc, t.ganysz, t.gaomdzdb, "
+                       "t.dimdzdb, t.kongfxt, t.canhexsxt, t.tanghxhdb, t.xuens, t.yaow "
+                       "from qavo_tgjc t inner join qavo_jbxx j on j.bianh = t.bianh "
+                       "where t.qavo_id = :qavoid"),
+        {{"qavoid", qavoid}}, error);
+}
+
+// ---- examination judgement -------------------------------------------------------------------
+
+bool TRpDM2::ADODS_ckzpd_pdBeforeOpen(QString* error)
+{
+    if (!exec(QStringLiteral("delete from qavo_tgjc_pd"), {}, error))
+        return false;
+    const QString sex = m_rp.ADODS_jbxx_tgjc.first(QStringLiteral("xingb")).toString();
+    const auto ranges = referenceRanges(error);
+    if (!ranges)
+        return false;
+    QStringList columns, holders;
+    QVariantMap params;
+    int i = 0;
+    for (const rules::ExamValue& ev : rules::examValues()) {
+        const QString name = rules::referenceName(ev.column, sex);
+        const rules::ReferenceRange range = ranges->value(name);
+        const bool waist = name == QLatin1String("yaow_nan") || name == QLatin1String("yaow_nv");
+        QString convError;
+        const QVariant value = ADODS_ckzpd.first(ev.column);
+        QVariant judgement = rules::judgeValue(value, range, waist, &convError);
+        if (!convError.isEmpty()) {
+            if (error)
+                *error = convError;
+            return false;
+        }
+        if (judgement.isNull())
+            judgement = QVariant(QMetaType(QMetaType::QString));
+        const QString holder = QStringLiteral("v%1").arg(i++);
+        columns << ev.judgementColumn;
+        holders << QLatin1Char(':') + holder;
+        params.insert(holder, judgement);
+    }
+    return exec(QStringLiteral("insert into qavo_tgjc_pd(%1) values(%2)")
+                    .arg(columns.join(QStringLiteral(", ")), holders.join(QStringLiteral(", "))),
+                params, error);
+}
+
+bool TRpDM2::openCkzpdPd(QString* error)
+{
+    close(ADODS_ckzpd_pd);
+    if (!ADODS_ckzpd_pdBeforeOpen(error))
+        return false;
+    QStringList columns;
+    for (const rules::ExamValue& ev : rules::examValues())
+        columns << ev.judgementColumn;
+    return read(
+        ADODS_ckzpd_pd, QStringLiteral("ADODS_ckzpd_pd"),
+        QStringLiteral("select %1 from qavo_tgjc_pd").arg(columns.join(QStringLiteral(", "))), {},
+        error);
+}
+
+bool TRpDM2::openYczbPd(QString* error)
+{
+    // Worked out from the loaded examination values every time, so a text of an earlier
+    // report never stays behind.
+    close(ADODS_yczb_pd);
+    ReportTable t;
+    t.name = QStringLiteral("ADODS_yczb_pd");
+    const auto ranges = referenceRanges(error);
+    if (!ranges)
+        return false;
+    QVariantList row;
+    for (const rules::ExamValue& ev : rules::examValues()) {
+        if (ev.column == QLatin1String("yaow"))
+            continue;
+        const rules::ReferenceRange range = ranges->value(ev.column);
+        QString convError;
+        const QVariant text =
+            rules::abnormalText(ev.label, ADODS_ckzpd.first(ev.column), range, &convError);
+        if (!convError.isEmpty()) {
+            if (error)
+                *error = convError;
+            return false;
+        }
+        t.fields << ev.judgementColumn;
+        row << text;
+    }
+    t.rows << row;
+    ADODS_yczb_pd = t;
+    m_open.insert(&ADODS_yczb_pd);
+    return true;
+}
+
+// ---- disease risk indices --------------------------------------------------------------------
+
+bool TRpDM2::writeIndex(const QString& table, const QString& idColumn, const QString& valueColumn,
+                        const QString& label, double base, double index, QString* error)
+{
+    if (!exec(QStringLiteral("delete from %1").arg(table), {}, error))
+        return false;
+    const QString insert =
+        QStringLiteral("insert into %1(%2, %3) values(:id, :zs)").arg(table, idColumn, valueColumn);
+    return exec(insert, {{"id", kSameAge}, {"zs", rules::indexText(base)}}, error) &&
+           exec(insert, {{"id", label}, {"zs", rules::indexText(index)}}, error);
+}
+
+bool TRpDM2::ADODS_gxbBeforeOpen(QString* error)
+{
+    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
+    const rules::PersonKey person = rules::personKey(tgjc);
+    const rules::CoronaryFactors f = rules::coronaryFactors(tgjc, m_rp.ADODS_jbxx_mqzk.rowMap(0),
+                                                            m_rp.ADODS_jbxx_shfs.rowMap(0));
+    const auto base = AgeBandValue(QStringLiteral("qavo_nl_gxb"), person.sex, person.age, error);
+    if (!base)
+        return false;
+    double points = 0;
+    struct PointLookup
+    {
+        const char* table;
+        const char* bound;
+        double value;
+    };
+    const PointLookup lookups[] = {
+        {"qavo_sbp_gxb", "sbp_zs", f.sbp},
+        {"qavo_dbp_gxb", "dbp_zs", f.dbp},
+        {"qavo_tc_gxb", "tc_zs", f.tc},
+        {"qavo_tzzs_gxb", "tzzs_zs", f.bmi},
+    };
+    for (const PointLookup& l : lookups) {
+        const auto p = BandValue(QString::fromLatin1(l.table), QString::fromLatin1(l.bound),
+                                 l.value, person.sex, error);
+        if (!p)
+            return false;
+        points += *p;
+    }
+    return writeIndex(QStringLiteral("qavo_gxb"), QStringLiteral("gxbid"),
+                      QStringLiteral("gxbbwxx"), QStringLiteral("您患冠心病的指数"), *base,
+                      rules::coronaryIndex(*base, points, f), error);
+}
+
+bool TRpDM2::ADODS_nczBeforeOpen(QString* error)
+{
+    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
+    const rules::PersonKey person = rules::personKey(tgjc);
+    const auto terms = rules::strokeTerms(tgjc, m_rp.ADODS_jbxx_mqzk.rowMap(0),
+                                          m_rp.ADODS_jbxx_shfs.rowMap(0), error);
+    if (!terms)
+        return false;
+    const auto base = AgeBandValue(QStringLiteral("qavo_nl_ncz"), person.sex, person.age, error);
+    if (!base)
+        return false;
+    return writeIndex(QStringLiteral("qavo_ncz"), QStringLiteral("nczid"),
+                      QStringLiteral("nczbwxx"), QStringLiteral("您患脑卒中的指数"), *base,
+                      (1 + *terms) * *base, error);
+}
+
+bool TRpDM2::ADODS_tnbBeforeOpen(QString* error)
+{
+    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
+    const rules::PersonKey person = rules::personKey(tgjc);
+    const double terms =
+        rules::diabetesTerms(tgjc, m_rp.ADODS_jbxx_mqzk.rowMap(0), m_rp.ADODS_jbxx_shfs.rowMap(0));
+    const auto bmiPoints =
+        BandValue(QStringLiteral("qavo_tzzs_tnb"), QStringLiteral("tzzs_zs"),
+                  rules::numberOr0(tgjc.value(QStringLiteral("tizzs"))), person.sex, error);
+    if (!bmiPoints)
+        return false;
+    const auto base = AgeBandValue(QStringLiteral("qavo_nl_tnb"), person.sex, person.age, error);
+    if (!base)
+        return false;
+    return writeIndex(QStringLiteral("qavo_tnb"), QStringLiteral("tnbid"),
+                      QStringLiteral("tnbpgxx"), QStringLiteral("您患糖尿病的指数"), *base,
+                      (1 + terms + *bmiPoints) * *base, error);
+}
+
+bool TRpDM2::openGxb(QString* error)
+{
+    close(ADODS_gxb);
+    if (!ADODS_gxbBeforeOpen(error) || !read(ADODS_gxb, QStringLiteral("ADODS_gxb"),
+                                             QStringLiteral("select * from qavo_gxb"), {}, error))
+        return false;
+    sortByLabel(ADODS_gxb, QStringLiteral("gxbid"), {kSameAge, QStringLiteral("您患冠心病的指数")});
+    return true;
+}
+
+bool TRpDM2::openNcz(QString* error)
+{
+    close(ADODS_ncz);
+    if (!ADODS_nczBeforeOpen(error) || !read(ADODS_ncz, QStringLiteral("ADODS_ncz"),
+                                             QStringLiteral("select * from qavo_ncz"), {}, error))
+        return false;
+    sortByLabel(ADODS_ncz, QStringLiteral("nczid"), {kSameAge, QStringLiteral("您患脑卒中的指数")});
+    return true;
+}
+
+bool TRpDM2::openTnb(QString* error)
+{
+    close(ADODS_tnb);
+    if (!ADODS_tnbBeforeOpen(error) || !read(ADODS_tnb, QStringLiteral("ADODS_tnb"),
+                                             QStringLiteral("select * from qavo_tnb"), {}, error))
+        return false;
+    sortByLabel(ADODS_tnb, QStringLiteral("tnbid"), {kSameAge, QStringLiteral("您患糖尿病的指数")});
+    return true;
+}
+
+// ---- diet grades ---------------------------------------------------------------------------
+
+bool TRpDM2::ADODS_ssyytbBeforeOpen(QString* error)
+{
+    if (!exec(QStringLiteral("delete from qavo_ssyypg"), {}, error))
+        return false;
+    const QVariantMap diet = m_questionnaire.ADODS_ssyy.rowMap(0);
+    QSqlQuery q(connection());
+    if (!q.prepare(
+            QStringLiteral("insert into qavo_ssyypg(mingc, neir, zhis) values(:mc, :nr, :zs)"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    for (const rules::DietQuestion& question : rules::dietQuestions()) {
+        const QVariant answer = diet.value(question.column);
+        q.bindValue(QStringLiteral(":mc"), question.label);
+        q.bindValue(QStringLiteral(":nr"), answer.isNull() ? QVariant(QMetaType(QMetaType::QString))
+                                                           : QVariant(answer.toString()));
+        q.bindValue(QStringLiteral(":zs"), rules::dietGrade(question.column, answer));
+        if (!q.exec()) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TRpDM2::openSsyytb(QString* error)
+{
+    close(ADODS_ssyytb);
+    if (!ADODS_ssyytbBeforeOpen(error) ||
+        !read(ADODS_ssyytb, QStringLiteral("ADODS_ssyytb"),
+              QStringLiteral("select * from qavo_ssyypg"), {}, error))
+        return false;
+    QStringList order;
+    for (const rules::DietQuestion& question : rules::dietQuestions())
+        order << question.label;
+    sortByLabel(ADODS_ssyytb, QStringLiteral("mingc"), order);
+    return true;
+}
+
+// ---- exercise prescription -------------------------------------------------------------------
+
+bool TRpDM2::ADODS_ydcfBeforeOpen(QString* error)
+{
+    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
+    const QString sex = tgjc.value(QStringLiteral("xingb")).toString();
+    const qint64 age = rules::wholeNumberOf(tgjc.value(QStringLiteral("nianl"))).value_or(0);
+    const double height = rules::heightInCentimetres(tgjc.value(QStringLiteral("sheng")));
+    const double weight = rules::numberOr0(tgjc.value(QStringLiteral("tiz")));
+    const double activity =
+        rules::activityFactor(m_questionnaire.ADODS_ydfs.first(QStringLiteral("duanlfs")));
+
+    if (!exec(QStringLiteral("delete from qavo_ydcf"), {}, error))
+        return false;
+    QString table;
+    if (sex == QStringLiteral("男"))
+        table = QStringLiteral("qavo_lxtz_nan");
+    else if (sex == QStringLiteral("女"))
+        table = QStringLiteral("qavo_lxtz_nv");
+    else {
+        if (error)
+            *error = QStringLiteral("性别不是“男”或“女”，无法确定理想体重，不能开出运动处方。");
+        return false;
+    }
+    const auto weights = idealWeightTable(table, error);
+    if (!weights)
+        return false;
+    const rules::ExercisePrescription p = rules::prescribeExercise(
+        sex, age, weight, rules::idealWeight(*weights, double(age), height), activity);
+    return exec(QStringLiteral("insert into qavo_ydcf(jianyydl, yundfs, yundsj, yundqd) "
+                               "values(:jyydl, :ydfs, :ydsj, :ydqd)"),
+                {{"jyydl", p.jianyydl}, {"ydfs", p.yundfs}, {"ydsj", p.yundsj}, {"ydqd", p.yundqd}},
+                error);
+}
+
+bool TRpDM2::openYdcf(QString* error)
+{
+    close(ADODS_ydcf);
+    return ADODS_ydcfBeforeOpen(error) &&
+           read(ADODS_ydcf, QStringLiteral("ADODS_ydcf"), QStringLiteral("select * from qavo_ydcf"),
+                {}, error);
+}
+
+// ---- metabolic disorder ----------------------------------------------------------------------
+
+bool TRpDM2::openDxzhz(QString* error)
+{
+    close(ADODS_dxzhz);
+    const QString level =
+        rules::metabolicLevel(rules::metabolicCount(m_rp.ADODS_jbxx_tgjc.rowMap(0)));
+    return read(ADODS_dxzhz, QStringLiteral("ADODS_dxzhz"),
+                QStringLiteral("select * from qavo_sjzd_ts where jib=:jb order by id"),
+                {{"jb", level}}, error);
+}
+
+// ---- lifestyle risk factors ------------------------------------------------------------------
+
+bool TRpDM2::ADODS_shfs_wxysBeforeOpen(QString* error)
+{
+    if (!isOpen(ADODS_ckzpd_pd) && !openCkzpdPd(error))
+        return false;
+    if (!exec(QStringLiteral("delete from qavo_shfs_wxys"), {}, error))
+        return false;
+    QVariantMap params;
+    QSqlQuery advice(connection());
+    for (const rules::LifestyleItem& item : rules::lifestyleItems()) {
+        const bool liver = item.valueColumn == QLatin1String("zhifg_bc");
+        const QVariant state = liver ? m_rp.ADODS_jbxx_tgjc.first(item.stateColumn)
+                                     : ADODS_ckzpd_pd.first(item.stateColumn);
+        const QVariant value = liver ? m_rp.ADODS_jbxx_tgjc.first(item.valueColumn)
+                                     : ADODS_ckzpd.first(item.valueColumn);
+        QString text, tip;
+        if (!execQuery(
+                advice,
+                QStringLiteral("select tis from qavo_sjzd_ts where xiangm=:xm and zhuangt=:zt "
+                               "order by id"),
+                {{"xm", item.code},
+                 {"zt", state.isNull() ? QVariant(QMetaType(QMetaType::QString)) : state}},
+                error))
+            return false;
+        if (advice.next()) {
+            tip = advice.value(0).toString();
+            QString unit;
+            if (!item.unitName.isEmpty()) {
+                const auto u = ReferenceUnit(item.unitName, QStringLiteral("qavo_tgjc"), error);
+                if (!u)
+                    return false;
+                unit = *u;
+            }
+            text = rules::lifestyleText(item, value, unit);
+        }
+        advice.finish();
+        params.insert(item.textColumn.toLower(), text);
+        params.insert(item.adviceColumn.toLower(), tip);
+    }
+    return exec(
+        QStringLiteral("insert into qavo_shfs_wxys(tzzs, tzzsts, tc, tcts, tg, tgts, hdl, "
+                       "hdlts, ldl, ldlts, yaow, yaowts, zifg, zifgts) values(:tzzs, :tzzsts, "
+                       ":tc, :tcts, :tg, :tgts, :hdl, :hdlts, :ldl, :ldlts, :yaow, :yaowts, "
+                       ":zifg, :zifgts)"),
+        params, error);
+}
+
+bool TRpDM2::openShfsWxys(QString* error)
+{
+    close(ADODS_shfs_wxys);
+    if (!ADODS_shfs_wxysBeforeOpen(error) ||
+        !read(ADODS_shfs_wxys, QStringLiteral("ADODS_shfs_wxys"),
+              QStringLiteral("select * from qavo_shfs_wxys"), {}, error))
+        return false;
+    if (ADODS_shfs_wxys.fields.size() == kShfsWxysFields.size())
+        ADODS_shfs_wxys.fields = kShfsWxysFields;
+    return true;
+}
+
+} // namespace ovantis

@@ -1,0 +1,99 @@
+#pragma once
+// Report data module 2: the computations that turn one loaded assessment into the disease
+// risk indices, the examination judgement, the abnormal-indicator texts, the metabolic level,
+// the diet grades, the exercise prescription and the lifestyle advice, each written into its
+// per-connection result table and read back as the report dataset that shows it.
+//
+// It reads the assessment from report data module 1 (TRpDM) and from the questionnaire's diet
+// and exercise rows (QuestionnaireRows). Database errors and unreadable values end a
+// computation with false and a message in *error; nothing is shown here.
+
+#include "AnalysisRules.h"
+#include "ReportTable.h"
+#include "TRpDM.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+
+#include <optional>
+
+namespace ovantis {
+
+// The questionnaire's diet and exercise rows of the loaded assessment, as the questionnaire
+// data module holds them.
+struct QuestionnaireRows
+{
+    ReportTable ADODS_ssyy;
+    ReportTable ADODS_ydfs;
+};
+
+class TRpDM2
+{
+public:
+    TRpDM2(const QString& connectionName, TRpDM& rp, const QuestionnaireRows& questionnaire);
+
+    QSqlDatabase connection() const;
+
+    ReportTable ADODS_ckzpd;                     // the twelve examination values of the assessment
+    ReportTable ADODS_ckzpd_pd;                  // their judgements (qavo_tgjc_pd)
+    ReportTable ADODS_yczb_pd;                   // abnormal-indicator texts of the first eleven
+    ReportTable ADODS_gxb, ADODS_ncz, ADODS_tnb; // the three risk indices
+    ReportTable ADODS_ssyytb;                    // diet grades (qavo_ssyypg)
+    ReportTable ADODS_ydcf;                      // exercise prescription (qavo_ydcf)
+    ReportTable ADODS_dxzhz;                     // advice rows of the metabolic level
+    ReportTable ADODS_shfs_wxys;                 // lifestyle risk factors (qavo_shfs_wxys)
+
+    // Band lookups: the value of the first row whose bound >= the number, for "男" or "女";
+    // 0 for another sex or a number above every bound. Table and column names are the
+    // program's own, never user input.
+    std::optional<double> AgeBandValue(const QString& table, const QString& sex, double age,
+                                       QString* error);
+    std::optional<double> BandValue(const QString& table, const QString& boundColumn, double value,
+                                    const QString& sex, QString* error);
+    // Unit text of a dictionary row; empty when there is none.
+    std::optional<QString> ReferenceUnit(const QString& column, const QString& table,
+                                         QString* error);
+    // Every normal range of the examination values (biaomc "qavo_tgjc") by dictionary name,
+    // read in one go for one computation; a name without a row has no limits.
+    std::optional<QHash<QString, rules::ReferenceRange>> referenceRanges(QString* error);
+    std::optional<rules::IdealWeightTable> idealWeightTable(const QString& table, QString* error);
+
+    bool openCkzpd(qint64 qavoid, QString* error);
+    bool openCkzpdPd(QString* error);  // examination judgement
+    bool openYczbPd(QString* error);   // abnormal-indicator texts, afresh every time
+    bool openGxb(QString* error);      // coronary heart disease index
+    bool openNcz(QString* error);      // stroke index
+    bool openTnb(QString* error);      // diabetes index
+    bool openSsyytb(QString* error);   // diet grades
+    bool openYdcf(QString* error);     // exercise prescription
+    bool openDxzhz(QString* error);    // metabolic level and its advice
+    bool openShfsWxys(QString* error); // lifestyle risk factors
+
+    bool isOpen(const ReportTable& dataset) const;
+    void close(ReportTable& dataset);
+
+private:
+    bool read(ReportTable& dataset, const QString& name, const QString& sql,
+              const QVariantMap& params, QString* error);
+    bool exec(const QString& sql, const QVariantMap& params, QString* error);
+    bool writeIndex(const QString& table, const QString& idColumn, const QString& valueColumn,
+                    const QString& label, double base, double index, QString* error);
+    std::optional<QList<rules::BandRow>> bandRows(const QString& table, const QString& boundColumn,
+                                                  QString* error);
+
+    bool ADODS_ckzpd_pdBeforeOpen(QString* error);
+    bool ADODS_gxbBeforeOpen(QString* error);
+    bool ADODS_nczBeforeOpen(QString* error);
+    bool ADODS_tnbBeforeOpen(QString* error);
+    bool ADODS_ssyytbBeforeOpen(QString* error);
+    bool ADODS_ydcfBeforeOpen(QString* error);
+    bool ADODS_shfs_wxysBeforeOpen(QString* error);
+
+    QString m_connectionName;
+    TRpDM& m_rp;
+    const QuestionnaireRows& m_questionnaire;
+    QSet<const ReportTable*> m_open;
+};
+
+} // namespace ovantis

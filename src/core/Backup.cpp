@@ -1,0 +1,195 @@
+#include "Backup.h"
+
+#include "Connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace ovantis {
+
+QString backupFolder(const ConnectionSettings& s)
+{
+    return QDir(s.folder).filePath(QStringLiteral("Backup"));
+}
+
+static QString extension(const ConnectionSettings& s)
+{
+    return s.isPostgres() ? QStringLiteral(".dump") : QStringLiteral(".db");
+}
+
+QList<BackupFile> listBackups(const ConnectionSettings& s)
+{
+    QList<BackupFile> out;
+    const QDir dir(backupFolder(s));
+    const QStringList names =
+        dir.entryList({s.databaseName + QStringLiteral("-*") + extension(s)}, QDir::Files);
+    for (const QString& n : names) {
+        const QFileInfo fi(dir.filePath(n));
+        out.append({fi.absoluteFilePath(), fi.lastModified(), fi.size()});
+    }
+    std::sort(out.begin(), out.end(), [](const BackupFile& a, const BackupFile& b) {
+        return a.created != b.created ? a.created > b.created : a.path > b.path;
+    });
+    return out;
+}
+
+static QString newBackupPath(const ConnectionSettings& s, const QString& tag)
+{
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    return QDir(backupFolder(s))
+        .filePath(s.databaseName + QLatin1Char('-') + stamp + tag + extension(s));
+}
+
+// pg_dump and pg_restore get the password through the environment, never on the command line.
+static bool runPgTool(const ConnectionSettings& s, const QString& tool, QStringList args,
+                      QString* error)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!s.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), s.password);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    p.setProcessEnvironment(env);
+    args = QStringList{QStringLiteral("--host=") + s.host(),
+                       QStringLiteral("--port=") + QString::number(s.port()),
+                       QStringLiteral("--username=") + s.userId, QStringLiteral("--no-password")} +
+           args;
+    p.start(tool, args);
+    if (!p.waitForStarted(10000)) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be started (is the PostgreSQL client installed?)")
+                         .arg(tool);
+        return false;
+    }
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+static bool backupTo(const ConnectionSettings& s, const QString& target, QString* error)
+{
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        if (error)
+            *error =
+                QStringLiteral("cannot create folder %1").arg(QFileInfo(target).absolutePath());
+        return false;
+    }
+    if (s.isPostgres()) {
+        return runPgTool(s, QStringLiteral("pg_dump"),
+                         {QStringLiteral("--format=custom"), QStringLiteral("--file=") + target,
+                          QStringLiteral("--dbname=") + s.databaseName},
+                         error);
+    }
+    const QString name = QStringLiteral("backup_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QString err;
+        if (openConnection(s, name, &err)) {
+            QSqlQuery q(QSqlDatabase::database(name, false));
+            q.prepare(QStringLiteral("vacuum into :file")); // a consistent copy, even while in use
+            q.bindValue(QStringLiteral(":file"), target);
+            ok = q.exec();
+            if (!ok)
+                err = q.lastError().text();
+        }
+        if (!ok && error)
+            *error = err;
+    }
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool backupDatabase(const ConnectionSettings& s, QString* file, QString* error)
+{
+    const QString target = newBackupPath(s, QString());
+    if (!backupTo(s, target, error)) {
+        QFile::remove(target);
+        return false;
+    }
+    if (file)
+        *file = target;
+    return true;
+}
+
+// A backup to restore must be one of this program's databases.
+static bool isProgramSqliteFile(const QString& path, QString* error)
+{
+    const QString name = QStringLiteral("check_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("select count(*) from sys_yhxx")) && q.next();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!ok && error)
+        *error = QStringLiteral("%1 is not a database of this program").arg(path);
+    return ok;
+}
+
+bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString* error)
+{
+    if (!QFileInfo::exists(backup)) {
+        if (error)
+            *error = QStringLiteral("backup not found: %1").arg(backup);
+        return false;
+    }
+    if (!s.isPostgres() && !isProgramSqliteFile(backup, error))
+        return false;
+    // Keep the database as it is now, so that the restore can be undone.
+    const QString safety = newBackupPath(s, QStringLiteral("-before-restore"));
+    const bool haveCurrent = s.isPostgres() || QFileInfo::exists(s.sqliteFile());
+    if (haveCurrent && !backupTo(s, safety, error))
+        return false;
+    if (s.isPostgres()) {
+        return runPgTool(s, QStringLiteral("pg_restore"),
+                         {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                          QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
+                          QStringLiteral("--dbname=") + s.databaseName, backup},
+                         error);
+    }
+    // Copy beside the live file, then swap it in with a rename.
+    const QString live = s.sqliteFile();
+    const QString staged = live + QStringLiteral(".restoring");
+    QFile::remove(staged);
+    QDir().mkpath(QFileInfo(live).absolutePath());
+    if (!QFile::copy(backup, staged)) {
+        if (error)
+            *error = QStringLiteral("cannot copy %1").arg(backup);
+        return false;
+    }
+    // A journal left by the old file must not be replayed into the restored one.
+    QFile::remove(live + QStringLiteral("-journal"));
+    // rename() replaces the live file in one step.
+    std::error_code ec;
+    std::filesystem::rename(staged.toStdString(), live.toStdString(), ec);
+    if (ec) {
+        QFile::remove(staged);
+        if (error)
+            *error = QStringLiteral("cannot replace %1: %2")
+                         .arg(live, QString::fromStdString(ec.message()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace ovantis

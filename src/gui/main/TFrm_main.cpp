@@ -1,0 +1,523 @@
+#include "TFrm_main.h"
+
+#include "AppState.h"
+#include "MainBackground.h"
+#include "admin/TFrm_bgfm.h"
+#include "admin/TFrm_ckwx.h"
+#include "admin/TFrm_gy.h"
+#include "admin/TFrm_pgzx.h"
+#include "admin/Tfrm_ryxx.h"
+#include "analysis/TFrm_sjfx.h"
+#include "analysis/TFrm_sjfxhc.h"
+#include "query/TFrm_xxcx.h"
+#include "questionnaire/TFrm_qavo.h"
+#include "records/TFrm_jbxx.h"
+#include "records/TFrm_llda.h"
+#include "records/TFrm_scda.h"
+#include "records/TFrm_xgda.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Pictures.h"
+#include "widgets/Shell.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace ovantis::gui {
+
+namespace {
+
+TFrm_main* s_instance = nullptr;
+
+template <class T> bool alive(const QPointer<T>& p)
+{
+    return p && !p->isClosed();
+}
+
+// Draws the navigation tree: the root with picture 2 in bold italics, the others with picture 0
+// (picture 1 while selected), white on the highlight colour when selected, blue otherwise.
+class TreeDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TreeDelegate(QTreeWidget* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+    int rowHeight = 60;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(rowHeight);
+        return s;
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const bool root = !index.parent().isValid();
+        const bool selected = option.state & QStyle::State_Selected;
+        p->save();
+        QFont f = m_tree->font();
+        if (root) {
+            f.setPointSize(14);
+            f.setBold(true);
+            f.setItalic(true);
+        }
+        p->setFont(f);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QIcon icon = ImageL_tv(root ? 2 : (selected ? 1 : 0));
+        const QRect r = option.rect;
+        const QRect iconRect(r.left() + 2, r.center().y() - 8, 16, 16);
+        icon.paint(p, iconRect);
+        const int textWidth = QFontMetrics(f).horizontalAdvance(text) + 6;
+        const QRect textRect(iconRect.right() + 4, r.top() + 2, textWidth, r.height() - 4);
+        if (selected) {
+            p->fillRect(textRect.adjusted(0, r.height() / 2 - QFontMetrics(f).height() / 2 - 4, 0,
+                                          -(r.height() / 2 - QFontMetrics(f).height() / 2 - 4)),
+                        option.palette.color(QPalette::Active, QPalette::Highlight));
+            p->setPen(Qt::white);
+        } else {
+            p->setPen((option.state & QStyle::State_MouseOver) ? QColor(Qt::red)
+                                                               : QColor(Qt::blue));
+        }
+        p->drawText(textRect, Qt::AlignVCenter | Qt::AlignHCenter, text);
+        p->restore();
+    }
+
+private:
+    QTreeWidget* m_tree;
+};
+
+} // namespace
+
+TFrm_main::TFrm_main(QWidget* parent) : QMainWindow(parent)
+{
+    s_instance = this;
+    setObjectName(QStringLiteral("TFrm_main"));
+    setWindowTitle(QStringLiteral("Ovantis"));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_tree = new QTreeWidget(central);
+    m_tree->setObjectName(QStringLiteral("TreeV"));
+    m_tree->setFixedWidth(145);
+    m_tree->setHeaderHidden(true);
+    m_tree->setIndentation(19);
+    m_tree->setMouseTracking(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setRootIsDecorated(true);
+    QFont treeFont(QStringLiteral("宋体"));
+    treeFont.setPixelSize(14);
+    m_tree->setFont(treeFont);
+    QPalette pal = m_tree->palette();
+    pal.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0)); // light cream
+    m_tree->setPalette(pal);
+    m_tree->setStyleSheet(QStringLiteral("QTreeView { show-decoration-selected: 0; }"));
+    m_tree->setItemDelegate(new TreeDelegate(m_tree));
+    m_tree->viewport()->installEventFilter(this);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &TFrm_main::treeSelectionChanged);
+    connect(m_tree, &QTreeWidget::itemClicked, this, &TFrm_main::treeClicked);
+    layout->addWidget(m_tree);
+
+    m_mdi = new MainBackground(central);
+    layout->addWidget(m_mdi, 1);
+    setCentralWidget(central);
+
+    buildMenus();
+    buildToolBar();
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    m_tree->setProperty("mode", m_mode);
+}
+
+TFrm_main::~TFrm_main()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+TFrm_main* TFrm_main::instance()
+{
+    return s_instance;
+}
+
+void TFrm_main::buildMenus()
+{
+    auto add = [this](QMenu* menu, const char* name, const QString& text,
+                      void (TFrm_main::*slot)()) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* basic = menuBar()->addMenu(QStringLiteral("基本信息"));
+    basic->setObjectName(QStringLiteral("N1"));
+    add(basic, "w1", QStringLiteral("健康问卷"), &TFrm_main::questionnaireDocumentClick);
+    add(basic, "N_jlda", QStringLiteral("建立档案"), &TFrm_main::N_jldaClick);
+    basic->addSeparator();
+    add(basic, "N2", QStringLiteral("退出"), &TFrm_main::quitClick);
+
+    // These three act as soon as they are chosen in the menu bar.
+    auto direct = [this](const char* name, const QString& text, void (TFrm_main::*slot)()) {
+        QAction* a = menuBar()->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    direct("N_xxdc", QStringLiteral("信息调查"), &TFrm_main::N_xxdcClick);
+    direct("N_sjfx", QStringLiteral("数据分析"), &TFrm_main::N_sjfxClick);
+    direct("N_xxcx", QStringLiteral("信息查询"), &TFrm_main::N_xxcxClick);
+
+    QMenu* system = menuBar()->addMenu(QStringLiteral("系统管理"));
+    system->setObjectName(QStringLiteral("N6"));
+    add(system, "N7", QStringLiteral("操作员"), &TFrm_main::operatorsClick);
+    add(system, "N8", QStringLiteral("备份恢复"), &TFrm_main::backupClick);
+    add(system, "N9", QStringLiteral("评估中心设置"), &TFrm_main::centreSettingsClick);
+    add(system, "N3", QStringLiteral("报告封面设置"), &TFrm_main::reportCoverClick);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
+    help->setObjectName(QStringLiteral("N10"));
+    add(help, "N12", QStringLiteral("参考文献"), &TFrm_main::referencesClick);
+    add(help, "N13", QStringLiteral("评估帮助"), &TFrm_main::helpDocumentClick);
+    add(help, "N11", QStringLiteral("关于"), &TFrm_main::aboutClick);
+}
+
+void TFrm_main::buildToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("工具栏"));
+    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setIconSize(QSize(32, 32));
+    m_toolBar->setFixedHeight(52 + 4);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QFont f(QStringLiteral("宋体"));
+    f.setPointSize(9);
+    struct Button
+    {
+        const char* name;
+        QString caption;
+        int picture;
+        void (TFrm_main::*slot)();
+    };
+    const Button buttons[] = {
+        {"ToolButton3", QStringLiteral("健康问卷"), 5, &TFrm_main::questionnaireDocumentClick},
+        {"ToolButton1", QStringLiteral("   建立档案   "), 0, &TFrm_main::N_jldaClick},
+        {"ToolButton2", QStringLiteral("信息调查"), 3, &TFrm_main::N_xxdcClick},
+        {"ToolB_sjfx", QStringLiteral("数据分析"), 2, &TFrm_main::N_sjfxClick},
+        {"ToolButton4", QStringLiteral("信息查询"), 1, &TFrm_main::N_xxcxClick},
+        {"ToolButton5", QStringLiteral("退出系统"), 4, &TFrm_main::quitClick},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QToolButton(m_toolBar);
+        button->setObjectName(QLatin1String(b.name));
+        button->setText(b.caption);
+        button->setIcon(ImageL_tb(b.picture));
+        button->setIconSize(QSize(32, 32));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setFixedSize(91, 51);
+        button->setFont(f);
+        connect(button, &QToolButton::clicked, this, b.slot);
+        m_toolBar->addWidget(button);
+    }
+}
+
+QString TFrm_main::programFile(const QString& name) const
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+void TFrm_main::setTreeEnabled(bool enabled)
+{
+    m_tree->setEnabled(enabled);
+}
+
+TFrm_qavo* TFrm_main::questionnaireWindow() const
+{
+    return alive(m_qavo) ? m_qavo.data() : nullptr;
+}
+TFrm_sjfx* TFrm_main::analysisWindow() const
+{
+    return alive(m_sjfx) ? m_sjfx.data() : nullptr;
+}
+
+DocumentWindow* TFrm_main::recordsWindow() const
+{
+    if (alive(m_jbxx))
+        return m_jbxx;
+    if (alive(m_xgda))
+        return m_xgda;
+    if (alive(m_scda))
+        return m_scda;
+    if (alive(m_llda))
+        return m_llda;
+    return nullptr;
+}
+
+void TFrm_main::showDocument(DocumentWindow* window)
+{
+    QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(ImageL_tb(2));
+    const QSize wanted = window->size().expandedTo(window->minimumSizeHint());
+    window->show();
+    sub->show();
+    sub->resize(wanted + (sub->size() - window->size()));
+    sub->move(0, 0);
+    m_mdi->setActiveSubWindow(sub);
+}
+
+void TFrm_main::CloseChildWindows()
+{
+    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        if (auto* doc = qobject_cast<DocumentWindow*>((*it)->widget()))
+            doc->closeDocument();
+        else
+            (*it)->close();
+    }
+}
+
+void TFrm_main::clearTree()
+{
+    const QSignalBlocker block(m_tree);
+    m_tree->clear();
+}
+
+void TFrm_main::rebuildTree(int mode)
+{
+    static const QStringList roots{QStringLiteral("档案管理"), QStringLiteral("信息调查"),
+                                   QStringLiteral("数据分析")};
+    static const QList<QStringList> children{
+        {QStringLiteral("建立档案"), QStringLiteral("修改档案"), QStringLiteral("删除档案"),
+         QStringLiteral("浏览档案")},
+        {QStringLiteral("当前状况"), QStringLiteral("膳食营养"), QStringLiteral("运动方式"),
+         QStringLiteral("生活习惯"), QStringLiteral("体格检查")},
+        {QStringLiteral("封面前言"), QStringLiteral("当前状况"), QStringLiteral("代谢紊乱"),
+         QStringLiteral("高血压"), QStringLiteral("糖尿病"), QStringLiteral("冠心病"),
+         QStringLiteral("动脉粥样化"), QStringLiteral("脑卒中"), QStringLiteral("膳食营养"),
+         QStringLiteral("运动分析"), QStringLiteral("评估建议"), QStringLiteral("评估报告")}};
+    clearTree();
+    const QSignalBlocker block(m_tree);
+    static_cast<TreeDelegate*>(m_tree->itemDelegate())->rowHeight = mode == Analysis ? 40 : 60;
+    auto* root = new QTreeWidgetItem(m_tree, {roots.at(mode)});
+    for (const QString& c : children.at(mode))
+        new QTreeWidgetItem(root, {c});
+    m_tree->expandAll();
+    m_tree->doItemsLayout();
+}
+
+void TFrm_main::N_jldaClick()
+{
+    m_mode = Records;
+    m_tree->setProperty("mode", m_mode);
+    CloseChildWindows();
+    if (!m_tree->isEnabled())
+        m_tree->setEnabled(true);
+    rebuildTree(Records);
+}
+
+void TFrm_main::N_xxdcClick()
+{
+    m_mode = Survey;
+    m_tree->setProperty("mode", m_mode);
+    CloseChildWindows();
+    if (!m_tree->isEnabled())
+        m_tree->setEnabled(true);
+    rebuildTree(Survey);
+    m_qavo = new TFrm_qavo();
+    showDocument(m_qavo);
+}
+
+void TFrm_main::N_sjfxClick()
+{
+    m_mode = Analysis;
+    m_tree->setProperty("mode", m_mode);
+    CloseChildWindows();
+    rebuildTree(Analysis);
+    m_sjfx = new TFrm_sjfx();
+    showDocument(m_sjfx);
+}
+
+void TFrm_main::N_xxcxClick()
+{
+    CloseChildWindows();
+    clearTree();
+    if (!m_xxcx) {
+        m_xxcx = new TFrm_xxcx(this);
+        m_xxcx->exec();
+    }
+}
+
+bool TFrm_main::eventFilter(QObject* watched, QEvent* event)
+{
+    // Remember which entry was selected before a click, so that clicking the selected entry
+    // repeats its action while clicking another one acts once (through the selection change).
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_currentBeforePress = m_tree->currentItem();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrm_main::treeSelectionChanged()
+{
+    if (!m_tree->selectedItems().isEmpty())
+        treeNodeAction();
+}
+
+void TFrm_main::treeClicked(QTreeWidgetItem* item)
+{
+    if (item && item == m_currentBeforePress && item->isSelected())
+        treeNodeAction();
+    m_currentBeforePress = nullptr;
+}
+
+void TFrm_main::treeNodeAction()
+{
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QTreeWidgetItem* node = selected.first();
+    const bool isRoot = node->parent() == nullptr;
+    const QString text = node->text(0);
+
+    if (m_mode == Records) {
+        CloseChildWindows();
+        if (text == QStringLiteral("建立档案")) {
+            m_jbxx = new TFrm_jbxx();
+            showDocument(m_jbxx);
+        } else if (text == QStringLiteral("修改档案")) {
+            m_xgda = new TFrm_xgda();
+            showDocument(m_xgda);
+        } else if (text == QStringLiteral("删除档案")) {
+            m_scda = new TFrm_scda();
+            showDocument(m_scda);
+        } else if (text == QStringLiteral("浏览档案")) {
+            m_llda = new TFrm_llda();
+            showDocument(m_llda);
+        }
+        return;
+    }
+    if (m_mode == Survey) {
+        if (!alive(m_qavo)) {
+            m_qavo = new TFrm_qavo();
+            showDocument(m_qavo);
+        }
+        if (!isRoot)
+            m_qavo->showPage(node->parent()->indexOfChild(node));
+        return;
+    }
+    // Analysis
+    if (!alive(m_sjfx)) {
+        m_sjfx = new TFrm_sjfx();
+        showDocument(m_sjfx);
+    }
+    if (m_sjfx->recordNumberText().trimmed().isEmpty() || isRoot || text.isEmpty())
+        return;
+    m_sjfx->clearReport();
+    if (!m_sjfxhc) {
+        m_sjfxhc = new TFrm_sjfxhc(text, this);
+        m_sjfxhc->exec();
+    }
+}
+
+bool TFrm_main::administratorGuard()
+{
+    if (appState().operatorIsAdministrator())
+        return true;
+    MessageBox::information(this, QStringLiteral("提示信息"),
+                            QStringLiteral("只有管理员才能进行此操作!"));
+    return false;
+}
+
+void TFrm_main::operatorsClick()
+{
+    if (!m_ryxx) {
+        m_ryxx = new Tfrm_ryxx(this);
+        m_ryxx->exec();
+    }
+}
+
+void TFrm_main::centreSettingsClick()
+{
+    if (!administratorGuard())
+        return;
+    CloseChildWindows();
+    clearTree();
+    if (!m_pgzx) {
+        m_pgzx = new TFrm_pgzx(this);
+        m_pgzx->exec();
+    }
+}
+
+void TFrm_main::reportCoverClick()
+{
+    if (!administratorGuard())
+        return;
+    CloseChildWindows();
+    clearTree();
+    if (!m_bgfm) {
+        m_bgfm = new TFrm_bgfm(this);
+        m_bgfm->exec();
+    }
+}
+
+void TFrm_main::referencesClick()
+{
+    CloseChildWindows();
+    clearTree();
+    if (!m_ckwx) {
+        m_ckwx = new TFrm_ckwx(this);
+        m_ckwx->exec();
+    }
+}
+
+void TFrm_main::aboutClick()
+{
+    CloseChildWindows();
+    clearTree();
+    if (!m_gy) {
+        m_gy = new TFrm_gy(this);
+        m_gy->exec();
+    }
+}
+
+void TFrm_main::questionnaireDocumentClick()
+{
+    if (MessageBox::question(this, QStringLiteral("提示信息"),
+                             QStringLiteral("健康问卷是给Ovantis人员的调查卷,确定要打印出来吗?"),
+                             MessageBox::Buttons::OkCancel))
+        Shell::openDocument(programFile(QStringLiteral("qavo_xxdc.doc")));
+}
+
+void TFrm_main::helpDocumentClick()
+{
+    if (MessageBox::question(this, QStringLiteral("提示信息"),
+                             QStringLiteral("评估帮助将以Word文档的形式打开,确定要开吗?"),
+                             MessageBox::Buttons::OkCancel))
+        Shell::openDocument(programFile(QStringLiteral("qavo_help.doc")));
+}
+
+void TFrm_main::backupClick()
+{
+    // The backup tool works on the database files, so the program ends first.
+    QCoreApplication::quit();
+    Shell::startProgram(programFile(QStringLiteral("backup")));
+}
+
+void TFrm_main::quitClick()
+{
+    close();
+}
+
+} // namespace ovantis::gui

@@ -1,0 +1,114 @@
+#pragma once
+// The main window: document area for the working windows, menus and tool bar for the four
+// stages of the work, and the navigation tree listing the steps of the current stage.
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QMdiArea;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QToolBar;
+
+namespace ovantis::gui {
+
+class DocumentWindow;
+class TFrm_jbxx;
+class TFrm_xgda;
+class TFrm_scda;
+class TFrm_llda;
+class TFrm_qavo;
+class TFrm_sjfx;
+class TFrm_sjfxhc;
+class TFrm_xxcx;
+class TFrm_pgzx;
+class TFrm_bgfm;
+class Tfrm_ryxx;
+class TFrm_gy;
+class TFrm_ckwx;
+
+class TFrm_main : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum Mode
+    {
+        Records = 0,
+        Survey = 1,
+        Analysis = 2
+    };
+
+    explicit TFrm_main(QWidget* parent = nullptr);
+    ~TFrm_main() override;
+
+    static TFrm_main* instance();
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    QTreeWidget* tree() const { return m_tree; }
+    int navigationMode() const { return m_mode; }
+    void setTreeEnabled(bool enabled);
+
+    // The working windows open now, empty when there is none.
+    TFrm_qavo* questionnaireWindow() const;
+    TFrm_sjfx* analysisWindow() const;
+    DocumentWindow* recordsWindow() const;
+
+    // Opens a document window in the document area at its top-left corner.
+    void showDocument(DocumentWindow* window);
+
+public slots:
+    void N_jldaClick(); // records stage
+    void N_xxdcClick(); // survey stage: a new questionnaire window
+    void N_sjfxClick(); // analysis stage: a new data analysis window
+    void N_xxcxClick(); // information query
+    void CloseChildWindows();
+
+    void questionnaireDocumentClick(); // print the paper questionnaire
+    void operatorsClick();
+    void backupClick();
+    void centreSettingsClick();
+    void reportCoverClick();
+    void referencesClick();
+    void helpDocumentClick();
+    void aboutClick();
+    void quitClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void treeSelectionChanged();
+    void treeClicked(QTreeWidgetItem* item);
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void rebuildTree(int mode);
+    void clearTree();
+    void treeNodeAction();
+    bool administratorGuard();
+    QString programFile(const QString& name) const;
+
+    QMdiArea* m_mdi = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    int m_mode = Records;
+    QTreeWidgetItem* m_currentBeforePress = nullptr;
+
+    // One reference per window class; a window clears it by being destroyed.
+    QPointer<TFrm_jbxx> m_jbxx;
+    QPointer<TFrm_xgda> m_xgda;
+    QPointer<TFrm_scda> m_scda;
+    QPointer<TFrm_llda> m_llda;
+    QPointer<TFrm_qavo> m_qavo;
+    QPointer<TFrm_sjfx> m_sjfx;
+    QPointer<TFrm_sjfxhc> m_sjfxhc;
+    QPointer<TFrm_xxcx> m_xxcx;
+    QPointer<TFrm_pgzx> m_pgzx;
+    QPointer<TFrm_bgfm> m_bgfm;
+    QPointer<Tfrm_ryxx> m_ryxx;
+    QPointer<TFrm_gy> m_gy;
+    QPointer<TFrm_ckwx> m_ckwx;
+};
+
+} // namespace ovantis::gui

@@ -1,0 +1,788 @@
+#include "TFrm_qavo.h"
+
+#include "AnswerWidgets.h"
+#include "TFrm_ts.h"
+#include "main/TFrm_main.h"
+#include "widgets/MessageBox.h"
+#include "widgets/TMyspeedbutton.h"
+
+#include "QuestionnaireCatalogue.h"
+#include "QuestionnaireData.h"
+#include "QuestionnaireRules.h"
+#include "ReferenceValues.h"
+#include "TDM.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace ovantis::gui {
+
+using records::AnswerKind;
+using records::DataSetRow;
+using records::Question;
+using records::QuestionnaireData;
+using records::Section;
+
+namespace {
+const QString kTitleNotice = QStringLiteral("提示信息");
+const QString kTitleSaved = QStringLiteral("信息提示!");
+
+QString numberText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? QString::number(d, 'g', 15) : v.toString();
+}
+
+int columnWidth(const QString& table, const QString& column)
+{
+    TDM* dm = TDM::instance();
+    if (!dm)
+        return 0;
+    const QSqlRecord rec = dm->ADOConn().record(table);
+    const int i = rec.indexOf(column);
+    return i < 0 ? 0 : rec.field(i).length();
+}
+} // namespace
+
+TFrm_qavo::TFrm_qavo(QWidget* parent) : DocumentWindow(QStringLiteral("信息调查"), parent)
+{
+    setObjectName(QStringLiteral("TFrm_qavo"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    // Top bar: number, person panel, history box.
+    auto* top = new QHBoxLayout;
+    auto* numberCaption = new QLabel(QStringLiteral("编号："), this);
+    m_bianh = new QLineEdit(this);
+    m_bianh->setObjectName(QStringLiteral("LabEdt_bianh"));
+    m_bianh->setMaxLength(10);
+    m_bianh->setToolTip(QStringLiteral("录入后回车确定哦!"));
+    m_bianh->setFixedWidth(120);
+    numberCaption->setBuddy(m_bianh);
+    top->addWidget(numberCaption);
+    top->addWidget(m_bianh);
+
+    m_personPanel = new QWidget(this);
+    m_personPanel->setObjectName(QStringLiteral("Pan_ryxx"));
+    auto* panel = new QHBoxLayout(m_personPanel);
+    panel->setContentsMargins(16, 0, 0, 0);
+    auto addField = [&](const QString& caption, const char* name) {
+        panel->addWidget(new QLabel(caption, m_personPanel));
+        auto* l = new QLabel(m_personPanel);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumWidth(60);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::blue);
+        l->setPalette(p);
+        panel->addWidget(l);
+        return l;
+    };
+    m_name = addField(QStringLiteral("姓名："), "Lab_xm");
+    m_sex = addField(QStringLiteral("性别："), "Lab_xb");
+    m_age = addField(QStringLiteral("年龄："), "Lab_nl");
+    m_state = addField(QStringLiteral("状态："), "Lab_zt");
+    m_personPanel->setVisible(false);
+    top->addWidget(m_personPanel);
+    top->addStretch();
+    m_history = new QCheckBox(QStringLiteral("历史评估信息"), this);
+    m_history->setObjectName(QStringLiteral("ChB_ls"));
+    top->addWidget(m_history);
+    layout->addLayout(top);
+
+    // The five pages.
+    m_pages = new QavoPages(this);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    static const char* const pageNames[] = {"TabSh_mqzk", "TabSh_ssyy", "TabSh_ydfs", "TabSh_shfs",
+                                            "TabSh_tgjc"};
+    int i = 0;
+    for (const Section& sec : records::questionnaireSections()) {
+        auto* scroll = new QScrollArea(m_pages);
+        scroll->setObjectName(QString::fromLatin1(pageNames[i++]));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        QWidget* content = buildPage(sec);
+        scroll->setWidget(content);
+        m_pageContents.push_back(content);
+        m_pages->addTab(scroll, sec.pageCaption);
+    }
+    layout->addWidget(m_pages, 1);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 4)
+            loadReferenceCaptions();
+    });
+
+    // Bottom bar.
+    auto* bottom = new QHBoxLayout;
+    auto button = [&](const QString& caption, const char* name) {
+        auto* b = new TMyspeedbutton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumWidth(100);
+        bottom->addWidget(b);
+        return b;
+    };
+    bottom->addStretch();
+    m_reset = button(QStringLiteral("&A重新填写"), "Myspb_cxtx");
+    m_save = button(QStringLiteral("&S 保存"), "Myspb_bc");
+    m_finish = button(QStringLiteral("&O 结束评估"), "Myspb_js");
+    m_close = button(QStringLiteral("&C 关闭"), "Myspb_gb");
+    layout->addLayout(bottom);
+
+    connect(m_reset, &QPushButton::clicked, this, &TFrm_qavo::Myspb_cxtxClick);
+    connect(m_save, &QPushButton::clicked, this, &TFrm_qavo::Myspb_bcClick);
+    connect(m_finish, &QPushButton::clicked, this, &TFrm_qavo::Myspb_jsClick);
+    connect(m_close, &QPushButton::clicked, this, &DocumentWindow::closeDocument);
+    connect(m_bianh, &QLineEdit::textChanged, this, &TFrm_qavo::numberChanged);
+    connect(m_history, &QCheckBox::clicked, this, &TFrm_qavo::ChB_lsClick);
+    connect(&data(), &QuestionnaireData::derivedValueChanged, this, [this] { refreshAnswers(); });
+
+    refreshAnswers();
+    resize(1000, 700);
+}
+
+TFrm_qavo::~TFrm_qavo() = default;
+
+QuestionnaireData& TFrm_qavo::data() const
+{
+    return QuestionnaireData::instance();
+}
+
+QString TFrm_qavo::number() const
+{
+    return m_bianh->text().trimmed();
+}
+
+QWidget* TFrm_qavo::widgetFor(const QString& column) const
+{
+    for (const Binding& b : m_bindings)
+        if (b.column == column)
+            return b.widget;
+    return nullptr;
+}
+
+QWidget* TFrm_qavo::buildControl(const Section& sec, const Question& q)
+{
+    const QString table = sec.table;
+    const QString column = q.column;
+    QWidget* w = nullptr;
+    switch (q.kind) {
+    case AnswerKind::ChoiceGroup: {
+        // A question that is its own group shows its caption once, on the group.
+        auto* g = new DBRadioGroup(q.caption == q.group ? QString() : q.caption, q.answers,
+                                   q.buttonsPerRow);
+        g->setObjectName(QStringLiteral("DBRG_") + column);
+        connect(g, &DBRadioGroup::changed, this,
+                [this, table, column](const QVariant& v) { bindValue(table, column, v); });
+        w = g;
+        break;
+    }
+    case AnswerKind::TickBox: {
+        auto* c = new DBCheckBox(q.caption);
+        c->setObjectName(QStringLiteral("DBChB_") + column);
+        connect(c, &DBCheckBox::changed, this,
+                [this, table, column](const QVariant& v) { bindValue(table, column, v); });
+        w = c;
+        break;
+    }
+    case AnswerKind::DropDown: {
+        auto* c = new QComboBox;
+        c->setObjectName(QStringLiteral("DBCB_") + column);
+        c->setEditable(true);
+        c->addItems(q.answers);
+        c->setCurrentIndex(-1);
+        c->setMinimumWidth(80);
+        const int width = q.maxLength > 0 ? q.maxLength : columnWidth(table, column);
+        if (width > 0)
+            c->lineEdit()->setMaxLength(width);
+        connect(c, &QComboBox::currentTextChanged, this, [this, table, column](const QString& t) {
+            bindValue(table, column, t.isEmpty() ? QVariant() : QVariant(t));
+        });
+        w = c;
+        break;
+    }
+    case AnswerKind::TextBox:
+    case AnswerKind::NumberBox: {
+        auto* e = new QLineEdit;
+        e->setObjectName(QStringLiteral("DBEdt_") + column);
+        const int width = q.maxLength > 0 ? q.maxLength : columnWidth(table, column);
+        if (width > 0)
+            e->setMaxLength(width);
+        e->setReadOnly(q.readOnly);
+        if (q.kind == AnswerKind::NumberBox) {
+            // Numbers only: a text that is not a number cannot be typed.
+            const QString pattern =
+                q.decimals == 0 ? QStringLiteral("\\d*") : QStringLiteral("\\d*\\.?\\d*");
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
+            e->setFixedWidth(90);
+            connect(e, &QLineEdit::textChanged, this, [this, table, column](const QString& t) {
+                if (m_loading)
+                    return;
+                bool ok = false;
+                const double v = t.toDouble(&ok);
+                bindValue(table, column, t.isEmpty() || !ok ? QVariant() : QVariant(v));
+                if (column == QLatin1String("sheng"))
+                    heightChanged();
+                else if (column == QLatin1String("tiz"))
+                    weightChanged();
+            });
+        } else {
+            connect(e, &QLineEdit::textChanged, this, [this, table, column](const QString& t) {
+                bindValue(table, column, t.isEmpty() ? QVariant() : QVariant(t));
+            });
+        }
+        w = e;
+        break;
+    }
+    }
+    m_bindings.push_back({table, column, static_cast<int>(q.kind), w});
+    return w;
+}
+
+QWidget* TFrm_qavo::buildPage(const Section& sec)
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    QString currentGroup;
+    QGroupBox* box = nullptr;
+    QGridLayout* grid = nullptr;
+    int cell = 0;
+    // Rows used by items placed two to a row start at `base`; a full-width row goes below
+    // them and starts a new block.
+    int base = 0;
+    QHBoxLayout* tickRow = nullptr;
+
+    auto startGroup = [&](const QString& caption) {
+        box = new QGroupBox(caption, page);
+        QFont f = box->font();
+        f.setBold(true);
+        box->setFont(f);
+        grid = new QGridLayout(box);
+        grid->setHorizontalSpacing(12);
+        cell = 0;
+        base = 0;
+        tickRow = nullptr;
+        v->addWidget(box);
+        currentGroup = caption;
+    };
+    auto plain = [](QWidget* w) {
+        QFont f = w->font();
+        f.setBold(false);
+        w->setFont(f);
+        return w;
+    };
+
+    const bool examination = sec.table == QLatin1String("qavo_tgjc");
+    // Choice groups two to a row, except the exercise page's long questions.
+    const bool twoPerRow = sec.table != QLatin1String("qavo_ydfs");
+    auto fullRow = [&] {
+        const int r = base + (cell + 1) / 2;
+        base = r + 1;
+        cell = 0;
+        return r;
+    };
+    for (const Question& q : sec.questions) {
+        if (!box || q.group != currentGroup)
+            startGroup(q.group);
+        QWidget* w = plain(buildControl(sec, q));
+        w->setParent(box);
+        switch (q.kind) {
+        case AnswerKind::TickBox:
+            if (!q.lead.isEmpty()) {
+                // Tick boxes that answer one question share a row behind its caption.
+                tickRow = new QHBoxLayout;
+                tickRow->addWidget(plain(new QLabel(q.lead, box)));
+                tickRow->addStretch();
+                grid->addLayout(tickRow, fullRow(), 0, 1, 2);
+            }
+            if (tickRow) {
+                tickRow->insertWidget(tickRow->count() - 1, w);
+            } else {
+                grid->addWidget(w, cell / 5, cell % 5);
+                ++cell;
+            }
+            break;
+        case AnswerKind::ChoiceGroup:
+            if (twoPerRow) {
+                grid->addWidget(w, base + cell / 2, cell % 2);
+                ++cell;
+            } else {
+                grid->addWidget(w, fullRow(), 0, 1, 2);
+            }
+            break;
+        case AnswerKind::DropDown:
+            if (examination) {
+                w->setFixedWidth(90);
+                auto* label = plain(new QLabel(q.caption, box));
+                grid->addWidget(label, cell / 2, (cell % 2) * 3, Qt::AlignRight);
+                grid->addWidget(w, cell / 2, (cell % 2) * 3 + 1);
+                ++cell;
+            } else {
+                auto* label = plain(new QLabel(q.caption, box));
+                grid->addWidget(label, cell / 3, (cell % 3) * 2);
+                grid->addWidget(w, cell / 3, (cell % 3) * 2 + 1);
+                ++cell;
+            }
+            break;
+        case AnswerKind::TextBox:
+        case AnswerKind::NumberBox:
+            if (q.column == QLatin1String("qitnr")) {
+                // The text box of "其他" follows its tick box on the same row.
+                grid->addWidget(w, (cell - 1) / 5, (cell - 1) % 5 + 1, 1, 2);
+                cell += 2;
+            } else if (examination) {
+                auto* label =
+                    new QLabel(q.required ? q.caption + QStringLiteral("*") : q.caption, box);
+                plain(label);
+                label->setBuddy(w);
+                QLabel* unit = nullptr;
+                if (q.referenceFromDictionary) {
+                    auto* ref = new ClickLabel(q.unit, box);
+                    connect(ref, &ClickLabel::clicked, this,
+                            [this, column = q.column, ref] { referenceLabelClicked(column, ref); });
+                    unit = ref;
+                } else {
+                    unit = new QLabel(q.unit, box);
+                }
+                unit->setObjectName(QStringLiteral("Lab_") + q.column);
+                plain(unit);
+                w->setFixedWidth(90);
+                grid->setColumnStretch(6, 1);
+                grid->addWidget(label, cell / 2, (cell % 2) * 3, Qt::AlignRight);
+                grid->addWidget(w, cell / 2, (cell % 2) * 3 + 1);
+                grid->addWidget(unit, cell / 2, (cell % 2) * 3 + 2);
+                ++cell;
+            } else {
+                auto* row = new QHBoxLayout;
+                row->addWidget(plain(new QLabel(q.caption, box)));
+                w->setFixedWidth(120);
+                row->addWidget(w);
+                if (!q.unit.isEmpty())
+                    row->addWidget(plain(new QLabel(q.unit, box)));
+                row->addStretch();
+                grid->addLayout(row, fullRow(), 0, 1, 2);
+            }
+            break;
+        }
+    }
+    if (examination) {
+        auto* note = new QLabel(QStringLiteral("附注：带*的为必填项"), page);
+        note->setObjectName(QStringLiteral("Lab_fz"));
+        QPalette p = note->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        note->setPalette(p);
+        v->insertWidget(1, note);
+    }
+    v->addStretch();
+    return page;
+}
+
+void TFrm_qavo::bindValue(const QString& table, const QString& column, const QVariant& value)
+{
+    if (m_loading)
+        return;
+    data().setValue(table, column, value);
+    if (column == QLatin1String("qit"))
+        if (QWidget* w = widgetFor(QStringLiteral("qitnr")))
+            w->setVisible(value.toString() != records::kNotTicked && !value.isNull());
+}
+
+void TFrm_qavo::refreshAnswers()
+{
+    m_loading = true;
+    QuestionnaireData& d = data();
+    for (const Binding& b : m_bindings) {
+        const QVariant v = d.value(b.table, b.column);
+        switch (static_cast<AnswerKind>(b.kind)) {
+        case AnswerKind::ChoiceGroup:
+            static_cast<DBRadioGroup*>(b.widget)->setValue(v);
+            break;
+        case AnswerKind::TickBox:
+            static_cast<DBCheckBox*>(b.widget)->setValue(v);
+            break;
+        case AnswerKind::DropDown:
+            static_cast<QComboBox*>(b.widget)->setCurrentText(v.isNull() ? QString()
+                                                                         : v.toString());
+            break;
+        case AnswerKind::NumberBox:
+            static_cast<QLineEdit*>(b.widget)->setText(numberText(v));
+            break;
+        case AnswerKind::TextBox:
+            static_cast<QLineEdit*>(b.widget)->setText(v.isNull() ? QString() : v.toString());
+            break;
+        }
+    }
+    if (QWidget* other = widgetFor(QStringLiteral("qitnr")))
+        other->setVisible(d.value(QStringLiteral("qavo_mqzk"), QStringLiteral("qit")).toString() ==
+                          QStringLiteral("其他"));
+    for (size_t i = 0; i < m_pageContents.size(); ++i) {
+        const DataSetRow* set = d.sections()[i];
+        m_pageContents[i]->setEnabled(set->isOpen());
+    }
+    m_loading = false;
+}
+
+void TFrm_qavo::showPage(int index)
+{
+    if (index >= 0 && index < m_pages->count())
+        m_pages->setCurrentIndex(index);
+}
+
+int TFrm_qavo::currentPage() const
+{
+    return m_pages->currentIndex();
+}
+
+void TFrm_qavo::showEvent(QShowEvent* event)
+{
+    DocumentWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->showMaximized();
+    m_pages->setCurrentIndex(0);
+    AppState& state = appState();
+    const QString pending = state.pendingRecordNumber.trimmed();
+    if (!pending.isEmpty()) {
+        m_bianh->setText(pending);
+        state.pendingRecordNumber.clear();
+    }
+}
+
+void TFrm_qavo::closeEvent(QCloseEvent* event)
+{
+    if (TDM::instance())
+        data().closeSections();
+    DocumentWindow::closeEvent(event);
+}
+
+bool TFrm_qavo::handleEnter(QWidget* focused)
+{
+    if (focused == m_bianh) {
+        LabEdt_bianhKeyPress(Qt::Key_Return);
+        return true;
+    }
+    return false;
+}
+
+void TFrm_qavo::setNumberQuietly(const QString& bh)
+{
+    m_quietNumber = true;
+    m_bianh->setText(bh);
+    m_quietNumber = false;
+}
+
+void TFrm_qavo::numberChanged()
+{
+    if (m_quietNumber)
+        return;
+    // A changed number drops everything unsaved.
+    data().closeSections();
+    m_personPanel->setVisible(false);
+    refreshAnswers();
+}
+
+void TFrm_qavo::LabEdt_bianhKeyPress(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        numberEntry();
+}
+
+void TFrm_qavo::showPersonPanel(const QString& state)
+{
+    const QSqlRecord p = data().currentPerson();
+    m_name->setText(p.value(QStringLiteral("xingm")).toString());
+    m_sex->setText(p.value(QStringLiteral("xingb")).toString());
+    m_age->setText(numberText(p.value(QStringLiteral("nianl"))));
+    m_state->setText(state);
+    m_personPanel->setVisible(true);
+}
+
+void TFrm_qavo::setSaveEnabled(bool enabled)
+{
+    m_save->setEnabled(enabled);
+}
+
+void TFrm_qavo::setFinishEnabled(bool enabled)
+{
+    m_finish->setEnabled(enabled);
+}
+
+void TFrm_qavo::numberEntry()
+{
+    const QString bh = number();
+    if (bh.isEmpty())
+        return;
+    QuestionnaireData& d = data();
+    QString err;
+    if (!d.lookUpPerson(bh, &err)) {
+        if (!err.isEmpty())
+            MessageBox::error(this, QStringLiteral("出错提示"), err);
+        else
+            MessageBox::information(this, QStringLiteral("揭示信息"),
+                                    QStringLiteral("该卡号不存在,请先建档!"));
+        return;
+    }
+    QString state;
+    if (m_history->isChecked()) {
+        const QList<QSqlRecord> list = d.assessments(bh, false);
+        if (!list.isEmpty()) {
+            bool anyOpen = false;
+            for (const QSqlRecord& r : list)
+                anyOpen =
+                    anyOpen || r.value(QStringLiteral("zhuangt")).toString() == records::kStateOpen;
+            openHistory(bh, !anyOpen);
+            state = m_state->text();
+            showPersonPanel(d.ADODS_qavoid.isOpen()
+                                ? d.ADODS_qavoid.row.value(QStringLiteral("zhuangt")).toString()
+                                : state);
+            return;
+        }
+        MessageBox::information(
+            this, kTitleNotice,
+            QStringLiteral("该编号是第一次评估,没有评估历史,请进行第一次评估!"));
+    }
+    const QuestionnaireData::OpenResult r = d.openOrCreate(bh);
+    if (r.opened == QuestionnaireData::Opened::Error) {
+        MessageBox::error(this, QStringLiteral("出错提示"), r.error);
+        return;
+    }
+    state = r.latestState;
+    setFinishEnabled(r.finishEnabled);
+    if (r.opened == QuestionnaireData::Opened::Created ||
+        r.opened == QuestionnaireData::Opened::Latest)
+        setSaveEnabled(true);
+    refreshAnswers();
+    showPersonPanel(state);
+    if (r.opened == QuestionnaireData::Opened::LatestFinished)
+        openHistory(bh, true);
+}
+
+void TFrm_qavo::openHistory(const QString& bh, bool newAllowed)
+{
+    QuestionnaireData& d = data();
+    TFrm_ts prompt(d.assessments(bh, false), newAllowed, this);
+    prompt.exec();
+    switch (prompt.choice()) {
+    case TFrm_ts::Choice::NewAssessment:
+        d.createNew(bh);
+        m_state->setText(records::kStateOpen);
+        setSaveEnabled(true);
+        setFinishEnabled(true);
+        break;
+    case TFrm_ts::Choice::ViewRecord: {
+        const QSqlRecord rec = prompt.chosenRecord();
+        QString err;
+        if (!d.loadAssessment(rec.value(QStringLiteral("bianh")).toString(),
+                              rec.value(QStringLiteral("qavo_id")), &err)) {
+            MessageBox::error(this, QStringLiteral("出错提示"), err);
+            break;
+        }
+        const QString state = rec.value(QStringLiteral("zhuangt")).toString();
+        // Only the administrator changes a stored assessment seen through the history.
+        setSaveEnabled(appState().operatorIsAdministrator());
+        setFinishEnabled(state != records::kStateFinished);
+        m_state->setText(state);
+        break;
+    }
+    case TFrm_ts::Choice::None:
+        break;
+    }
+    refreshAnswers();
+    m_personPanel->setVisible(true);
+}
+
+void TFrm_qavo::ChB_lsClick()
+{
+    if (m_history->isChecked()) {
+        m_bianh->setFocus();
+        m_bianh->selectAll();
+    }
+}
+
+bool TFrm_qavo::requiredFieldsPresent()
+{
+    const Section* sec = records::sectionOf(QStringLiteral("qavo_tgjc"));
+    bool present = true;
+    for (const Question& q : sec->questions) {
+        if (!q.required)
+            continue;
+        auto* box = qobject_cast<QLineEdit*>(widgetFor(q.column));
+        if (!box || !box->text().trimmed().isEmpty())
+            continue;
+        MessageBox::error(this, QString(), q.caption + QStringLiteral("为必填项,带*号的为必填项!"));
+        m_pages->setCurrentIndex(4);
+        box->setFocus();
+        present = false;
+        // A missing 总胆固醇 does not end the checks: the next missing value is reported too.
+        if (q.column != QLatin1String("zongdgc"))
+            break;
+    }
+    return present;
+}
+
+void TFrm_qavo::Myspb_bcClick()
+{
+    const QString bh = number();
+    if (bh.isEmpty())
+        return;
+    QuestionnaireData& d = data();
+    if (!d.lookUpPerson(bh)) {
+        MessageBox::information(this, QStringLiteral("揭示信息"),
+                                QStringLiteral("该卡号不存在,请先建档!"));
+        return;
+    }
+    bool anyOpen = false;
+    for (const DataSetRow* s : d.sections())
+        anyOpen = anyOpen || s->isOpen();
+    if (!anyOpen)
+        return; // no assessment loaded
+    if (!d.ADODS_qavoid.isOpen() || !d.sectionsOpen()) {
+        MessageBox::plain(this, QGuiApplication::applicationDisplayName(),
+                          QStringLiteral("不在编辑状态！"));
+        return;
+    }
+    if (!requiredFieldsPresent())
+        return;
+    if (!MessageBox::question(this, kTitleNotice,
+                              QStringLiteral("请确保各项调查值录入正确,确实要保存吗？")))
+        return;
+    QString err;
+    const bool saved = d.save(bh, &err);
+    refreshAnswers();
+    if (!saved) {
+        // The answers stay in the window and can be saved again.
+        MessageBox::error(this, kTitleSaved, QStringLiteral("保存不成功!"));
+        return;
+    }
+    MessageBox::information(this, kTitleSaved, QStringLiteral("保存成功!"));
+    if (MessageBox::question(this, kTitleNotice, QStringLiteral("是否进行数据分析及生成报告？"))) {
+        if (TFrm_main* main = TFrm_main::instance())
+            main->N_sjfxClick();
+        if (!isClosed())
+            closeDocument();
+    }
+}
+
+void TFrm_qavo::Myspb_jsClick()
+{
+    const QString bh = number();
+    if (bh.isEmpty())
+        return;
+    QuestionnaireData& d = data();
+    if (!d.lookUpPerson(bh)) {
+        MessageBox::information(this, QStringLiteral("揭示信息"),
+                                QStringLiteral("该卡号不存在,请先建档!"));
+        return;
+    }
+    if (appState().entryMode == EntryMode::None)
+        return;
+    if (!MessageBox::question(
+            this, kTitleNotice,
+            QStringLiteral("用户评估结束后,其该次评估资料将不能修改,确实要结束吗？")))
+        return;
+    QString err;
+    switch (d.finish(&err)) {
+    case QuestionnaireData::Finished::Done:
+        MessageBox::information(this, kTitleNotice, QStringLiteral("用户该次评估已结束!"));
+        closeDocument();
+        break;
+    case QuestionnaireData::Finished::NotSaved:
+        MessageBox::information(this, kTitleNotice,
+                                QStringLiteral("该次评估尚未保存,请先保存后再结束评估!"));
+        break;
+    case QuestionnaireData::Finished::NothingLoaded:
+        break;
+    case QuestionnaireData::Finished::Error:
+        MessageBox::error(this, QStringLiteral("出错提示"), err);
+        break;
+    }
+}
+
+void TFrm_qavo::Myspb_cxtxClick()
+{
+    const EntryMode mode = appState().entryMode;
+    if (mode != EntryMode::New && mode != EntryMode::Stored)
+        return;
+    const int index = m_pages->currentIndex();
+    const Section& sec = records::questionnaireSections().at(index);
+    if (!MessageBox::question(this, kTitleNotice,
+                              QStringLiteral("确实要重填<%1>吗？").arg(sec.resetName)))
+        return;
+    if (data().resetSection(sec.table))
+        refreshAnswers();
+}
+
+void TFrm_qavo::heightChanged()
+{
+    auto* height = qobject_cast<QLineEdit*>(widgetFor(QStringLiteral("sheng")));
+    auto* weight = qobject_cast<QLineEdit*>(widgetFor(QStringLiteral("tiz")));
+    auto* bmi = qobject_cast<QLineEdit*>(widgetFor(QStringLiteral("tizzs")));
+    const double h = height->text().toDouble();
+    if (height->text().isEmpty() || h == 0.0) {
+        bmi->setText(QString());
+        data().setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("tizzs"), QVariant());
+        return;
+    }
+    if (!weight->text().isEmpty())
+        weightChanged();
+}
+
+void TFrm_qavo::weightChanged()
+{
+    auto* height = qobject_cast<QLineEdit*>(widgetFor(QStringLiteral("sheng")));
+    auto* weight = qobject_cast<QLineEdit*>(widgetFor(QStringLiteral("tiz")));
+    auto* bmi = qobject_cast<QLineEdit*>(widgetFor(QStringLiteral("tizzs")));
+    bool okH = false, okW = false;
+    const double h = height->text().toDouble(&okH);
+    const double w = weight->text().toDouble(&okW);
+    if (!okH || !okW || h == 0.0)
+        return;
+    const QString text = records::firstFiveCharacters(w / (h * h));
+    m_loading = true;
+    bmi->setText(text);
+    m_loading = false;
+    data().setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("tizzs"), text.toDouble());
+}
+
+void TFrm_qavo::loadReferenceCaptions()
+{
+    TDM* dm = TDM::instance();
+    if (!dm)
+        return;
+    for (const Question& q : records::sectionOf(QStringLiteral("qavo_tgjc"))->questions) {
+        if (!q.referenceFromDictionary)
+            continue;
+        const QString text =
+            storedDisplayText(dm->ADOConn(), QStringLiteral("qavo_tgjc"), q.column);
+        auto* label = findChild<QLabel*>(QStringLiteral("Lab_") + q.column);
+        if (label && !text.isEmpty())
+            label->setText(text);
+    }
+}
+
+void TFrm_qavo::referenceLabelClicked(const QString& column, ClickLabel* label)
+{
+    if (!appState().operatorIsAdministrator())
+        return;
+    TDM* dm = TDM::instance();
+    if (!dm)
+        return;
+    label->setText(dm->EditReferenceValue(QStringLiteral("qavo_tgjc"), column));
+}
+
+} // namespace ovantis::gui

@@ -1,0 +1,41 @@
+#pragma once
+// 评估提示: the history prompt. Lists a person's assessment records and lets the operator
+// start a new assessment or open one of the listed ones.
+
+#include <QDialog>
+#include <QSqlRecord>
+
+class QTableWidget;
+
+namespace ovantis::gui {
+
+class TMyspeedbutton;
+
+class TFrm_ts : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Choice
+    {
+        None,
+        NewAssessment,
+        ViewRecord
+    };
+
+    // newAllowed false disables "&N 新建评估" (an open assessment is already listed).
+    TFrm_ts(const QList<QSqlRecord>& assessments, bool newAllowed, QWidget* parent = nullptr);
+
+    Choice choice() const { return m_choice; }
+    QSqlRecord chosenRecord() const { return m_chosen; }
+
+    void Myspb_xjClick(); // new assessment
+    void Myspb_ckClick(); // view the selected record
+
+private:
+    QList<QSqlRecord> m_records;
+    QTableWidget* m_grid = nullptr;
+    Choice m_choice = Choice::None;
+    QSqlRecord m_chosen;
+};
+
+} // namespace ovantis::gui

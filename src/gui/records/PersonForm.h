@@ -1,0 +1,89 @@
+#pragma once
+// The person fields of the create and modify windows ("基本信息" and "选填信息") with the
+// photo frame, and the hand-off of a record number to the questionnaire.
+
+#include <QImage>
+#include <QSqlRecord>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <map>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+
+namespace ovantis::gui {
+
+class TMyspeedbutton;
+
+class PersonForm : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Kind
+    {
+        Create,
+        Modify
+    };
+    explicit PersonForm(Kind kind, QWidget* parent = nullptr);
+
+    // Field of a column: LabEdt_<column> (line edit) or DBCB_<column> (drop-down list).
+    QWidget* field(const QString& column) const;
+    QString text(const QString& column) const; // trimmed
+    void setText(const QString& column, const QString& text);
+
+    // The person row from the fields (empty texts are NULL); `base` gives the columns.
+    QSqlRecord toRecord(QSqlRecord base) const;
+    void load(const QSqlRecord& person);
+    void clearFields();
+
+    // Photo frame and the picture chosen for the record in hand.
+    bool choosePicture(); // false when the operator cancelled or the file is no picture
+    void clearPicture();  // empties the frame and forgets the choice
+    bool pictureChosen() const { return !m_picture.isNull(); }
+    QString pictureSuffix() const { return m_suffix; }
+    QByteArray pictureFormat() const { return m_format; }
+    const QImage& picture() const { return m_picture; }
+    void showPicture(const QImage& image); // frame only (a loaded photo)
+    // Writes the chosen picture as `name` into the photo folder, replacing a file of that
+    // name. False when it cannot be written.
+    bool writePicture(const QString& name) const;
+
+    TMyspeedbutton* browseButton() const { return m_browse; }
+    TMyspeedbutton* clearButton() const { return m_clear; }
+
+private:
+    QLineEdit* addEdit(QGridLayout* grid, int row, int col, const QString& caption,
+                       const QString& column, int width);
+    QComboBox* addCombo(QGridLayout* grid, int row, int col, const QString& caption,
+                        const QString& column, int width, const QStringList& items);
+
+    std::map<QString, QWidget*> m_fields;
+    QLabel* m_frame = nullptr;
+    TMyspeedbutton* m_browse = nullptr;
+    TMyspeedbutton* m_clear = nullptr;
+    QImage m_picture;
+    QString m_suffix;
+    QByteArray m_format;
+};
+
+// Shows dates and times of the person grids as "yyyy-MM-dd hh:mm:ss".
+class DateTimeDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+};
+
+// A large spaced title ("建 立 档 案") shown at the top of each person window.
+QLabel* makeTitle(const QString& text, QWidget* parent);
+
+// Sets the pending record number, runs the main window's survey command (which closes the
+// calling window and opens a fresh questionnaire that takes the number) and confirms the
+// number there as if Enter had been pressed.
+void handOffToQuestionnaire(const QString& bh);
+
+} // namespace ovantis::gui

@@ -1,0 +1,29 @@
+#pragma once
+// 建立档案: registers a person under a record number, with an optional photo, and offers to
+// go on to the questionnaire for that person.
+
+#include "widgets/DocumentWindow.h"
+
+namespace ovantis::gui {
+
+class PersonForm;
+class TMyspeedbutton;
+
+class TFrm_jbxx : public DocumentWindow
+{
+    Q_OBJECT
+public:
+    explicit TFrm_jbxx(QWidget* parent = nullptr);
+
+    PersonForm* form() const { return m_form; }
+    void Myspb_bcClick(); // save
+    void Myspb_llClick(); // choose a photo
+    void Myspb_qcClick(); // clear the photo
+
+private:
+    void prepareNewRow();
+
+    PersonForm* m_form = nullptr;
+};
+
+} // namespace ovantis::gui

@@ -1,0 +1,133 @@
+#include "TFrm_llda.h"
+
+#include "PersonForm.h"
+#include "widgets/MessageBox.h"
+#include "widgets/TMyspeedbutton.h"
+
+#include "QuestionnaireData.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace ovantis::gui {
+
+namespace {
+// Column captions of the person list, by column name; the honorific is not listed.
+class PersonColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            auto* model = qobject_cast<QSqlQueryModel*>(sourceModel());
+            const QString name = model ? model->record().fieldName(section) : QString();
+            static const QHash<QString, QString> captions{
+                {"bianh", QStringLiteral("编号")},       {"xingm", QStringLiteral("姓名")},
+                {"xingb", QStringLiteral("性别")},       {"shenfzh", QStringLiteral("身份证号")},
+                {"nianl", QStringLiteral("年龄")},       {"minz", QStringLiteral("民族")},
+                {"zhiy", QStringLiteral("职业")},        {"hunyzk", QStringLiteral("婚姻状况")},
+                {"wenhcd", QStringLiteral("文化程度")},  {"gongzdw", QStringLiteral("工作单位")},
+                {"tongxdz", QStringLiteral("通讯地址")}, {"lianxfs", QStringLiteral("联系方式")},
+                {"youj", QStringLiteral("邮件")},        {"lurrq", QStringLiteral("录入日期")},
+                {"zhaop", QStringLiteral("照片")},       {"zunc", QStringLiteral("尊称")}};
+            return captions.value(name, name);
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
+} // namespace
+
+TFrm_llda::TFrm_llda(QWidget* parent) : DocumentWindow(QStringLiteral("浏览档案"), parent)
+{
+    setObjectName(QStringLiteral("TFrm_llda"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(makeTitle(QStringLiteral("浏 览 档 案"), this));
+    auto* bar = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("编号"), this);
+    m_number = new QLineEdit(this);
+    m_number->setObjectName(QStringLiteral("Edt_bianh"));
+    m_number->setMaxLength(10);
+    m_number->setFixedWidth(140);
+    caption->setBuddy(m_number);
+    auto* find = new TMyspeedbutton(QStringLiteral("&F 查找"), this);
+    find->setObjectName(QStringLiteral("Myspb_cz"));
+    auto* print = new TMyspeedbutton(QStringLiteral("&P 打印"), this);
+    print->setObjectName(QStringLiteral("Myspb_dy"));
+    auto* close = new TMyspeedbutton(QStringLiteral("&C 关闭"), this);
+    close->setObjectName(QStringLiteral("Myspb_gb"));
+    bar->addWidget(caption);
+    bar->addWidget(m_number);
+    bar->addWidget(find);
+    bar->addWidget(print);
+    bar->addWidget(close);
+    bar->addStretch();
+    layout->addLayout(bar);
+
+    // The grid shows the shared person data set directly: on opening it shows whatever the
+    // last look-up left in it.
+    auto* proxy = new PersonColumns(this);
+    proxy->setSourceModel(records::QuestionnaireData::instance().ADODS_jbxx());
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setModel(proxy);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setItemDelegate(new DateTimeDelegate(m_grid));
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    auto hideHonorific = [this, proxy] {
+        auto* model = records::QuestionnaireData::instance().ADODS_jbxx();
+        const int zunc = model->record().indexOf(QStringLiteral("zunc"));
+        for (int c = 0; c < proxy->columnCount(); ++c)
+            m_grid->setColumnHidden(c, c == zunc);
+        m_grid->resizeColumnsToContents();
+    };
+    connect(proxy, &QAbstractItemModel::modelReset, this, hideHonorific);
+    hideHonorific();
+    layout->addWidget(m_grid, 1);
+
+    connect(find, &QPushButton::clicked, this, &TFrm_llda::Myspb_czClick);
+    connect(print, &QPushButton::clicked, this, &TFrm_llda::Myspb_dyClick);
+    connect(close, &QPushButton::clicked, this, &DocumentWindow::closeDocument);
+    connect(m_grid, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { DBGrid1DblClick(index.row()); });
+    setMinimumSize(960, 520);
+}
+
+void TFrm_llda::Myspb_czClick()
+{
+    QString err;
+    if (!records::QuestionnaireData::instance().listPersons(m_number->text().trimmed(), &err)) {
+        MessageBox::error(this, QStringLiteral("出错提示"), err);
+        return;
+    }
+    m_listed = true;
+}
+
+void TFrm_llda::DBGrid1DblClick(int row)
+{
+    auto* model = records::QuestionnaireData::instance().ADODS_jbxx();
+    if (row < 0 || row >= model->rowCount())
+        return;
+    const QString bh = model->record(row).value(QStringLiteral("bianh")).toString().trimmed();
+    if (bh.isEmpty())
+        return;
+    handOffToQuestionnaire(bh);
+}
+
+void TFrm_llda::Myspb_dyClick()
+{
+    if (!m_listed)
+        return;
+    MessageBox::information(this, QStringLiteral("提示信息"), QStringLiteral("打印功能暂不可用!"));
+}
+
+} // namespace ovantis::gui

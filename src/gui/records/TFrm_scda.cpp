@@ -1,0 +1,117 @@
+#include "TFrm_scda.h"
+
+#include "PersonForm.h"
+#include "widgets/MessageBox.h"
+#include "widgets/TMyspeedbutton.h"
+
+#include "Persons.h"
+#include "TDM.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace ovantis::gui {
+
+TFrm_scda::TFrm_scda(QWidget* parent) : DocumentWindow(QStringLiteral("删除档案"), parent)
+{
+    setObjectName(QStringLiteral("TFrm_scda"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(makeTitle(QStringLiteral("删 除 档 案"), this));
+    auto* bar = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("编号"), this);
+    m_number = new QLineEdit(this);
+    m_number->setObjectName(QStringLiteral("Edt_bianh"));
+    m_number->setMaxLength(10);
+    m_number->setFixedWidth(140);
+    caption->setBuddy(m_number);
+    auto* find = new TMyspeedbutton(QStringLiteral("&F 查找"), this);
+    find->setObjectName(QStringLiteral("Myspb_cz"));
+    auto* del = new TMyspeedbutton(QStringLiteral("&D 删除"), this);
+    del->setObjectName(QStringLiteral("Myspb_sc"));
+    auto* close = new TMyspeedbutton(QStringLiteral("&C 关闭"), this);
+    close->setObjectName(QStringLiteral("Myspb_gb"));
+    bar->addWidget(caption);
+    bar->addWidget(m_number);
+    bar->addWidget(find);
+    bar->addWidget(del);
+    bar->addWidget(close);
+    bar->addStretch();
+    layout->addLayout(bar);
+
+    m_model = new QSqlQueryModel(this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setItemDelegate(new DateTimeDelegate(m_grid));
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    layout->addWidget(m_grid, 1);
+
+    connect(find, &QPushButton::clicked, this, &TFrm_scda::Myspb_czClick);
+    connect(del, &QPushButton::clicked, this, &TFrm_scda::Myspb_scClick);
+    connect(close, &QPushButton::clicked, this, &DocumentWindow::closeDocument);
+    setMinimumSize(880, 480);
+}
+
+void TFrm_scda::Myspb_czClick()
+{
+    static const QString columns = QStringLiteral(
+        "select bianh, xingm, xingb, nianl, hunyzk, wenhcd, zhiy, shenfzh, lianxfs, lurrq "
+        "from qavo_jbxx");
+    const QString bh = m_number->text().trimmed();
+    QSqlQuery q(TDM::instance()->ADOConn());
+    if (bh.isEmpty()) {
+        q.prepare(columns + QStringLiteral(" order by bianh"));
+    } else {
+        q.prepare(columns + QStringLiteral(" where bianh=:bh"));
+        q.bindValue(QStringLiteral(":bh"), bh);
+    }
+    if (!q.exec()) {
+        MessageBox::error(this, QStringLiteral("出错提示"), q.lastError().text());
+        return;
+    }
+    m_model->setQuery(std::move(q));
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    const QStringList headers{QStringLiteral("编号"),     QStringLiteral("姓名"),
+                              QStringLiteral("性别"),     QStringLiteral("年龄"),
+                              QStringLiteral("婚姻状况"), QStringLiteral("文化程度"),
+                              QStringLiteral("职业"),     QStringLiteral("身份证号"),
+                              QStringLiteral("联系方式"), QStringLiteral("录入日期")};
+    for (int i = 0; i < headers.size(); ++i)
+        m_model->setHeaderData(i, Qt::Horizontal, headers.at(i));
+    m_grid->resizeColumnsToContents();
+    if (m_model->rowCount() > 0)
+        m_grid->selectRow(0);
+    m_listed = true;
+}
+
+void TFrm_scda::Myspb_scClick()
+{
+    if (!m_listed || m_model->rowCount() == 0)
+        return;
+    if (!MessageBox::question(this, QStringLiteral("删除提示"),
+                              QStringLiteral("确实要删除这条记录吗?")))
+        return;
+    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
+    const QString bh = m_model->record(row).value(QStringLiteral("bianh")).toString();
+    QString err;
+    if (!records::deletePerson(TDM::instance()->ADOConn(), bh, &err)) {
+        MessageBox::error(this, QStringLiteral("出错提示!"), QStringLiteral("删除不成功!"));
+        return;
+    }
+    MessageBox::information(this, QStringLiteral("提示信息!"), QStringLiteral("删除成功!"));
+    Myspb_czClick(); // the deleted row leaves the list
+    m_number->setFocus();
+}
+
+} // namespace ovantis::gui

@@ -1,0 +1,30 @@
+#pragma once
+// 删除档案: lists one person or all persons and deletes the selected person row. The
+// person's assessments and photo stay.
+
+#include "widgets/DocumentWindow.h"
+
+class QLineEdit;
+class QSqlQueryModel;
+class QTableView;
+
+namespace ovantis::gui {
+
+class TFrm_scda : public DocumentWindow
+{
+    Q_OBJECT
+public:
+    explicit TFrm_scda(QWidget* parent = nullptr);
+
+    QTableView* grid() const { return m_grid; }
+    void Myspb_czClick(); // find
+    void Myspb_scClick(); // delete
+
+private:
+    QLineEdit* m_number = nullptr;
+    QTableView* m_grid = nullptr;
+    QSqlQueryModel* m_model = nullptr;
+    bool m_listed = false;
+};
+
+} // namespace ovantis::gui

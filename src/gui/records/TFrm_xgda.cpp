@@ -1,0 +1,148 @@
+#include "TFrm_xgda.h"
+
+#include "PersonForm.h"
+#include "widgets/MessageBox.h"
+#include "widgets/TMyspeedbutton.h"
+
+#include "Persons.h"
+#include "PhotoFiles.h"
+#include "TDM.h"
+
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace ovantis::gui {
+
+TFrm_xgda::TFrm_xgda(QWidget* parent) : DocumentWindow(QStringLiteral("修改档案"), parent)
+{
+    setObjectName(QStringLiteral("TFrm_xgda"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(makeTitle(QStringLiteral("修 改 档 案"), this));
+    auto* search = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("档案编号"), this);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("Edt_bianh"));
+    m_search->setMaxLength(10);
+    m_search->setFixedWidth(140);
+    caption->setBuddy(m_search);
+    search->addWidget(caption);
+    search->addWidget(m_search);
+    search->addStretch();
+    layout->addLayout(search);
+
+    m_form = new PersonForm(PersonForm::Kind::Modify, this);
+    m_form->field(QStringLiteral("bianh"))->setEnabled(false);
+    layout->addWidget(m_form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* modify = new TMyspeedbutton(QStringLiteral("&S 修改"), this);
+    modify->setObjectName(QStringLiteral("Myspb_xg"));
+    auto* close = new TMyspeedbutton(QStringLiteral("&C 关闭"), this);
+    close->setObjectName(QStringLiteral("Myspb_gb"));
+    buttons->addWidget(modify);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(modify, &QPushButton::clicked, this, &TFrm_xgda::Myspb_xgClick);
+    connect(close, &QPushButton::clicked, this, &DocumentWindow::closeDocument);
+    connect(m_form->browseButton(), &QPushButton::clicked, this, &TFrm_xgda::Myspb_llClick);
+    connect(m_form->clearButton(), &QPushButton::clicked, this, &TFrm_xgda::Myspb_qcClick);
+}
+
+bool TFrm_xgda::handleEnter(QWidget* focused)
+{
+    if (focused == m_search) {
+        Edt_bianhKeyPress(Qt::Key_Return);
+        return true;
+    }
+    return false;
+}
+
+void TFrm_xgda::Edt_bianhKeyPress(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    const QString bh = m_search->text().trimmed();
+    if (bh.isEmpty())
+        return;
+    m_form->clearFields();
+    m_form->clearPicture();
+    m_loadedNumber.clear();
+    QString err;
+    const auto person = records::findPerson(TDM::instance()->ADOConn(), bh, &err);
+    if (!person) {
+        if (!err.isEmpty())
+            MessageBox::error(this, QStringLiteral("出错提示"), err);
+        return;
+    }
+    m_form->load(*person);
+    m_loadedNumber = person->value(QStringLiteral("bianh")).toString();
+    const QString photo = person->value(QStringLiteral("zhaop")).toString().trimmed();
+    if (photo.isEmpty())
+        return;
+    const QString path = records::photoPath(photo);
+    const QImage image = path.isEmpty() ? QImage() : QImageReader(path).read();
+    if (image.isNull()) {
+        MessageBox::error(this, QStringLiteral("出错提示"), QStringLiteral("加载照片出错!"));
+        return;
+    }
+    m_form->showPicture(image);
+}
+
+void TFrm_xgda::Myspb_llClick()
+{
+    if (!m_form->choosePicture())
+        return;
+    const QString bh = m_form->text(QStringLiteral("bianh"));
+    if (!bh.isEmpty())
+        m_form->setText(QStringLiteral("zhaop"),
+                        records::photoFileName(bh, m_form->pictureSuffix()));
+}
+
+void TFrm_xgda::Myspb_qcClick()
+{
+    m_form->showPicture(QImage());
+    records::removePhoto(m_form->text(QStringLiteral("zhaop")));
+    m_form->clearPicture();
+    m_form->setText(QStringLiteral("zhaop"), QString());
+}
+
+void TFrm_xgda::Myspb_xgClick()
+{
+    const QString searched = m_search->text().trimmed();
+    if (searched.isEmpty())
+        return;
+    const QString bh = m_loadedNumber.isEmpty() ? searched : m_loadedNumber;
+    QString photoName, photoProblem;
+    if (m_form->pictureChosen()) {
+        photoName = records::photoFileName(bh, m_form->pictureSuffix(), &photoProblem);
+        m_form->setText(QStringLiteral("zhaop"), photoName);
+    }
+    TDM* dm = TDM::instance();
+    QSqlRecord person = m_form->toRecord(dm->ADOConn().record(QStringLiteral("qavo_jbxx")));
+    person.setValue(QStringLiteral("bianh"), bh);
+    QString err;
+    if (records::updatePerson(dm->ADOConn(), person, &err))
+        MessageBox::information(this, QStringLiteral("提示信息!"), QStringLiteral("修改成功!"));
+    else
+        MessageBox::error(this, QStringLiteral("出错提示!"), QStringLiteral("修改不成功!"));
+    if (!photoName.isEmpty() && !m_form->writePicture(photoName))
+        MessageBox::error(this, QStringLiteral("出错提示"), QStringLiteral("照片保存不成功!"));
+    if (!photoProblem.isEmpty())
+        MessageBox::information(this, QStringLiteral("提示信息"), photoProblem);
+    closeRecord();
+}
+
+void TFrm_xgda::closeRecord()
+{
+    m_form->clearPicture();
+    m_form->clearFields();
+    m_loadedNumber.clear();
+    m_search->clear();
+    m_search->setFocus();
+}
+
+} // namespace ovantis::gui

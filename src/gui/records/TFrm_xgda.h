@@ -1,0 +1,39 @@
+#pragma once
+// 修改档案: loads a person by record number and rewrites the row and the photo. The number
+// itself is changed only by the record-number change.
+
+#include "widgets/DocumentWindow.h"
+
+class QLineEdit;
+
+namespace ovantis::gui {
+
+class PersonForm;
+
+class TFrm_xgda : public DocumentWindow
+{
+    Q_OBJECT
+public:
+    explicit TFrm_xgda(QWidget* parent = nullptr);
+
+    PersonForm* form() const { return m_form; }
+    // The search box "档案编号" and its key handling (Enter loads the person); the query
+    // window fills the box and calls this as if Enter had been pressed.
+    QLineEdit* Edt_bianh() const { return m_search; }
+    void Edt_bianhKeyPress(int key);
+    void Myspb_xgClick(); // modify
+    void Myspb_llClick();
+    void Myspb_qcClick();
+
+protected:
+    bool handleEnter(QWidget* focused) override;
+
+private:
+    void closeRecord();
+
+    QLineEdit* m_search = nullptr;
+    PersonForm* m_form = nullptr;
+    QString m_loadedNumber;
+};
+
+} // namespace ovantis::gui

@@ -1,0 +1,24 @@
+#pragma once
+// Opening a document with the desktop's default application and starting a program without
+// waiting. Tests record the requests instead.
+
+#include <QString>
+#include <QStringList>
+
+namespace ovantis::gui {
+
+class Shell
+{
+public:
+    // Opens the file with its associated application; false when it does not exist or no
+    // application took it (nothing is shown to the operator).
+    static bool openDocument(const QString& path);
+    // Starts the program without waiting; false when it could not be started.
+    static bool startProgram(const QString& path);
+
+    // --- for tests ---
+    static void setRecording(bool on);
+    static const QStringList& requests(); // "open <path>" / "start <path>"
+};
+
+} // namespace ovantis::gui

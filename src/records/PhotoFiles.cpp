@@ -1,0 +1,84 @@
+#include "PhotoFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace ovantis::records {
+
+namespace {
+QString s_folder;
+
+bool isFileNameCharacter(QChar c)
+{
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        return false;
+    static const QString forbidden = QStringLiteral("/\\<>:\"|?*");
+    return !forbidden.contains(c);
+}
+} // namespace
+
+QString photoFolder()
+{
+    if (!s_folder.isEmpty())
+        return s_folder;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("picture"));
+}
+
+void setPhotoFolder(const QString& folder)
+{
+    s_folder = folder;
+}
+
+static bool isSafeFileName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1String("..")))
+        return false;
+    if (name.startsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char(' ')) ||
+        name.endsWith(QLatin1Char('.')) || name == QLatin1String("."))
+        return false;
+    for (QChar c : name)
+        if (!isFileNameCharacter(c))
+            return false;
+    return true;
+}
+
+bool isPlainPhotoFileName(const QString& name)
+{
+    return name.size() <= kPhotoNameWidth && isSafeFileName(name);
+}
+
+QString photoFileName(const QString& bh, const QString& suffix, QString* problem)
+{
+    bool suffixOk = true;
+    for (QChar c : suffix)
+        suffixOk = suffixOk && c.isLetterOrNumber() && c.unicode() < 0x80;
+    const QString name = suffix.isEmpty() ? bh : bh + QLatin1Char('.') + suffix;
+    if (bh.isEmpty() || !suffixOk || !isSafeFileName(bh) || !isSafeFileName(name)) {
+        if (problem)
+            *problem = QStringLiteral("该档案编号含有不能用作文件名的字符,照片未保存!");
+        return {};
+    }
+    if (name.size() > kPhotoNameWidth) {
+        if (problem)
+            *problem = QStringLiteral("照片文件名超过%1个字符,照片未保存!").arg(kPhotoNameWidth);
+        return {};
+    }
+    return name;
+}
+
+QString photoPath(const QString& name)
+{
+    if (!isPlainPhotoFileName(name))
+        return {};
+    return QDir(photoFolder()).filePath(name);
+}
+
+void removePhoto(const QString& name)
+{
+    const QString path = photoPath(name);
+    if (!path.isEmpty() && QFile::exists(path))
+        QFile::remove(path); // a failure is of no consequence to the person row
+}
+
+} // namespace ovantis::records

@@ -1,0 +1,501 @@
+#include "QuestionnaireData.h"
+
+#include "QuestionnaireCatalogue.h"
+#include "QuestionnaireRules.h"
+#include "TDM.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace ovantis::records {
+
+namespace {
+
+QString errorText(const QSqlQuery& q)
+{
+    const QString t = q.lastError().text();
+    return t.isEmpty() ? QStringLiteral("database error") : t;
+}
+
+void setOrClear(QSqlRecord& row, const QString& column, const QVariant& value)
+{
+    if (row.indexOf(column) < 0)
+        return;
+    if (!value.isValid() || value.isNull())
+        row.setNull(column);
+    else
+        row.setValue(column, value);
+}
+
+bool isEmptyValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+} // namespace
+
+QuestionnaireData::QuestionnaireData(TDM& dm, QObject* parent) : QuestionnaireData(&dm, parent) {}
+
+QuestionnaireData::QuestionnaireData(TDM* dm, QObject* parent) : QObject(parent), m_dm(dm)
+{
+    ADODS_qavoid.table = QStringLiteral("qavo_id");
+    ADODS_mqzk.table = QStringLiteral("qavo_mqzk");
+    ADODS_ssyy.table = QStringLiteral("qavo_ssyy");
+    ADODS_ydfs.table = QStringLiteral("qavo_ydfs");
+    ADODS_shfs.table = QStringLiteral("qavo_shfs");
+    ADODS_tgjc.table = QStringLiteral("qavo_tgjc");
+}
+
+QuestionnaireData& QuestionnaireData::instance()
+{
+    // One set of data sets per data module; a new data module (a new login, or a test)
+    // gets fresh ones.
+    static std::unique_ptr<QuestionnaireData> data;
+    static QPointer<TDM> boundTo;
+    static bool detached = false;
+    TDM* dm = TDM::instance();
+    if (!data || boundTo != dm || detached != (dm == nullptr)) {
+        data.reset(dm ? new QuestionnaireData(*dm) : new QuestionnaireData());
+        boundTo = dm;
+        detached = dm == nullptr;
+    }
+    return *data;
+}
+
+QuestionnaireData::QuestionnaireData() : QuestionnaireData(nullptr) {}
+
+QSqlDatabase QuestionnaireData::db() const
+{
+    return m_dm ? m_dm->ADOConn() : QSqlDatabase();
+}
+
+bool QuestionnaireData::lookUpPerson(const QString& bh, QString* error)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("select * from qavo_jbxx where bianh=:bh"));
+    q.bindValue(QStringLiteral(":bh"), bh);
+    if (!q.exec()) {
+        if (error)
+            *error = errorText(q);
+        m_jbxx.clear();
+        return false;
+    }
+    m_jbxx.setQuery(std::move(q));
+    while (m_jbxx.canFetchMore())
+        m_jbxx.fetchMore();
+    return m_jbxx.rowCount() > 0;
+}
+
+bool QuestionnaireData::listPersons(const QString& bh, QString* error)
+{
+    QSqlQuery q(db());
+    if (bh.isEmpty()) {
+        q.prepare(QStringLiteral("select * from qavo_jbxx order by bianh"));
+    } else {
+        q.prepare(QStringLiteral("select * from qavo_jbxx where bianh=:bh"));
+        q.bindValue(QStringLiteral(":bh"), bh);
+    }
+    if (!q.exec()) {
+        if (error)
+            *error = errorText(q);
+        return false;
+    }
+    m_jbxx.setQuery(std::move(q));
+    while (m_jbxx.canFetchMore())
+        m_jbxx.fetchMore();
+    return true;
+}
+
+QSqlRecord QuestionnaireData::currentPerson() const
+{
+    return m_jbxx.rowCount() > 0 ? m_jbxx.record(0) : QSqlRecord();
+}
+
+DataSetRow* QuestionnaireData::section(const QString& table)
+{
+    for (DataSetRow* s : sections())
+        if (s->table == table)
+            return s;
+    return table == ADODS_qavoid.table ? &ADODS_qavoid : nullptr;
+}
+
+std::array<DataSetRow*, 5> QuestionnaireData::sections()
+{
+    return {&ADODS_mqzk, &ADODS_ssyy, &ADODS_ydfs, &ADODS_shfs, &ADODS_tgjc};
+}
+
+bool QuestionnaireData::sectionsOpen() const
+{
+    return ADODS_mqzk.isOpen() && ADODS_ssyy.isOpen() && ADODS_ydfs.isOpen() &&
+           ADODS_shfs.isOpen() && ADODS_tgjc.isOpen();
+}
+
+QVariant QuestionnaireData::value(const QString& table, const QString& column) const
+{
+    auto* self = const_cast<QuestionnaireData*>(this);
+    const DataSetRow* set = self->section(table);
+    if (!set || !set->isOpen() || set->row.indexOf(column) < 0)
+        return {};
+    return set->row.value(column);
+}
+
+void QuestionnaireData::setValue(const QString& table, const QString& column, const QVariant& value)
+{
+    DataSetRow* set = section(table);
+    if (!set || !set->isOpen())
+        return;
+    setOrClear(set->row, column, value);
+    if (set == &ADODS_ydfs && set->state == DataSetRow::State::Editing &&
+        (column == QLatin1String("duanlfs") || column == QLatin1String("duanlcs"))) {
+        const QVariant grading = exerciseGrading(set->row.value(QStringLiteral("duanlfs")),
+                                                 set->row.value(QStringLiteral("duanlcs")),
+                                                 set->row.value(QStringLiteral("yundjg")));
+        setOrClear(set->row, QStringLiteral("yundjg"), grading);
+        emit derivedValueChanged(table, QStringLiteral("yundjg"));
+    }
+}
+
+std::optional<QSqlRecord> QuestionnaireData::latestAssessment(const QString& bh,
+                                                              QString* error) const
+{
+    // The latest assessment is the one with the highest number.
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("select * from qavo_id where bianh=:bh order by qavo_id desc"));
+    q.bindValue(QStringLiteral(":bh"), bh);
+    if (!q.exec()) {
+        if (error)
+            *error = errorText(q);
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return q.record();
+}
+
+QList<QSqlRecord> QuestionnaireData::assessments(const QString& bh, bool newestFirst,
+                                                 QString* error) const
+{
+    QSqlQuery q(db());
+    q.prepare(newestFirst
+                  ? QStringLiteral("select * from qavo_id where bianh=:bh order by qavo_id desc")
+                  : QStringLiteral("select * from qavo_id where bianh=:bh"));
+    q.bindValue(QStringLiteral(":bh"), bh);
+    QList<QSqlRecord> out;
+    if (!q.exec()) {
+        if (error)
+            *error = errorText(q);
+        return out;
+    }
+    while (q.next())
+        out << q.record();
+    return out;
+}
+
+void QuestionnaireData::closeSections()
+{
+    for (DataSetRow* s : sections()) {
+        s->state = DataSetRow::State::Closed;
+        s->row = QSqlRecord();
+        s->keyBianh.clear();
+        s->keyQavoId.clear();
+    }
+    appState().entryMode = EntryMode::None;
+}
+
+void QuestionnaireData::createNew(const QString& bh)
+{
+    const QSqlDatabase conn = db();
+    for (DataSetRow* s : sections()) {
+        s->row = conn.record(s->table);
+        s->state = DataSetRow::State::Inserting;
+        s->keyBianh.clear();
+        s->keyQavoId.clear();
+        applyNewRowDefaults(s->table, s->row);
+    }
+    appState().entryMode = EntryMode::New;
+    ADODS_qavoid.row = conn.record(ADODS_qavoid.table);
+    ADODS_qavoid.state = DataSetRow::State::Inserting;
+    ADODS_qavoid.keyBianh.clear();
+    ADODS_qavoid.keyQavoId.clear();
+    ADODS_qavoid.row.setValue(QStringLiteral("id"), bh);
+    ADODS_qavoid.row.setValue(QStringLiteral("bianh"), bh);
+    ADODS_qavoid.row.setValue(QStringLiteral("zhuangt"), kStateOpen);
+}
+
+bool QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid, QString* error)
+{
+    closeSections();
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("select * from qavo_id where bianh=:bh and qavo_id=:qavoid"));
+    q.bindValue(QStringLiteral(":bh"), bh);
+    q.bindValue(QStringLiteral(":qavoid"), qavoid.toInt());
+    if (!q.exec()) {
+        if (error)
+            *error = errorText(q);
+        return false;
+    }
+    if (!q.next()) {
+        ADODS_qavoid.state = DataSetRow::State::Closed;
+        if (error)
+            *error = QStringLiteral("no assessment %1 for %2").arg(qavoid.toString(), bh);
+        return false;
+    }
+    ADODS_qavoid.row = q.record();
+    ADODS_qavoid.state = DataSetRow::State::Editing;
+    ADODS_qavoid.keyBianh = ADODS_qavoid.row.value(QStringLiteral("bianh"));
+    ADODS_qavoid.keyQavoId = ADODS_qavoid.row.value(QStringLiteral("qavo_id"));
+
+    for (DataSetRow* s : sections()) {
+        QSqlQuery sq(db());
+        // Table names come from the catalogue, never from input.
+        sq.prepare(
+            QStringLiteral("select * from %1 where bianh=:bh and qavo_id=:qavoid").arg(s->table));
+        sq.bindValue(QStringLiteral(":bh"), bh);
+        sq.bindValue(QStringLiteral(":qavoid"), qavoid.toInt());
+        if (!sq.exec()) {
+            if (error)
+                *error = errorText(sq);
+            closeSections();
+            return false;
+        }
+        if (sq.next()) {
+            s->row = sq.record();
+            s->state = DataSetRow::State::Editing;
+            s->keyBianh = s->row.value(QStringLiteral("bianh"));
+            s->keyQavoId = s->row.value(QStringLiteral("qavo_id"));
+        } else {
+            // A section row is missing: the data set has nothing to edit, and the save
+            // will say so.
+            s->row = db().record(s->table);
+            s->state = DataSetRow::State::Closed;
+        }
+    }
+    appState().entryMode = EntryMode::Stored;
+    return true;
+}
+
+QuestionnaireData::OpenResult QuestionnaireData::openOrCreate(const QString& bh)
+{
+    OpenResult r;
+    QString err;
+    const std::optional<QSqlRecord> latest = latestAssessment(bh, &err);
+    if (!err.isEmpty()) {
+        r.opened = Opened::Error;
+        r.error = err;
+        return r;
+    }
+    if (!latest) {
+        createNew(bh);
+        r.opened = Opened::Created;
+        r.latestState = kStateOpen;
+        r.finishEnabled = true;
+        return r;
+    }
+    r.latestState = latest->value(QStringLiteral("zhuangt")).toString();
+    if (r.latestState == kStateOpen) {
+        if (!loadAssessment(bh, latest->value(QStringLiteral("qavo_id")), &err)) {
+            r.opened = Opened::Error;
+            r.error = err;
+            return r;
+        }
+        r.opened = Opened::Latest;
+        r.finishEnabled = true;
+        return r;
+    }
+    r.opened = r.latestState == kStateFinished ? Opened::LatestFinished : Opened::Nothing;
+    r.finishEnabled = false;
+    return r;
+}
+
+bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString* error)
+{
+    QStringList columns, placeholders, assignments;
+    for (int i = 0; i < row.count(); ++i) {
+        const QString name = row.fieldName(i);
+        columns << name;
+        placeholders << QLatin1Char(':') + name;
+        assignments << name + QStringLiteral("=:") + name;
+    }
+    QSqlQuery q(db());
+    const bool inserting = set.state == DataSetRow::State::Inserting;
+    if (inserting) {
+        q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(set.table, columns.join(QLatin1Char(',')),
+                           placeholders.join(QLatin1Char(','))));
+    } else if (set.table == ADODS_qavoid.table) {
+        // The creation copy id and the state stay as they are: a stored assessment is
+        // never reopened by a save.
+        q.prepare(QStringLiteral(
+            "update qavo_id set bianh=:bianh, lurrq=:lurrq where qavo_id=:k_qavoid"));
+    } else {
+        q.prepare(QStringLiteral("update %1 set %2 where bianh=:k_bh and qavo_id=:k_qavoid")
+                      .arg(set.table, assignments.join(QLatin1Char(','))));
+    }
+    if (inserting || set.table != ADODS_qavoid.table) {
+        for (int i = 0; i < row.count(); ++i)
+            q.bindValue(QLatin1Char(':') + row.fieldName(i), row.value(i));
+    } else {
+        q.bindValue(QStringLiteral(":bianh"), row.value(QStringLiteral("bianh")));
+        q.bindValue(QStringLiteral(":lurrq"), row.value(QStringLiteral("lurrq")));
+    }
+    if (!inserting) {
+        if (set.table != ADODS_qavoid.table)
+            q.bindValue(QStringLiteral(":k_bh"), set.keyBianh);
+        q.bindValue(QStringLiteral(":k_qavoid"), set.keyQavoId);
+    }
+    if (!q.exec()) {
+        if (error)
+            *error = errorText(q);
+        return false;
+    }
+    if (!inserting && q.numRowsAffected() == 0) {
+        if (error)
+            *error = QStringLiteral("%1: the row is no longer in the database").arg(set.table);
+        return false;
+    }
+    return true;
+}
+
+bool QuestionnaireData::save(const QString& numberBox, QString* error)
+{
+    struct Finally
+    {
+        ~Finally() { appState().entryMode = EntryMode::Stored; }
+    } stored;
+
+    if (!ADODS_qavoid.isOpen() || !sectionsOpen()) {
+        if (error)
+            *error = QStringLiteral("no assessment loaded");
+        return false;
+    }
+    const bool modeStored = appState().entryMode == EntryMode::Stored;
+    QSqlDatabase conn = db();
+    if (!m_dm || !conn.isOpen()) {
+        if (error)
+            *error = QStringLiteral("no database connection");
+        return false;
+    }
+    if (!conn.transaction()) {
+        if (error)
+            *error = conn.lastError().text();
+        return false;
+    }
+    auto fail = [&](const QString& why) {
+        conn.rollback();
+        if (error)
+            *error = why;
+        return false;
+    };
+
+    // Work on copies: a failed save leaves the window's rows exactly as they were.
+    QSqlRecord record = ADODS_qavoid.row;
+    std::array<QSqlRecord, 5> rows;
+    for (int i = 0; i < 5; ++i)
+        rows[i] = sections()[i]->row;
+
+    QString err;
+    QVariant number = record.value(QStringLiteral("qavo_id"));
+    if (ADODS_qavoid.state == DataSetRow::State::Inserting) {
+        QSqlQuery q(conn);
+        if (!q.exec(QStringLiteral("select max(qavo_id) maxid from qavo_id")) || !q.next())
+            return fail(errorText(q));
+        number = q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
+        record.setValue(QStringLiteral("qavo_id"), number);
+    }
+    QDateTime now = m_dm->GetServerTime(&err);
+    if (!now.isValid())
+        return fail(err);
+    record.setValue(QStringLiteral("lurrq"), now);
+    if (!writeRow(ADODS_qavoid, record, &err))
+        return fail(err);
+
+    for (int i = 0; i < 5; ++i) {
+        DataSetRow* set = sections()[i];
+        QSqlRecord& row = rows[i];
+        const bool inserting = set->state == DataSetRow::State::Inserting;
+        if (inserting)
+            row.setValue(QStringLiteral("qavo_id"), number);
+        if (set == &ADODS_mqzk)
+            row.setValue(QStringLiteral("mqzk_id"), QStringLiteral("qavo_mqzk"));
+        row.setValue(QStringLiteral("bianh"), numberBox);
+        // A row's entry date is the time of its first save. A row that is still new (its
+        // first save failed) gets one too.
+        if (!modeStored || inserting) {
+            now = m_dm->GetServerTime(&err);
+            if (!now.isValid())
+                return fail(err);
+            row.setValue(QStringLiteral("lurrq"), now);
+        }
+        if (set == &ADODS_ydfs)
+            setOrClear(row, QStringLiteral("yundjg"),
+                       exerciseGrading(row.value(QStringLiteral("duanlfs")),
+                                       row.value(QStringLiteral("duanlcs")),
+                                       row.value(QStringLiteral("yundjg"))));
+        if (set == &ADODS_tgjc) {
+            const QVariant bmi =
+                bodyMassIndex(row.value(QStringLiteral("sheng")), row.value(QStringLiteral("tiz")));
+            if (bmi.isValid())
+                row.setValue(QStringLiteral("tizzs"), bmi);
+        }
+        if (!writeRow(*set, row, &err))
+            return fail(err);
+    }
+    if (!conn.commit())
+        return fail(conn.lastError().text());
+
+    // Committed: the rows are now stored rows under their key.
+    ADODS_qavoid.row = record;
+    ADODS_qavoid.state = DataSetRow::State::Editing;
+    ADODS_qavoid.keyBianh = record.value(QStringLiteral("bianh"));
+    ADODS_qavoid.keyQavoId = number;
+    for (int i = 0; i < 5; ++i) {
+        DataSetRow* set = sections()[i];
+        set->row = rows[i];
+        set->state = DataSetRow::State::Editing;
+        set->keyBianh = numberBox;
+        set->keyQavoId = number;
+    }
+    emit derivedValueChanged(ADODS_ydfs.table, QStringLiteral("yundjg"));
+    emit derivedValueChanged(ADODS_tgjc.table, QStringLiteral("tizzs"));
+    return true;
+}
+
+QuestionnaireData::Finished QuestionnaireData::finish(QString* error)
+{
+    if (!ADODS_qavoid.isOpen())
+        return Finished::NothingLoaded;
+    if (ADODS_qavoid.state == DataSetRow::State::Inserting)
+        return Finished::NotSaved;
+    QSqlQuery q(db());
+    q.prepare(
+        QStringLiteral("update qavo_id set zhuangt='结束' where bianh=:bh and qavo_id=:qavoid"));
+    q.bindValue(QStringLiteral(":bh"), ADODS_qavoid.keyBianh);
+    q.bindValue(QStringLiteral(":qavoid"), ADODS_qavoid.keyQavoId);
+    if (!q.exec()) {
+        if (error)
+            *error = errorText(q);
+        return Finished::Error;
+    }
+    ADODS_qavoid.row.setValue(QStringLiteral("zhuangt"), kStateFinished);
+    return Finished::Done;
+}
+
+bool QuestionnaireData::resetSection(const QString& table)
+{
+    DataSetRow* set = section(table);
+    const Section* sec = sectionOf(table);
+    if (!set || !sec || set->state != DataSetRow::State::Editing)
+        return false;
+    const QStringList kept{sec->idColumn, QStringLiteral("qavo_id"), QStringLiteral("bianh"),
+                           QStringLiteral("lurrq")};
+    for (int i = 0; i < set->row.count(); ++i)
+        if (!kept.contains(set->row.fieldName(i)))
+            set->row.setNull(i);
+    applyNewRowDefaults(table, set->row);
+    return true;
+}
+
+} // namespace ovantis::records

@@ -1,0 +1,151 @@
+#pragma once
+// The data sets through which the questionnaire reads and writes one assessment: the shared
+// person data set, the assessment record and the five section rows, with the operations of
+// the assessment's life (open-or-create, view, save, finish, reset). Works on the data
+// module's connection; never opens a window.
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <optional>
+
+#include "TDM.h"
+
+namespace ovantis::records {
+
+inline const QString kStateOpen = QStringLiteral("评估");
+inline const QString kStateFinished = QStringLiteral("结束");
+
+// A data set holding at most one row. Editing: a row read from the database (its key says
+// where it lives). Inserting: a new row that is not in the database yet.
+struct DataSetRow
+{
+    enum class State
+    {
+        Closed,
+        Editing,
+        Inserting
+    };
+
+    QString table;
+    QSqlRecord row;
+    State state = State::Closed;
+    QVariant keyBianh; // where an Editing row lives
+    QVariant keyQavoId;
+
+    bool isOpen() const { return state != State::Closed; }
+};
+
+class QuestionnaireData : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QuestionnaireData(TDM& dm, QObject* parent = nullptr);
+
+    // The data sets of the program's data module (TDM::instance()). Before a data module
+    // exists they are bound to no connection: everything reads as empty and nothing saves.
+    static QuestionnaireData& instance();
+
+    QSqlDatabase db() const;
+
+    // --- the shared person data set ---
+    QSqlQueryModel* ADODS_jbxx() { return &m_jbxx; }
+    // Reloads the person data set with the person of that number; false when there is none
+    // (or on a database error, then *error says why).
+    bool lookUpPerson(const QString& bh, QString* error = nullptr);
+    // Lists one person (bh given) or every person (bh empty) in the person data set.
+    bool listPersons(const QString& bh, QString* error = nullptr);
+    QSqlRecord currentPerson() const; // first row of the person data set
+
+    // --- the assessment record and the five section rows ---
+    DataSetRow ADODS_qavoid;
+    DataSetRow ADODS_mqzk;
+    DataSetRow ADODS_ssyy;
+    DataSetRow ADODS_ydfs;
+    DataSetRow ADODS_shfs;
+    DataSetRow ADODS_tgjc;
+
+    DataSetRow* section(const QString& table);
+    std::array<DataSetRow*, 5> sections();
+    bool sectionsOpen() const;
+
+    QVariant value(const QString& table, const QString& column) const;
+    // Sets a column of a section row; changing the exercise type or frequency of a stored
+    // exercise row re-grades the exercise at once.
+    void setValue(const QString& table, const QString& column, const QVariant& value);
+
+    // The latest assessment (highest number) of a person, if any.
+    std::optional<QSqlRecord> latestAssessment(const QString& bh, QString* error = nullptr) const;
+    // All assessment records of a person; newest first when asked.
+    QList<QSqlRecord> assessments(const QString& bh, bool newestFirst,
+                                  QString* error = nullptr) const;
+
+    // Closes the section data sets without saving; entry mode none.
+    void closeSections();
+    // Prepares a new assessment for the person: a new assessment record (state 评估) and
+    // five new section rows with their defaults; entry mode new. Nothing is written, and the
+    // assessment number is taken only when it is saved.
+    void createNew(const QString& bh);
+    // Loads an assessment record and its five section rows for editing; entry mode stored.
+    bool loadAssessment(const QString& bh, const QVariant& qavoid, QString* error = nullptr);
+
+    enum class Opened
+    {
+        Created,
+        Latest,
+        LatestFinished,
+        Nothing,
+        Error
+    };
+    struct OpenResult
+    {
+        Opened opened = Opened::Nothing;
+        QString latestState; // state of the latest assessment, 评估 when there is none
+        bool finishEnabled = false;
+        QString error;
+    };
+    // Opens the person's latest open assessment, or prepares a new one when there is none.
+    // A finished latest assessment loads nothing (the caller offers the history).
+    OpenResult openOrCreate(const QString& bh);
+
+    // Writes the assessment record and the five section rows in one transaction, stamping
+    // and deriving as the rules say. A new assessment takes the highest number plus one
+    // inside that transaction. On failure nothing is written and the rows stay as they were.
+    // The entry mode is stored afterwards either way.
+    bool save(const QString& numberBox, QString* error = nullptr);
+
+    enum class Finished
+    {
+        Done,
+        NotSaved,
+        NothingLoaded,
+        Error
+    };
+    // Marks the current assessment record 结束 in the database.
+    Finished finish(QString* error = nullptr);
+
+    // Empties every answer of a stored section row and applies the new-row defaults again.
+    // A new row is left as it is. Returns whether the row was reset.
+    bool resetSection(const QString& table);
+
+signals:
+    // A value changed by a rule rather than by the window (exercise verdict, body-mass index).
+    void derivedValueChanged(const QString& table, const QString& column);
+
+private:
+    QuestionnaireData(); // bound to no data module
+    QuestionnaireData(TDM* dm, QObject* parent = nullptr);
+    bool writeRow(const DataSetRow& set, QSqlRecord& row, QString* error);
+
+    QPointer<TDM> m_dm;
+    QSqlQueryModel m_jbxx;
+};
+
+} // namespace ovantis::records

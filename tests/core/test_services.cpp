@@ -1,0 +1,314 @@
+// Settings, operators, reference ranges and the server clock.
+
+#include "Backup.h"
+#include "Operators.h"
+#include "PasswordHash.h"
+#include "ReferenceValues.h"
+#include "Settings.h"
+#include "TDM.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace ovantis;
+using ovantis::test::TestDatabase;
+
+TEST(Settings, MissingFileAndKeysGiveTheDefaults)
+{
+    QTemporaryDir dir;
+    const ConnectionSettings none = ConnectionSettings::load(dir.filePath("inifile.ini"));
+    EXPECT_EQ(none.serverName, "server");
+    EXPECT_EQ(none.databaseName, "dwe_qavo");
+    EXPECT_EQ(none.userId, "sa");
+    EXPECT_EQ(none.password, "");
+    EXPECT_FALSE(none.isPostgres());
+    EXPECT_EQ(none.sqliteFile(), dir.filePath("Data/dwe_qavo.db"));
+
+    QFile f(dir.filePath("inifile.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF; centre settings\n[other]\nserver_name=wrong\n[DATA]\n"
+            "  server_name = db.centre.local,5433 \nUser ID=clinic\nPassword= p=w;d \n"
+            "driver=postgres\n");
+    f.close();
+    const ConnectionSettings s = ConnectionSettings::load(f.fileName());
+    EXPECT_EQ(s.serverName, "db.centre.local,5433");
+    EXPECT_EQ(s.host(), "db.centre.local");
+    EXPECT_EQ(s.port(), 5433);
+    EXPECT_EQ(s.databaseName, "dwe_qavo");
+    EXPECT_EQ(s.userId, "clinic");
+    EXPECT_EQ(s.password, "p=w;d");
+    EXPECT_TRUE(s.isPostgres());
+}
+
+TEST(ReferenceRange, DisplayText)
+{
+    struct Case
+    {
+        QVariant min, max;
+        QString unit, text;
+    } cases[] = {
+        {90.0, 140.0, "mmHg", "90-140mmHg"},
+        {2.84, 5.68, "mmol/L", "2.84-5.68mmol/L"},
+        {1.14, QVariant(), "mmol/L", "1.14-mmol/L"},
+        {QVariant(), 6.1, "", "-6.1"},
+        {QVariant(), QVariant(), "", "-"},
+        {QString("90.00"), QString("100.50"), "mmHg", "90-100.5mmHg"},
+        {0.0, 3.1, "mmol/L", "0-3.1mmol/L"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(displayText({c.min, c.max, c.unit}), c.text) << c.text.toStdString();
+}
+
+TEST(PasswordHash, HashVerifiesAndClearTextComparesDirectly)
+{
+    const QString h = hashPassword("秘密 pass");
+    EXPECT_TRUE(isPasswordHash(h));
+    EXPECT_TRUE(verifyPassword(h, "秘密 pass"));
+    EXPECT_FALSE(verifyPassword(h, "秘密 pas"));
+    EXPECT_NE(hashPassword("same"), hashPassword("same")); // salted
+    EXPECT_FALSE(isPasswordHash("plain"));
+    EXPECT_TRUE(verifyPassword("plain   ", "plain"));
+    EXPECT_FALSE(verifyPassword("plain", "Plain"));
+}
+
+class Services : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(Services, LoginPaths)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create("Secret1"));
+    QSqlDatabase db = t.open();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(
+        "insert into sys_yhxx (yonghdm, yonghmc, mim) values ('nurse', '护士甲', 'old pw  ')"));
+
+    struct Case
+    {
+        const char* code;
+        const char* password;
+        LoginOutcome outcome;
+        const char* storedCode;
+    } cases[] = {
+        {"", "Secret1", LoginOutcome::EmptyCode, ""},
+        {"adminis", "wrong", LoginOutcome::BadCredentials, ""},
+        {"nobody", "Secret1", LoginOutcome::BadCredentials, ""},
+        {"adminis", "Secret1", LoginOutcome::Accepted, "adminis"},
+        {"  adminis ", " Secret1  ", LoginOutcome::Accepted, "adminis"},
+        {"ADMINIS", "Secret1", LoginOutcome::Accepted, "adminis"},
+        {"adminis", "secret1", LoginOutcome::BadCredentials, ""},
+    };
+    for (const Case& c : cases) {
+        const LoginResult r = login(db, c.code, c.password);
+        EXPECT_EQ(r.outcome, c.outcome) << c.code << " / " << c.password;
+        EXPECT_EQ(r.op.code, c.storedCode) << c.code;
+    }
+    EXPECT_EQ(operatorNameFor(db, "adminis"), "系统管理员");
+    EXPECT_EQ(operatorNameFor(db, " adminis"), ""); // the name look-up takes the code as typed
+
+    // A clear-text password logs in once and is replaced by its hash.
+    LoginResult r = login(db, "nurse", "old pw");
+    EXPECT_EQ(r.outcome, LoginOutcome::Accepted);
+    EXPECT_EQ(r.op.name, "护士甲");
+    ASSERT_TRUE(q.exec("select mim from sys_yhxx where yonghdm='nurse'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(isPasswordHash(q.value(0).toString()));
+    EXPECT_EQ(login(db, "nurse", "old pw").outcome, LoginOutcome::Accepted);
+    EXPECT_EQ(login(db, "nurse", "old pw  x").outcome, LoginOutcome::BadCredentials);
+}
+
+TEST_P(Services, OperatorMaintenance)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create("pw"));
+    QSqlDatabase db = t.open();
+    QString err;
+    ASSERT_TRUE(addOperator(db, "doc1", "医生一", " abc ", &err)) << err.toStdString();
+    EXPECT_EQ(login(db, "doc1", "abc").outcome, LoginOutcome::Accepted);
+
+    // A second operator with the same code is refused and the first stays as it was.
+    EXPECT_FALSE(addOperator(db, "DOC1", "冒名", "x", &err));
+    EXPECT_EQ(operatorNameFor(db, "doc1"), "医生一");
+
+    ASSERT_TRUE(modifyOperator(db, "doc1", "doc2", "医生二", &err));
+    EXPECT_EQ(operatorNameFor(db, "doc1"), "");
+    EXPECT_EQ(login(db, "doc2", "abc").outcome, LoginOutcome::Accepted); // password untouched
+
+    EXPECT_EQ(checkPasswordChange(db, "doc2", "abd", "n1", "n2"), PasswordChange::WrongOldPassword);
+    EXPECT_EQ(checkPasswordChange(db, "doc2", "abc", "n1", "n2"), PasswordChange::Mismatch);
+    EXPECT_EQ(checkPasswordChange(db, "doc2", "abc", "n1", "n1"), PasswordChange::Changed);
+    ASSERT_TRUE(storePassword(db, "doc2", " n1 ", &err));
+    EXPECT_EQ(login(db, "doc2", "n1").outcome, LoginOutcome::Accepted);
+    EXPECT_EQ(login(db, "doc2", "abc").outcome, LoginOutcome::BadCredentials);
+
+    ASSERT_TRUE(deleteOperator(db, "doc2", &err));
+    EXPECT_FALSE(deleteOperator(db, "doc2", &err)); // nothing left to delete is a failure
+    EXPECT_FALSE(storePassword(db, "doc2", "x", &err));
+}
+
+TEST_P(Services, ReferenceRangesAreStoredWithTheirDisplayText)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create());
+    QSqlDatabase db = t.open();
+    QString err;
+    ASSERT_TRUE(saveReferenceRange(db, "qavo_tgjc", "shousy", {100, 150, "mmHg"}, &err))
+        << err.toStdString();
+    EXPECT_EQ(storedDisplayText(db, "qavo_tgjc", "shousy"), "100-150mmHg");
+    ASSERT_TRUE(saveReferenceRange(db, "qavo_tgjc", "shousy", {100, QVariant(), "mmHg"}, &err));
+    EXPECT_EQ(storedDisplayText(db, "qavo_tgjc", "shousy"), "100-mmHg");
+    bool exists = false;
+    const ReferenceRange r = loadReferenceRange(db, "qavo_tgjc", "shousy", &exists);
+    EXPECT_TRUE(exists);
+    EXPECT_TRUE(r.max.isNull());
+
+    // A row that did not exist yet is created under its key.
+    ASSERT_TRUE(saveReferenceRange(db, "qavo_tgjc", "tunw", {80.5, 95, "cm"}, &err));
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("select biaomc, duiyzd, min_value, max_value, danw, duiyz from qavo_sjzd "
+                       "where duiyzd='tunw'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "qavo_tgjc");
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 80.5);
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 95);
+    EXPECT_EQ(q.value(4).toString(), "cm");
+    EXPECT_EQ(q.value(5).toString(), "80.5-95cm");
+}
+
+TEST_P(Services, ServerTimeComesFromTheDatabaseServer)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create());
+    TDM dm(nullptr, "server_time");
+    QString err;
+    ASSERT_TRUE(dm.open(t.settings(), &err)) << err.toStdString();
+    const QDateTime a = dm.GetServerTime(&err);
+    ASSERT_TRUE(a.isValid()) << err.toStdString();
+    QThread::msleep(1100);
+    const QDateTime b = dm.GetServerTime(&err);
+    const qint64 ms = a.msecsTo(b);
+    EXPECT_GE(ms, 1000);
+    EXPECT_LT(ms, 3000);
+    EXPECT_LT(std::abs(a.secsTo(QDateTime::currentDateTime())), 120);
+
+    // A lost connection reaches the caller as an error, not as a time.
+    dm.close();
+    err.clear();
+    EXPECT_FALSE(dm.GetServerTime(&err).isValid());
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST_P(Services, DatabaseCommandCreatesOnceAndRefusesAfterwards)
+{
+    TestDatabase t(GetParam());
+    // Write the settings file without creating: create() writes it and the database, so use a
+    // second folder's settings for the command instead.
+    QTemporaryDir dir;
+    ConnectionSettings s = t.settings();
+    QFile ini(dir.filePath("inifile.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[data]\nserver_name=%1\ndatabase_name=%2\nUser ID=%3\ndriver=%4\n")
+                  .arg(s.serverName, s.databaseName, s.userId, s.driver)
+                  .toUtf8());
+    ini.close();
+
+    const QString tool = QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-db");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("OVANTIS_ADMIN_PASSWORD");
+    p.setProcessEnvironment(env);
+    p.start(tool, {"create", "--settings", ini.fileName()});
+    p.write("from-stdin\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    s.folder = dir.path();
+    TDM dm(nullptr, "tool_check");
+    QString err;
+    ASSERT_TRUE(dm.open(s, &err)) << err.toStdString();
+    EXPECT_EQ(login(dm.ADOConn(), "adminis", "from-stdin").outcome, LoginOutcome::Accepted);
+    dm.close();
+
+    env.insert("OVANTIS_ADMIN_PASSWORD", "other");
+    p.setProcessEnvironment(env);
+    p.start(tool, {"create", "--settings", ini.fileName()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 3);
+    EXPECT_TRUE(p.readAllStandardError().contains("existing database"));
+    ASSERT_TRUE(dm.open(s, &err));
+    EXPECT_EQ(login(dm.ADOConn(), "adminis", "from-stdin").outcome, LoginOutcome::Accepted);
+    dm.close();
+
+    if (t.isPostgres()) { // the command's database is not the fixture's: drop it here
+        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "drop_tool_db");
+        admin.setHostName(s.host());
+        admin.setPort(s.port());
+        admin.setUserName(s.userId);
+        admin.setDatabaseName("postgres");
+        if (admin.open())
+            QSqlQuery(admin).exec(
+                QStringLiteral("drop database \"%1\" with (force)").arg(s.databaseName));
+        admin.close();
+        admin = QSqlDatabase();
+        QSqlDatabase::removeDatabase("drop_tool_db");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Services, ::testing::ValuesIn(ovantis::test::engines()),
+                         ovantis::test::engineParamName);
+
+TEST_P(Services, BackupAndRestoreBringBackTheData)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create());
+    ConnectionSettings s = t.settings();
+    {
+        QSqlDatabase db = t.open("before");
+        ASSERT_TRUE(
+            QSqlQuery(db).exec("insert into qavo_jbxx (bianh, xingm) values ('B1', '备份者')"));
+    }
+    QString file, err;
+    ASSERT_TRUE(backupDatabase(s, &file, &err)) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
+    ASSERT_EQ(listBackups(s).size(), 1);
+    {
+        QSqlDatabase db = t.open("change");
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("delete from qavo_jbxx"));
+        ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('B2', '后来者')"));
+        db.close();
+    }
+    ASSERT_TRUE(restoreDatabase(s, file, &err)) << err.toStdString();
+    QSqlDatabase db = t.open("after");
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("select bianh, xingm from qavo_jbxx order by bianh"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toString(), "备份者");
+    EXPECT_FALSE(q.next());
+    // The state before the restore was kept as a backup of its own.
+    const QList<BackupFile> all = listBackups(s);
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_TRUE(all.first().path.contains("before-restore"));
+
+    // Something that is not one of our databases is refused and changes nothing.
+    if (!t.isPostgres()) {
+        QFile junk(QDir(backupFolder(s)).filePath("junk.db"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not a database");
+        junk.close();
+        EXPECT_FALSE(restoreDatabase(s, junk.fileName(), &err));
+        EXPECT_FALSE(err.isEmpty());
+        ASSERT_TRUE(q.exec("select count(*) from qavo_jbxx"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    }
+}

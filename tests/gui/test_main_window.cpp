@@ -1,0 +1,264 @@
+// The main window: navigation tree modes, one window per class, the administrator guard,
+// documents opened through the desktop.
+
+#include "AppState.h"
+#include "analysis/TFrm_sjfx.h"
+#include "main/TFrm_main.h"
+#include "questionnaire/TFrm_qavo.h"
+#include "records/TFrm_jbxx.h"
+#include "records/TFrm_xgda.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace ovantis;
+using namespace ovantis::gui;
+
+namespace {
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MessageBox::setTestMode(true);
+        Shell::setRecording(true);
+        appState().currentOperator = {"adminis", "系统管理员"};
+        w = std::make_unique<TFrm_main>();
+        w->resize(1200, 800);
+        w->show();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        Shell::setRecording(false);
+    }
+
+    QStringList treeTexts() const
+    {
+        QStringList out;
+        QTreeWidget* t = w->tree();
+        for (int i = 0; i < t->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* root = t->topLevelItem(i);
+            out << root->text(0);
+            for (int j = 0; j < root->childCount(); ++j)
+                out << root->child(j)->text(0);
+        }
+        return out;
+    }
+    void clickEntry(const QString& text)
+    {
+        QTreeWidget* t = w->tree();
+        const auto items = t->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(items.isEmpty()) << text.toStdString();
+        const QRect r = t->visualItemRect(items.first());
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::qWait(1);
+    }
+    QStringList documents() const
+    {
+        QStringList out;
+        for (QMdiSubWindow* s : w->mdiArea()->subWindowList())
+            out << s->widget()->objectName();
+        return out;
+    }
+    // Closes the modal dialog that the next command opens.
+    static void closeNextModal(QString* seen)
+    {
+        QTimer::singleShot(0, [seen] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                *seen = m->objectName();
+                m->close();
+            }
+        });
+    }
+
+    std::unique_ptr<TFrm_main> w;
+};
+
+} // namespace
+
+TEST_F(MainWindow, TreeShowsTheStepsOfEachStage)
+{
+    EXPECT_EQ(w->windowTitle(), "Ovantis");
+    EXPECT_EQ(w->tree()->topLevelItemCount(), 0);
+    struct Case
+    {
+        void (TFrm_main::*command)();
+        int mode;
+        QStringList entries;
+        int rowHeight;
+        const char* document;
+    } cases[] = {
+        {&TFrm_main::N_jldaClick,
+         0,
+         {"档案管理", "建立档案", "修改档案", "删除档案", "浏览档案"},
+         60,
+         nullptr},
+        {&TFrm_main::N_xxdcClick,
+         1,
+         {"信息调查", "当前状况", "膳食营养", "运动方式", "生活习惯", "体格检查"},
+         60,
+         "TFrm_qavo"},
+        {&TFrm_main::N_sjfxClick,
+         2,
+         {"数据分析", "封面前言", "当前状况", "代谢紊乱", "高血压", "糖尿病", "冠心病",
+          "动脉粥样化", "脑卒中", "膳食营养", "运动分析", "评估建议", "评估报告"},
+         40,
+         "TFrm_sjfx"},
+    };
+    for (const Case& c : cases) {
+        (w.get()->*c.command)();
+        QTest::qWait(1);
+        EXPECT_EQ(w->navigationMode(), c.mode);
+        EXPECT_EQ(treeTexts(), c.entries);
+        QTreeWidgetItem* root = w->tree()->topLevelItem(0);
+        EXPECT_TRUE(root->isExpanded());
+        EXPECT_EQ(w->tree()->visualItemRect(root->child(0)).height(), c.rowHeight);
+        EXPECT_EQ(documents(), c.document ? QStringList{c.document} : QStringList{});
+    }
+}
+
+TEST_F(MainWindow, OneDocumentPerStageAndClickingTheSelectedEntryRepeats)
+{
+    w->N_jldaClick();
+    clickEntry("建立档案");
+    EXPECT_EQ(documents(), QStringList{"TFrm_jbxx"});
+    EXPECT_EQ(w->mdiArea()->subWindowList().first()->pos(), QPoint(0, 0));
+    clickEntry("修改档案");
+    EXPECT_EQ(documents(), QStringList{"TFrm_xgda"});
+    QPointer<QWidget> first = w->recordsWindow();
+    clickEntry("修改档案"); // already selected: closed and opened anew
+    EXPECT_EQ(documents(), QStringList{"TFrm_xgda"});
+    EXPECT_TRUE(first.isNull());
+    clickEntry("档案管理"); // the root closes the document and opens nothing
+    EXPECT_EQ(documents(), QStringList{});
+
+    // Survey: the entries bring the questionnaire's pages to the front.
+    w->N_xxdcClick();
+    QPointer<TFrm_qavo> q = w->questionnaireWindow();
+    clickEntry("体格检查");
+    EXPECT_EQ(q->currentPage(), 4);
+    clickEntry("膳食营养");
+    EXPECT_EQ(q->currentPage(), 1);
+    w->N_xxdcClick(); // a new, empty questionnaire replaces the open one
+    QTest::qWait(1);
+    EXPECT_TRUE(q.isNull());
+    EXPECT_EQ(documents(), QStringList{"TFrm_qavo"});
+
+    // Analysis: without a record number the entries only bring up the analysis window.
+    w->N_sjfxClick();
+    clickEntry("高血压");
+    EXPECT_EQ(documents(), QStringList{"TFrm_sjfx"});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainWindow, AnalysisStageKeepsTheTreeStateOthersEnableIt)
+{
+    w->setTreeEnabled(false);
+    w->N_sjfxClick();
+    EXPECT_FALSE(w->tree()->isEnabled());
+    w->N_xxdcClick();
+    EXPECT_TRUE(w->tree()->isEnabled());
+    w->setTreeEnabled(false);
+    w->N_jldaClick();
+    EXPECT_TRUE(w->tree()->isEnabled());
+}
+
+TEST_F(MainWindow, AdministratorGuardAndDialogsThatClearTheTree)
+{
+    struct Case
+    {
+        const char* action;
+        const char* dialog;
+        bool adminOnly;
+    } cases[] = {
+        {"N9", "TFrm_pgzx", true}, {"N3", "TFrm_bgfm", true},      {"N12", "TFrm_ckwx", false},
+        {"N11", "TFrm_gy", false}, {"N_xxcx", "TFrm_xxcx", false},
+    };
+    for (const Case& c : cases) {
+        for (bool admin : {false, true}) {
+            appState().currentOperator =
+                admin ? Operator{"adminis", "系统管理员"} : Operator{"nurse", "护士"};
+            w->N_sjfxClick();
+            QTest::qWait(1);
+            MessageBox::clearShown();
+            QString seen;
+            closeNextModal(&seen);
+            w->findChild<QAction*>(c.action)->trigger();
+            QTest::qWait(1);
+            if (c.adminOnly && !admin) {
+                ASSERT_EQ(MessageBox::shown().size(), 1u) << c.action;
+                EXPECT_EQ(MessageBox::shown()[0].title, "提示信息");
+                EXPECT_EQ(MessageBox::shown()[0].text, "只有管理员才能进行此操作!");
+                EXPECT_EQ(MessageBox::shown()[0].icon, MessageBox::Icon::Information);
+                EXPECT_TRUE(seen.isEmpty());
+                EXPECT_EQ(documents(), QStringList{"TFrm_sjfx"}); // nothing else changed
+                EXPECT_EQ(w->tree()->topLevelItemCount(), 1);
+                QApplication::processEvents(); // let the pending close find no dialog
+            } else {
+                EXPECT_EQ(seen, c.dialog) << c.action;
+                EXPECT_TRUE(MessageBox::shown().empty());
+                EXPECT_EQ(documents(), QStringList{}) << c.action;
+                EXPECT_EQ(w->tree()->topLevelItemCount(), 0) << c.action;
+            }
+        }
+    }
+    // The operators window leaves the analysis window open behind it.
+    appState().currentOperator = {"nurse", "护士"};
+    w->N_sjfxClick();
+    QString seen;
+    closeNextModal(&seen);
+    w->findChild<QAction*>("N7")->trigger();
+    EXPECT_EQ(seen, "Tfrm_ryxx");
+    EXPECT_EQ(documents(), QStringList{"TFrm_sjfx"});
+    EXPECT_EQ(w->tree()->topLevelItemCount(), 1);
+}
+
+TEST_F(MainWindow, DocumentsOpenOnlyAfterConfirmation)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    MessageBox::setNextAnswer(false);
+    w->findChild<QToolButton*>("ToolButton3")->click();
+    EXPECT_TRUE(Shell::requests().isEmpty());
+    ASSERT_EQ(MessageBox::shown().size(), 1u);
+    EXPECT_EQ(MessageBox::shown()[0].text, "健康问卷是给Ovantis人员的调查卷,确定要打印出来吗?");
+    EXPECT_EQ(MessageBox::shown()[0].icon, MessageBox::Icon::Question);
+
+    MessageBox::setNextAnswer(true);
+    w->findChild<QAction*>("w1")->trigger();
+    MessageBox::setNextAnswer(true);
+    w->findChild<QAction*>("N13")->trigger();
+    EXPECT_EQ(MessageBox::lastText(), "评估帮助将以Word文档的形式打开,确定要开吗?");
+    EXPECT_EQ(Shell::requests(),
+              (QStringList{"open " + dir + "/qavo_xxdc.doc", "open " + dir + "/qavo_help.doc"}));
+}
+
+TEST_F(MainWindow, ToolBarButtons)
+{
+    const char* names[] = {"ToolButton3", "ToolButton1", "ToolButton2",
+                           "ToolB_sjfx",  "ToolButton4", "ToolButton5"};
+    const char* captions[] = {"健康问卷", "   建立档案   ", "信息调查",
+                              "数据分析", "信息查询",       "退出系统"};
+    for (int i = 0; i < 6; ++i) {
+        auto* b = w->findChild<QToolButton*>(names[i]);
+        ASSERT_NE(b, nullptr) << names[i];
+        EXPECT_EQ(b->text(), captions[i]);
+        EXPECT_EQ(b->size(), QSize(91, 51));
+        EXPECT_EQ(b->iconSize(), QSize(32, 32));
+        EXPECT_FALSE(b->icon().isNull());
+    }
+    w->findChild<QToolButton*>("ToolButton2")->click();
+    EXPECT_EQ(documents(), QStringList{"TFrm_qavo"});
+    w->findChild<QToolButton*>("ToolButton5")->click();
+    EXPECT_FALSE(w->isVisible());
+}

@@ -1,0 +1,191 @@
+// The reference-value window as EditReferenceValue opens it: saving bounds and unit with their
+// display text, refusing bounds that are not numbers, and reporting a failed write.
+
+#include "AdminFixture.h"
+
+#include "ReferenceValues.h"
+#include "admin/ReferenceEditor.h"
+#include "admin/TFrm_ckz.h"
+#include "widgets/TMyspeedbutton.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <optional>
+
+using namespace ovantis;
+using namespace ovantis::test;
+using gui::TMyspeedbutton;
+
+namespace {
+
+struct Row
+{
+    QVariant min, max;
+    QString unit, text;
+};
+
+std::optional<Row> storedRow(const QSqlDatabase& db, const QString& column)
+{
+    QSqlQuery q(db);
+    q.prepare("select min_value, max_value, danw, duiyz from qavo_sjzd "
+              "where biaomc='qavo_tgjc' and duiyzd=:zd");
+    q.bindValue(":zd", column);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    Row r{q.value(0), q.value(1), q.value(2).toString(), q.value(3).toString()};
+    EXPECT_FALSE(q.next()) << "one row per (table, column)";
+    return r;
+}
+
+void type(QDialog* d, const char* box, const QString& text)
+{
+    auto* e = control<QLineEdit>(d, QString::fromLatin1(box));
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    typeInto(e, text);
+}
+
+QString boxText(QDialog* d, const char* box)
+{
+    return control<QLineEdit>(d, QString::fromLatin1(box))->text();
+}
+
+void click(QDialog* d, const char* button)
+{
+    QTest::mouseClick(control<TMyspeedbutton>(d, QString::fromLatin1(button)), Qt::LeftButton);
+}
+
+} // namespace
+
+class ReferenceWindow : public AdminFixture
+{
+protected:
+    void SetUp() override
+    {
+        AdminFixture::SetUp();
+        gui::installReferenceEditor(dm());
+    }
+};
+
+TEST_P(ReferenceWindow, SavingStoresBoundsUnitAndDisplayText)
+{
+    struct Case
+    {
+        const char* what;
+        QString column;
+        QString shownMin, shownMax, shownUnit; // what the window opens with
+        QString min, max, unit;                // what the operator leaves in the boxes
+        bool save;
+        QString returned;
+        std::optional<double> storedMin, storedMax;
+    };
+    const Case cases[] = {
+        {"row not there yet", "yaow_test", "", "", "", "100", "150", "mmHg", true, "100-150mmHg",
+         100, 150},
+        {"stored row", "shousy", "90", "140", "mmHg", "95.5", "135", "mmHg", true, "95.5-135mmHg",
+         95.5, 135},
+        {"upper bound emptied", "shuzy", "60", "90", "mmHg", "60", "", "mmHg", true, "60-mmHg", 60,
+         std::nullopt},
+        {"lower bound emptied", "kongfxt", "3.9", "6.1", "mmol/L", " ", "6.1", "mmol/L", true,
+         "-6.1mmol/L", std::nullopt, 6.1},
+        {"closed without saving", "zongdgc", "2.84", "5.68", "mmol/L", "1", "2", "x", false,
+         "2.84-5.68mmol/L", 2.84, 5.68},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gui::MessageBox::clearShown();
+        whenModalShown([&](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "参考值");
+            EXPECT_EQ(boxText(d, "DBEdit1"), c.shownMin);
+            EXPECT_EQ(boxText(d, "DBEdit2"), c.shownMax);
+            EXPECT_EQ(boxText(d, "DBEdit3"), c.shownUnit);
+            type(d, "DBEdit1", c.min);
+            type(d, "DBEdit2", c.max);
+            type(d, "DBEdit3", c.unit);
+            click(d, c.save ? "Myspb_bc" : "Myspb_gb");
+            EXPECT_FALSE(d->isVisible());
+        });
+        EXPECT_EQ(dm().EditReferenceValue("qavo_tgjc", c.column), c.returned);
+        EXPECT_EQ(shownMessages(), QStringList());
+
+        const std::optional<Row> row = storedRow(db(), c.column);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->text, c.returned); // the examination tab shows the stored text
+        EXPECT_EQ(row->min.isNull(), !c.storedMin);
+        EXPECT_EQ(row->max.isNull(), !c.storedMax);
+        if (c.storedMin)
+            EXPECT_DOUBLE_EQ(row->min.toDouble(), *c.storedMin);
+        if (c.storedMax)
+            EXPECT_DOUBLE_EQ(row->max.toDouble(), *c.storedMax);
+        if (c.save)
+            EXPECT_EQ(row->unit, c.unit);
+    }
+}
+
+TEST_P(ReferenceWindow, BoundThatIsNotANumberIsRefusedAndTheWindowStays)
+{
+    const std::optional<Row> before = storedRow(db(), "shousy");
+    ASSERT_TRUE(before);
+    const struct
+    {
+        const char* box;
+        QString text;
+        bool leaveBox; // refused on leaving the box (Enter), before any save
+    } cases[] = {
+        {"DBEdit1", "abc", false},  {"DBEdit2", "12..5", false}, {"DBEdit2", "nan", false},
+        {"DBEdit1", "1e20", false}, {"DBEdit1", "9O", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        gui::MessageBox::clearShown();
+        whenModalShown([&](QDialog* d) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+            type(d, c.box, c.text);
+            if (c.leaveBox)
+                QTest::keyClick(control<QLineEdit>(d, c.box), Qt::Key_Return);
+            else
+                click(d, "Myspb_bc");
+            ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
+            const gui::MessageBox::Shown& m = gui::MessageBox::shown().front();
+            EXPECT_EQ(m.icon, gui::MessageBox::Icon::Error);
+            EXPECT_TRUE(m.text.contains(c.text)) << m.text.toStdString();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(boxText(d, c.box), c.text);
+            click(d, "Myspb_gb");
+        });
+        EXPECT_EQ(dm().EditReferenceValue("qavo_tgjc", "shousy"), "90-140mmHg");
+        const std::optional<Row> after = storedRow(db(), "shousy");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->text, before->text);
+        EXPECT_EQ(after->min.toDouble(), before->min.toDouble());
+    }
+}
+
+TEST_P(ReferenceWindow, FailedWriteShowsTheDatabaseErrorAndKeepsTheValues)
+{
+    {
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec("drop table qavo_sjzd"));
+    }
+    whenModalShown([&](QDialog* d) {
+        type(d, "DBEdit1", "100");
+        type(d, "DBEdit2", "150");
+        type(d, "DBEdit3", "mmHg");
+        click(d, "Myspb_bc");
+        ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
+        const gui::MessageBox::Shown& m = gui::MessageBox::shown().front();
+        EXPECT_EQ(m.icon, gui::MessageBox::Icon::Error);
+        EXPECT_FALSE(m.text.isEmpty());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(boxText(d, "DBEdit1"), "100");
+        EXPECT_EQ(boxText(d, "DBEdit2"), "150");
+        EXPECT_EQ(boxText(d, "DBEdit3"), "mmHg");
+        click(d, "Myspb_gb");
+    });
+    EXPECT_EQ(dm().EditReferenceValue("qavo_tgjc", "shousy"), "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReferenceWindow, ::testing::ValuesIn(engines()), engineParamName);

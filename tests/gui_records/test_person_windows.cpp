@@ -1,0 +1,281 @@
+// The person windows and the record-number change driven offscreen.
+
+#include "GuiFixture.h"
+
+#include "questionnaire/TFrm_ggbh.h"
+#include "questionnaire/TFrm_qavo.h"
+#include "records/PersonForm.h"
+#include "records/TFrm_jbxx.h"
+#include "records/TFrm_llda.h"
+#include "records/TFrm_scda.h"
+#include "records/TFrm_xgda.h"
+#include "widgets/FileDialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+using namespace ovantis;
+using namespace ovantis::gui;
+using ovantis::test::GuiRecords;
+
+namespace {
+
+template <class T> T* child(QWidget* w, const QString& name)
+{
+    T* c = w->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+}
+
+void click(QWidget* w, const QString& name)
+{
+    auto* b = child<QAbstractButton>(w, name);
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void setText(QWidget* w, const QString& name, const QString& text)
+{
+    if (auto* e = w->findChild<QLineEdit*>(name))
+        e->setText(text);
+    else if (auto* c = w->findChild<QComboBox*>(name))
+        c->setCurrentText(text);
+    else
+        ADD_FAILURE() << name.toStdString();
+}
+
+QString picture(const QTemporaryDir& dir, const QString& name, QColor color)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(color);
+    const QString path = QDir(dir.path()).filePath(name);
+    image.save(path, name.endsWith("BMP", Qt::CaseInsensitive) ? "BMP" : "JPG");
+    return path;
+}
+
+void fillRequired(QWidget* w, const QString& bh, const QString& sex = u"男"_qs)
+{
+    setText(w, "LabEdt_bianh", bh);
+    setText(w, "LabEdt_xingm", u"赵六"_qs);
+    setText(w, "DBCB_xingb", sex);
+    setText(w, "LabEdt_nianl", "52");
+}
+
+} // namespace
+
+TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
+{
+    auto* w = new TFrm_jbxx();
+    main->showDocument(w);
+    // No number: nothing at all, even with everything else empty.
+    click(w, "Myspb_bc");
+    EXPECT_TRUE(gui::MessageBox::shown().empty());
+
+    setText(w, "LabEdt_bianh", "H1");
+    struct Step
+    {
+        const char* field;
+        const char16_t* value;
+        const char16_t* message;
+    } steps[] = {{"LabEdt_xingm", u"赵六", u"姓名不能为空!"},
+                 {"DBCB_xingb", u"男", u"性别不能为空!"},
+                 {"LabEdt_nianl", u"52", u"年龄不能为空!"}};
+    for (const Step& s : steps) {
+        gui::MessageBox::clearShown();
+        click(w, "Myspb_bc");
+        ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
+        EXPECT_EQ(gui::MessageBox::shown()[0].text, QString::fromUtf16(s.message));
+        EXPECT_EQ(gui::MessageBox::shown()[0].title, u"出错提示"_qs);
+        QWidget* field = child<QWidget>(w, s.field);
+        EXPECT_TRUE(field == QApplication::focusWidget() ||
+                    field->isAncestorOf(QApplication::focusWidget()))
+            << s.field;
+        setText(w, s.field, QString::fromUtf16(s.value));
+    }
+    EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 0);
+
+    // A number that cannot name a file: the person is saved, no photo, the operator is told.
+    QTemporaryDir pics;
+    fillRequired(w, "../H2");
+    FileDialog::setNextFileName(picture(pics, "face.jpg", Qt::red));
+    click(w, "Myspb_ll");
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(false); // stay for the next person
+    click(w, "Myspb_bc");
+    EXPECT_EQ(gui::MessageBox::shown().front().text, u"保存成功!"_qs);
+    EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "../H2").isNull());
+    bool told = false;
+    for (const auto& s : gui::MessageBox::shown())
+        told = told || s.text.contains(u"照片未保存"_qs);
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(QFile::exists(QDir(records::photoFolder()).filePath("../H2.jpg")));
+    EXPECT_EQ(appState().pendingRecordNumber, "../H2");
+
+    // The next person without a photo leaves the first person's photo alone.
+    fillRequired(w, "H3");
+    FileDialog::setNextFileName(picture(pics, "f.jpg", Qt::blue));
+    click(w, "Myspb_ll");
+    MessageBox::setNextAnswer(false);
+    click(w, "Myspb_bc");
+    ASSERT_TRUE(QFile::exists(records::photoPath("H3.jpg")));
+    fillRequired(w, "H4");
+    MessageBox::setNextAnswer(false);
+    click(w, "Myspb_bc");
+    EXPECT_TRUE(QFile::exists(records::photoPath("H3.jpg")));
+    EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "H4").isNull());
+
+    // A duplicate number (any letter case) is refused; the entry stays.
+    fillRequired(w, "h3");
+    gui::MessageBox::clearShown();
+    click(w, "Myspb_bc");
+    EXPECT_EQ(gui::MessageBox::shown().back().text, u"保存不成功,编号重复或非法!"_qs);
+    EXPECT_EQ(child<QLineEdit>(w, "LabEdt_bianh")->text(), "h3");
+    snap(main.get(), "jbxx_refused");
+
+    // The question was cancelled: the questionnaire opened from the menu takes the number.
+    main->N_xxdcClick();
+    settle();
+    ASSERT_NE(main->questionnaireWindow(), nullptr);
+    EXPECT_EQ(main->questionnaireWindow()->number(), "H4");
+    EXPECT_TRUE(appState().pendingRecordNumber.isEmpty());
+}
+
+TEST_P(GuiRecords, ModifyWindowLoadsPhotoAndKeepsTheHonorific)
+{
+    addPerson("K1", u"钱七"_qs, u"女"_qs);
+    auto* w = new TFrm_xgda();
+    main->showDocument(w);
+    QTemporaryDir pics;
+    auto* search = child<QLineEdit>(w, "Edt_bianh");
+    search->setText("k1");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(child<QLineEdit>(w, "LabEdt_xingm")->text(), u"钱七"_qs);
+    EXPECT_FALSE(child<QLineEdit>(w, "LabEdt_bianh")->isEnabled());
+
+    setText(w, "DBCB_xingb", u"男"_qs);
+    setText(w, "DBCB_zhiy", u"医疗人员"_qs);
+    FileDialog::setNextFileName(picture(pics, "new.BMP", Qt::green));
+    click(w, "Myspb_ll");
+    snap(main.get(), "xgda_modify");
+    click(w, "Myspb_xg");
+    EXPECT_EQ(gui::MessageBox::shown().back().text, u"修改成功!"_qs);
+    EXPECT_EQ(scalar("select xingb from qavo_jbxx where bianh=:bh", "K1").toString(), u"男"_qs);
+    EXPECT_EQ(scalar("select zunc from qavo_jbxx where bianh=:bh", "K1").toString(), u"女士"_qs);
+    EXPECT_EQ(scalar("select zhaop from qavo_jbxx where bianh=:bh", "K1").toString(), "K1.BMP");
+    EXPECT_TRUE(QFile::exists(records::photoPath("K1.BMP")));
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(w, "LabEdt_xingm")->text().isEmpty());
+
+    // Loading shows the photo; a stored name pointing outside the folder is never read.
+    search->setText("K1");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_FALSE(child<QLabel>(w, "Img_zp")->pixmap().isNull());
+    ASSERT_TRUE(exec("update qavo_jbxx set zhaop='../x.jpg' where bianh='K1'"));
+    gui::MessageBox::clearShown();
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(gui::MessageBox::shown().back().text, u"加载照片出错!"_qs);
+    EXPECT_EQ(child<QLineEdit>(w, "LabEdt_xingm")->text(), u"钱七"_qs) << "the record stays";
+
+    // An unknown number: fields empty, the modify fails and creates nothing.
+    search->setText("NOBODY");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_TRUE(child<QLineEdit>(w, "LabEdt_xingm")->text().isEmpty());
+    click(w, "Myspb_xg");
+    EXPECT_EQ(gui::MessageBox::shown().back().text, u"修改不成功!"_qs);
+    EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 1);
+}
+
+TEST_P(GuiRecords, DeleteAndBrowseWindows)
+{
+    addPerson("L1", u"孙八"_qs);
+    addPerson("L2", u"周九"_qs);
+    data().createNew("L1");
+    ASSERT_TRUE(data().save("L1"));
+    data().closeSections();
+
+    auto* del = new TFrm_scda();
+    main->showDocument(del);
+    click(del, "Myspb_sc"); // nothing listed: nothing happens
+    EXPECT_TRUE(gui::MessageBox::shown().empty());
+    click(del, "Myspb_cz");
+    auto* grid = child<QTableView>(del, "DBGrid1");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->headerData(9, Qt::Horizontal).toString(), u"录入日期"_qs);
+    snap(main.get(), "scda_delete");
+    grid->selectRow(0); // L1
+    MessageBox::setNextAnswer(true);
+    click(del, "Myspb_sc");
+    EXPECT_EQ(gui::MessageBox::shown().front().text, u"确实要删除这条记录吗?"_qs);
+    EXPECT_EQ(gui::MessageBox::shown().back().text, u"删除成功!"_qs);
+    EXPECT_EQ(scalar("select count(*) from qavo_jbxx where bianh='L1'").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from qavo_id where bianh='L1'").toInt(), 1)
+        << "assessments stay";
+    del->closeDocument();
+    settle();
+
+    auto* browse = new TFrm_llda();
+    main->showDocument(browse);
+    click(browse, "Myspb_cz");
+    auto* list = child<QTableView>(browse, "DBGrid1");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), u"编号"_qs);
+    snap(main.get(), "llda_browse");
+    gui::MessageBox::clearShown();
+    click(browse, "Myspb_dy");
+    EXPECT_EQ(gui::MessageBox::shown().size(), 1u);
+    browse->DBGrid1DblClick(0);
+    settle();
+    TFrm_qavo* q = main->questionnaireWindow();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->number(), "L2");
+    EXPECT_EQ(appState().entryMode, EntryMode::New);
+    EXPECT_EQ(main->recordsWindow(), nullptr);
+}
+
+TEST_P(GuiRecords, RecordNumberChangeWindow)
+{
+    addPerson("A01", u"吴十"_qs, u"女"_qs, 33);
+    addPerson("C03");
+    for (int i = 0; i < 3; ++i) {
+        data().createNew("A01");
+        ASSERT_TRUE(data().save("A01"));
+        ASSERT_EQ(data().finish(), records::QuestionnaireData::Finished::Done);
+    }
+    data().closeSections();
+    ASSERT_EQ(rowsOf("A01"), 19);
+    const auto row = records::findPerson(dm->ADOConn(), "A01");
+    ASSERT_TRUE(row);
+
+    auto change = [&](const QString& to, bool answer) {
+        auto* w = new TFrm_ggbh(main.get());
+        w->setCurrentRow(*row);
+        w->show();
+        EXPECT_EQ(child<QLabel>(w, "Lab_xm")->text(), u"吴十"_qs);
+        EXPECT_EQ(child<QLabel>(w, "Lab_nl")->text(), "33");
+        w->newNumberBox()->setText(to);
+        snap(w, "ggbh_change");
+        gui::MessageBox::clearShown();
+        if (!to.trimmed().isEmpty())
+            MessageBox::setNextAnswer(answer); // only a real number is asked about
+        click(w, "Myspb_qd");
+        settle();
+        return shownTexts();
+    };
+    EXPECT_TRUE(change("   ", true).isEmpty()) << "blank number: nothing";
+    EXPECT_EQ(change("B02", false), QStringList({u"确实要更改该评估编号吗？"_qs}));
+    EXPECT_EQ(rowsOf("A01"), 19);
+    EXPECT_EQ(change("c03", true),
+              QStringList({u"确实要更改该评估编号吗？"_qs, u"更改不成功!"_qs}));
+    EXPECT_EQ(rowsOf("A01"), 19);
+    EXPECT_EQ(rowsOf("C03"), 1);
+    EXPECT_EQ(change(" B02 ", true),
+              QStringList({u"确实要更改该评估编号吗？"_qs, u"更改成功!"_qs}));
+    EXPECT_EQ(rowsOf("A01"), 0);
+    EXPECT_EQ(rowsOf("B02"), 19);
+    EXPECT_EQ(scalar("select count(*) from qavo_id where id='A01'").toInt(), 3);
+}

@@ -1,0 +1,530 @@
+// The questionnaire window driven offscreen: registration hand-off, answering and saving,
+// reopening, history prompt, finishing, required fields, a failed save, reset.
+
+#include "GuiFixture.h"
+
+#include "questionnaire/AnswerWidgets.h"
+#include "questionnaire/TFrm_qavo.h"
+#include "questionnaire/TFrm_ts.h"
+#include "records/PersonForm.h"
+#include "records/TFrm_jbxx.h"
+#include "widgets/FileDialog.h"
+#include "widgets/TMyspeedbutton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using namespace ovantis;
+using namespace ovantis::gui;
+using ovantis::test::GuiRecords;
+
+namespace {
+
+template <class T> T* child(QWidget* w, const QString& name)
+{
+    T* c = w->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+}
+
+void click(QWidget* w, const QString& name)
+{
+    auto* b = child<QAbstractButton>(w, name);
+    ASSERT_NE(b, nullptr);
+    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); // on the box
+    else
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void choose(QWidget* w, const QString& column, const QString& answer)
+{
+    auto* g = child<DBRadioGroup>(w, "DBRG_" + column);
+    ASSERT_NE(g, nullptr);
+    for (QAbstractButton* b : g->buttons())
+        if (b->text() == answer) {
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+            return;
+        }
+    FAIL() << "no answer " << answer.toStdString() << " in " << column.toStdString();
+}
+
+void type(QWidget* w, const QString& name, const QString& text)
+{
+    auto* e = child<QLineEdit>(w, name);
+    ASSERT_NE(e, nullptr);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        QTest::keyClicks(e, text); // typed, so the box's own checks apply
+    else
+        e->insert(text); // Qt Test types only ASCII keys
+}
+
+struct Exam
+{
+    const char* column;
+    const char* value;
+};
+const Exam kExam[] = {{"sheng", "1.75"}, {"tiz", "70"},      {"yaow", "82"},
+                      {"shousy", "128"}, {"shuzy", "82"},    {"zongdgc", "5.2"},
+                      {"ganysz", "1.3"}, {"kongfxt", "5.6"}, {"canhexsxt", "6.8"}};
+
+void fillExamination(QWidget* q, const QStringList& skip = {})
+{
+    for (const Exam& e : kExam)
+        if (!skip.contains(e.column))
+            type(q, QStringLiteral("DBEdt_") + e.column, e.value);
+}
+
+// Answers on every page.
+void answerAllPages(TFrm_qavo* q)
+{
+    q->showPage(0);
+    choose(q, "pilcd", u"无疲劳 "_qs);
+    choose(q, "tizbh", u"基本不变"_qs);
+    click(q, "DBChB_gaoxy");
+    click(q, "DBChB_qit");
+    type(q, "DBEdt_qitnr", u"痛风"_qs);
+    child<QComboBox>(q, "DBCB_jiazs_gxy")->setCurrentIndex(0);
+    child<QComboBox>(q, "DBCB_jiazs_fp")->setCurrentText(u"母"_qs);
+    q->showPage(1);
+    choose(q, "zufsbl", u"主副食各半"_qs);
+    choose(q, "meitsc", u"≥400克"_qs);
+    choose(q, "meitsy", u"≤5克"_qs);
+    q->showPage(2);
+    type(q, "DBEdt_meizgzts", "5");
+    choose(q, "duanlfs", u"太极拳,上楼梯"_qs);
+    choose(q, "duanlcs", u"5-7次"_qs);
+    choose(q, "duanlsj", u"30-60分钟"_qs);
+    q->showPage(3);
+    choose(q, "shifxy", u"否"_qs);
+    choose(q, "shifyj", u"很少"_qs);
+    click(q, "DBChB_yinjzl_pj");
+    type(q, "DBEdt_meirjl", "100");
+    choose(q, "shuimsj", u"＜6小时"_qs);
+    q->showPage(4);
+    fillExamination(q);
+    child<QComboBox>(q, "DBCB_zuoxsfd")->setCurrentText(u"否"_qs);
+    choose(q, "zhifg_bc", u"轻度"_qs);
+}
+
+} // namespace
+
+TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
+{
+    QImage face(80, 60, QImage::Format_RGB32);
+    face.fill(QColor(200, 120, 90));
+    const QString faceFile = QDir(photos.path()).filePath("face.BMP");
+    ASSERT_TRUE(face.save(faceFile, "BMP"));
+
+    auto* jbxx = new TFrm_jbxx();
+    main->showDocument(jbxx);
+    type(jbxx, "LabEdt_bianh", "A7");
+    type(jbxx, "LabEdt_xingm", u"李四"_qs);
+    child<QComboBox>(jbxx, "DBCB_xingb")->setCurrentText(u"女"_qs);
+    type(jbxx, "LabEdt_nianl", "45");
+    child<QComboBox>(jbxx, "DBCB_zhiy")->setCurrentText(u"教师"_qs);
+    FileDialog::setNextFileName(faceFile);
+    click(jbxx, "Myspb_ll");
+    EXPECT_EQ(child<QLineEdit>(jbxx, "LabEdt_zhaop")->text(), "A7.BMP");
+    snap(main.get(), "jbxx_create");
+
+    MessageBox::setNextAnswer(true); // go on to the questionnaire
+    click(jbxx, "Myspb_bc");
+    settle();
+    EXPECT_EQ(shownTexts().value(0), u"保存成功!"_qs);
+    EXPECT_EQ(shownTexts().value(1), u"下面要进入信息调查录入界面,确定要进入吗?"_qs);
+    EXPECT_TRUE(QFile::exists(records::photoPath("A7.BMP")));
+    EXPECT_EQ(QImage(records::photoPath("A7.BMP")).size(), face.size());
+    EXPECT_EQ(scalar("select zhaop from qavo_jbxx where bianh=:bh", "A7").toString(), "A7.BMP");
+    EXPECT_EQ(scalar("select zunc from qavo_jbxx where bianh=:bh", "A7").toString(), u"女士"_qs);
+    EXPECT_FALSE(scalar("select lurrq from qavo_jbxx where bianh=:bh", "A7").isNull());
+
+    TFrm_qavo* q = main->questionnaireWindow();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(main->recordsWindow(), nullptr);
+    EXPECT_EQ(q->number(), "A7");
+    EXPECT_TRUE(child<QWidget>(q, "Pan_ryxx")->isVisible());
+    EXPECT_EQ(child<QLabel>(q, "Lab_xm")->text(), u"李四"_qs);
+    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
+    EXPECT_EQ(appState().entryMode, EntryMode::New);
+    EXPECT_EQ(appState().pendingRecordNumber, QString());
+
+    EXPECT_TRUE(child<QLineEdit>(q, "DBEdt_qitnr")->isHidden()) << "shown only with 其他";
+    answerAllPages(q);
+    EXPECT_FALSE(child<QLineEdit>(q, "DBEdt_qitnr")->isHidden());
+    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tizzs")->text(), "22.85");
+    for (int page = 0; page < 5; ++page) {
+        q->showPage(page);
+        snap(main.get(), QStringLiteral("qavo_page%1").arg(page + 1));
+    }
+
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);  // save
+    MessageBox::setNextAnswer(false); // no analysis now
+    click(q, "Myspb_bc");
+    ASSERT_EQ(shownTexts(), QStringList({u"请确保各项调查值录入正确,确实要保存吗？"_qs,
+                                         u"保存成功!"_qs, u"是否进行数据分析及生成报告？"_qs}));
+    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+
+    EXPECT_EQ(rowsOf("A7"), 7);
+    const QString one = "select %1 from %2 where bianh=:bh";
+    auto stored = [&](const char* column, const char* table) {
+        return scalar(one.arg(column, table), "A7");
+    };
+    EXPECT_EQ(stored("qavo_id", "qavo_id").toInt(), 1);
+    EXPECT_EQ(stored("zhuangt", "qavo_id").toString(), u"评估"_qs);
+    EXPECT_EQ(stored("id", "qavo_id").toString(), "A7");
+    EXPECT_EQ(stored("mqzk_id", "qavo_mqzk").toString(), "qavo_mqzk");
+    EXPECT_EQ(stored("pilcd", "qavo_mqzk").toString(), u"无疲劳 "_qs);
+    EXPECT_EQ(stored("gaoxy", "qavo_mqzk").toString(), u"高血压"_qs);
+    EXPECT_EQ(stored("guanxb", "qavo_mqzk").toString(), "0");
+    EXPECT_EQ(stored("qitnr", "qavo_mqzk").toString(), u"痛风"_qs);
+    EXPECT_EQ(stored("jiazs_gxy", "qavo_mqzk").toString(), QString::fromUtf16(u"\u8893父"));
+    EXPECT_EQ(stored("jiazs_fp", "qavo_mqzk").toString(), u"母"_qs);
+    EXPECT_TRUE(stored("jiazs_gxb", "qavo_mqzk").isNull());
+    EXPECT_EQ(stored("meitsc", "qavo_ssyy").toString(), QString::fromUtf16(u"\u2265400克"));
+    EXPECT_EQ(stored("yundjg", "qavo_ydfs").toString(), u"合适"_qs);
+    EXPECT_EQ(stored("meizgzts", "qavo_ydfs").toString(), "5");
+    EXPECT_EQ(stored("yinjzl_pj", "qavo_shfs").toString(), u"啤酒"_qs);
+    EXPECT_EQ(stored("yinjzl_bj", "qavo_shfs").toString(), "0");
+    EXPECT_EQ(stored("shuimsj", "qavo_shfs").toString(), QString::fromUtf16(u"\uFF1C6小时"));
+    EXPECT_DOUBLE_EQ(stored("tizzs", "qavo_tgjc").toDouble(), 22.85);
+    EXPECT_DOUBLE_EQ(stored("sheng", "qavo_tgjc").toDouble(), 1.75);
+    EXPECT_EQ(stored("shousy", "qavo_tgjc").toInt(), 128);
+    EXPECT_EQ(stored("zhifg_bc", "qavo_tgjc").toString(), u"轻度"_qs);
+    for (const char* table :
+         {"qavo_id", "qavo_mqzk", "qavo_ssyy", "qavo_ydfs", "qavo_shfs", "qavo_tgjc"})
+        EXPECT_FALSE(stored("lurrq", table).isNull()) << table;
+
+    // Reopen: the open assessment comes back into a fresh window.
+    main->N_xxdcClick();
+    settle();
+    q = main->questionnaireWindow();
+    ASSERT_NE(q, nullptr);
+    type(q, "LabEdt_bianh", "a7");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"无疲劳 "_qs);
+    EXPECT_TRUE(child<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(q, "DBChB_guanxb")->isChecked());
+    EXPECT_EQ(child<QComboBox>(q, "DBCB_jiazs_gxy")->currentText(),
+              QString::fromUtf16(u"\u8893父"));
+    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tizzs")->text(), "22.85");
+    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_duanlcs")->value().toString(), u"5-7次"_qs);
+
+    // Right-click clears a choice group; the save stores NULL and empties the verdict.
+    q->showPage(2);
+    auto* type = child<DBRadioGroup>(q, "DBRG_duanlfs");
+    QTest::mouseClick(type->buttons().first(), Qt::RightButton);
+    EXPECT_TRUE(type->value().isNull());
+    MessageBox::setNextAnswer(true);
+    MessageBox::setNextAnswer(false);
+    click(q, "Myspb_bc");
+    EXPECT_TRUE(stored("duanlfs", "qavo_ydfs").isNull());
+    EXPECT_TRUE(stored("yundjg", "qavo_ydfs").isNull());
+    EXPECT_EQ(rowsOf("A7"), 7);
+}
+
+TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
+{
+    addPerson("B1", u"王五"_qs);
+    // Assessment 1 finished, assessment 2 open.
+    data().createNew("B1");
+    ASSERT_TRUE(data().save("B1"));
+    ASSERT_EQ(data().finish(), records::QuestionnaireData::Finished::Done);
+    data().createNew("B1");
+    data().setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
+    ASSERT_TRUE(data().save("B1"));
+    data().closeSections();
+
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    ASSERT_NE(q, nullptr);
+    click(q, "ChB_ls");
+    type(q, "LabEdt_bianh", "B1");
+    bool prompted = false;
+    onNextModal([&](QWidget* w) {
+        prompted = true;
+        EXPECT_EQ(w->objectName(), "TFrm_ts");
+        EXPECT_EQ(w->windowTitle(), u"评估提示"_qs);
+        EXPECT_FALSE(child<QAbstractButton>(w, "Myspb_xj")->isEnabled())
+            << "an open assessment is listed";
+        auto* grid = child<QTableWidget>(w, "DBGrid1");
+        EXPECT_EQ(grid->rowCount(), 2);
+        snap(w, "ts_history");
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 2)->text() == u"结束"_qs)
+                grid->selectRow(r);
+        click(w, "Myspb_ck");
+    });
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_TRUE(prompted);
+    EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 1);
+    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"结束"_qs);
+    EXPECT_FALSE(child<QAbstractButton>(q, "Myspb_bc")->isEnabled()) << "not the administrator";
+    EXPECT_FALSE(child<QAbstractButton>(q, "Myspb_js")->isEnabled()) << "already finished";
+    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+
+    // Without the history box the latest open assessment opens directly; finish it.
+    click(q, "ChB_ls");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 2);
+    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_js")->isEnabled());
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);
+    click(q, "Myspb_js");
+    settle();
+    EXPECT_EQ(shownTexts(),
+              QStringList({u"用户评估结束后,其该次评估资料将不能修改,确实要结束吗？"_qs,
+                           u"用户该次评估已结束!"_qs}));
+    EXPECT_EQ(scalar("select zhuangt from qavo_id where qavo_id=2").toString(), u"结束"_qs);
+    EXPECT_EQ(main->questionnaireWindow(), nullptr) << "the window closes";
+
+    // The latest assessment is finished: the prompt offers a new one.
+    main->N_xxdcClick();
+    q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "B1");
+    onNextModal([&](QWidget* w) {
+        EXPECT_TRUE(child<QAbstractButton>(w, "Myspb_xj")->isEnabled());
+        click(w, "Myspb_xj");
+    });
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_EQ(appState().entryMode, EntryMode::New);
+    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
+    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_bc")->isEnabled());
+    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_js")->isEnabled());
+
+    // The administrator may save a finished assessment seen through the history.
+    appState().currentOperator = {QStringLiteral("adminis"), QStringLiteral("管理员")};
+    click(q, "ChB_ls");
+    type(q, "LabEdt_bianh", "B1");
+    onNextModal([&](QWidget* w) {
+        child<QTableWidget>(w, "DBGrid1")->selectRow(0);
+        click(w, "Myspb_ck");
+    });
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_bc")->isEnabled());
+}
+
+TEST_P(GuiRecords, FinishingANeverSavedAssessmentKeepsTheWindow)
+{
+    addPerson("C1");
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "C1");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    choose(q, "pilcd", u"很疲劳"_qs);
+    MessageBox::setNextAnswer(true);
+    click(q, "Myspb_js");
+    settle();
+    EXPECT_FALSE(shownTexts().contains(u"用户该次评估已结束!"_qs));
+    EXPECT_EQ(shownTexts().last(), u"该次评估尚未保存,请先保存后再结束评估!"_qs);
+    ASSERT_EQ(main->questionnaireWindow(), q);
+    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    EXPECT_EQ(rowsOf("C1"), 1);
+
+    // Closing without saving leaves nothing behind.
+    q->closeDocument();
+    settle();
+    EXPECT_EQ(rowsOf("C1"), 1);
+    EXPECT_EQ(appState().entryMode, EntryMode::None);
+}
+
+TEST_P(GuiRecords, RequiredExaminationFieldsInOrder)
+{
+    addPerson("D1");
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "D1");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+
+    struct Case
+    {
+        QStringList empty;
+        QStringList messages;
+        const char* focus;
+    } cases[] = {
+        {{"sheng", "tiz"}, {u"身高为必填项,带*号的为必填项!"_qs}, "DBEdt_sheng"},
+        {{"shuzy", "kongfxt"}, {u"舒张压为必填项,带*号的为必填项!"_qs}, "DBEdt_shuzy"},
+        {{"zongdgc", "ganysz"},
+         {u"总胆固醇为必填项,带*号的为必填项!"_qs, u"甘油三酯为必填项,带*号的为必填项!"_qs},
+         "DBEdt_ganysz"},
+        {{"zongdgc", "canhexsxt"},
+         {u"总胆固醇为必填项,带*号的为必填项!"_qs, u"糖耐量为必填项,带*号的为必填项!"_qs},
+         "DBEdt_canhexsxt"},
+        {{"zongdgc"}, {u"总胆固醇为必填项,带*号的为必填项!"_qs}, "DBEdt_zongdgc"},
+    };
+    for (const Case& c : cases) {
+        q->showPage(4);
+        fillExamination(q);
+        for (const QString& column : c.empty)
+            type(q, "DBEdt_" + column, "");
+        q->showPage(0);
+        gui::MessageBox::clearShown();
+        click(q, "Myspb_bc");
+        EXPECT_EQ(shownTexts(), c.messages) << c.focus;
+        for (const auto& s : gui::MessageBox::shown()) {
+            EXPECT_EQ(s.icon, MessageBox::Icon::Error);
+            EXPECT_EQ(s.title, QString());
+        }
+        EXPECT_EQ(q->currentPage(), 4);
+        EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(q, c.focus)) << c.focus;
+        EXPECT_EQ(scalar("select count(*) from qavo_id").toInt(), 0);
+    }
+    snap(main.get(), "qavo_required");
+}
+
+// The fault sits in the database: the fifth row's table is renamed away during the save.
+TEST_P(GuiRecords, FailedSaveKeepsTheAnswersAndASecondSaveSucceeds)
+{
+    addPerson("E1");
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "E1");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    answerAllPages(q);
+
+    ASSERT_TRUE(exec("alter table qavo_shfs rename to qavo_shfs_away"));
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);
+    click(q, "Myspb_bc");
+    EXPECT_EQ(shownTexts(),
+              QStringList({u"请确保各项调查值录入正确,确实要保存吗？"_qs, u"保存不成功!"_qs}));
+    EXPECT_EQ(gui::MessageBox::shown().back().title, u"信息提示!"_qs);
+    ASSERT_TRUE(exec("alter table qavo_shfs_away rename to qavo_shfs"));
+    EXPECT_EQ(rowsOf("E1"), 1) << "no row of the assessment";
+    ASSERT_EQ(main->questionnaireWindow(), q);
+    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"无疲劳 "_qs);
+    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tizzs")->text(), "22.85");
+
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);
+    MessageBox::setNextAnswer(false);
+    click(q, "Myspb_bc");
+    EXPECT_EQ(shownTexts().value(1), u"保存成功!"_qs);
+    EXPECT_EQ(rowsOf("E1"), 7);
+    EXPECT_EQ(scalar("select shuimsj from qavo_shfs where bianh=:bh", "E1").toString(),
+              QString::fromUtf16(u"\uFF1C6小时"));
+    EXPECT_FALSE(scalar("select lurrq from qavo_shfs where bianh=:bh", "E1").isNull());
+}
+
+TEST_P(GuiRecords, ResetOfANewAndOfAStoredPage)
+{
+    addPerson("F1");
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "F1");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    choose(q, "pilcd", u"很疲劳"_qs);
+    click(q, "DBChB_gaoxy");
+
+    // A new page: the question is asked, nothing changes.
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);
+    click(q, "Myspb_cxtx");
+    EXPECT_EQ(shownTexts(), QStringList({u"确实要重填<目前健康状况及家族史>吗？"_qs}));
+    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    EXPECT_TRUE(child<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
+
+    q->showPage(4);
+    fillExamination(q);
+    MessageBox::setNextAnswer(true);
+    MessageBox::setNextAnswer(false);
+    click(q, "Myspb_bc");
+    ASSERT_EQ(rowsOf("F1"), 7);
+
+    // A stored page: emptied, defaults again, written by the next save.
+    q->showPage(0);
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);
+    click(q, "Myspb_cxtx");
+    EXPECT_TRUE(child<DBRadioGroup>(q, "DBRG_pilcd")->value().isNull());
+    EXPECT_FALSE(child<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
+    EXPECT_EQ(scalar("select pilcd from qavo_mqzk where bianh=:bh", "F1").toString(), u"很疲劳"_qs);
+    q->showPage(4);
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);
+    click(q, "Myspb_cxtx");
+    EXPECT_EQ(shownTexts(), QStringList({u"确实要重填<体格检查及实验室检查>吗？"_qs}));
+    EXPECT_TRUE(child<QLineEdit>(q, "DBEdt_sheng")->text().isEmpty());
+    fillExamination(q);
+    MessageBox::setNextAnswer(true);
+    MessageBox::setNextAnswer(false);
+    click(q, "Myspb_bc");
+    EXPECT_TRUE(scalar("select pilcd from qavo_mqzk where bianh=:bh", "F1").isNull());
+    EXPECT_EQ(scalar("select gaoxy from qavo_mqzk where bianh=:bh", "F1").toString(), "0");
+    EXPECT_EQ(scalar("select mqzk_id from qavo_mqzk where bianh=:bh", "F1").toString(),
+              "qavo_mqzk");
+}
+
+TEST_P(GuiRecords, NumberBoxBmiReferenceCaptionsAndUnknownNumbers)
+{
+    addPerson("G1");
+    ASSERT_TRUE(exec("delete from qavo_sjzd where biaomc='qavo_tgjc' and duiyzd='shousy'"));
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    // Enter with an empty box does nothing; an unknown number is refused.
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_TRUE(gui::MessageBox::shown().empty());
+    type(q, "LabEdt_bianh", "NOBODY");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_EQ(shownTexts(), QStringList({u"该卡号不存在,请先建档!"_qs}));
+    EXPECT_EQ(gui::MessageBox::shown().back().title, u"揭示信息"_qs);
+    EXPECT_FALSE(child<QWidget>(q, "Pan_ryxx")->isVisible());
+
+    // A registered number typed without Enter loads nothing; the save does nothing.
+    gui::MessageBox::clearShown();
+    type(q, "LabEdt_bianh", "G1");
+    click(q, "Myspb_bc");
+    EXPECT_TRUE(gui::MessageBox::shown().empty());
+
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    q->showPage(4);
+    type(q, "DBEdt_sheng", "1.6");
+    type(q, "DBEdt_tiz", "50");
+    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tizzs")->text(), "19.53");
+    type(q, "DBEdt_sheng", "0");
+    EXPECT_TRUE(child<QLineEdit>(q, "DBEdt_tizzs")->text().isEmpty());
+    type(q, "DBEdt_sheng", "1.8a");
+    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_sheng")->text(), "1.8") << "letters are refused";
+    type(q, "DBEdt_tiz", "1234");
+    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tiz")->text(), "123");
+
+    // Reference captions: built-in without a dictionary row, else the dictionary's text.
+    EXPECT_EQ(child<QLabel>(q, "Lab_shousy")->text(), "(90-140)mmHg");
+    EXPECT_EQ(child<QLabel>(q, "Lab_yaow")->text(), "(0-85)cm");
+    ASSERT_TRUE(exec("delete from qavo_sjzd where biaomc='qavo_tgjc' and duiyzd='zongdgc'"));
+    ASSERT_TRUE(exec("insert into qavo_sjzd (biaomc, duiyzd, duiyz) values "
+                     "('qavo_tgjc', 'zongdgc', '3-5.5mmol/L')"));
+    q->showPage(0);
+    q->showPage(4);
+    EXPECT_EQ(child<QLabel>(q, "Lab_zongdgc")->text(), "3-5.5mmol/L");
+
+    // A click edits the range only for the administrator.
+    int edits = 0;
+    dm->setReferenceEditor([&](const QString&, const QString&) { ++edits; });
+    QTest::mouseClick(child<QLabel>(q, "Lab_kongfxt"), Qt::LeftButton);
+    EXPECT_EQ(edits, 0);
+    const QString before = child<QLabel>(q, "Lab_kongfxt")->text();
+    EXPECT_EQ(child<QLabel>(q, "Lab_kongfxt")->text(), before);
+    appState().currentOperator = {QStringLiteral("adminis"), QStringLiteral("管理员")};
+    QTest::mouseClick(child<QLabel>(q, "Lab_kongfxt"), Qt::LeftButton);
+    EXPECT_EQ(edits, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GuiRecords, ::testing::ValuesIn(ovantis::test::engines()),
+                         ovantis::test::engineParamName);
