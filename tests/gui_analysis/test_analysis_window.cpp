@@ -321,6 +321,7 @@ TEST_P(AnalysisRoad, SavedAssessmentIsHandedToTheAnalysisWindowAndItsCoverPrinte
     composeFromTree(u"封面前言"_qs);
     EXPECT_EQ(w->frxPreview1()->pageCount(), 2);
     EXPECT_TRUE(pageText(*w->frxPreview1()->report(), 0).contains(u"赵六"_qs));
+    snap(main.get(), "sjfx_cover");
     expectSamePagesOnPaper(w, "cover");
 }
 
