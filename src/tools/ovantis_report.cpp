@@ -1,24 +1,41 @@
 // ovantis-report: the analysis of one assessment for scripting, support and batch work.
 //
 //   ovantis-report [--settings FILE] --bianh N [--qavo-id K] [--section NAME] --json
+//   ovantis-report [--settings FILE] [--reports DIR] --bianh N [--bianh M ...] [--qavo-id K]
+//                  [--section NAME] --pdf FILE
 //
 // Connects as the program does (settings file, default inifile.ini beside this program),
 // selects the assessment K of the person with record number N, or else the person's latest
-// assessment whatever its state, loads it as the data analysis window does, reopens the
-// datasets of the report section NAME (default "评估报告", the complete report) and prints the
-// 18 report datasets as one JSON object: dataset name -> array of rows, each row an object of
-// field name -> value.
+// assessment whatever its state, and loads it as the data analysis window does.
 //
-// Exit status: 0 done, 1 the database or the analysis failed or the person has no such
+// --json reopens the datasets of the report section NAME (default "评估报告", the complete
+// report) and prints the 18 report datasets as one JSON object: dataset name -> array of rows,
+// each row an object of field name -> value. One record number only.
+//
+// --pdf composes the section NAME (default "评估报告") as the composition dialog does, from the
+// templates in DIR (default the folder reports beside this program), and writes it as a PDF.
+// Several record numbers (--bianh repeated, or a comma list "A001,A002") write one file each;
+// --qavo-id then is not allowed (each person's latest assessment is used). FILE is
+//   - a file name when one record number is given;
+//   - a pattern when it contains {bianh}: replaced by the record number ("out/{bianh}.pdf");
+//   - otherwise, with several record numbers, a folder (made when missing) that receives
+//     <record number>.pdf for each.
+// Characters of a record number that do not belong in a file name become "_". Each file
+// written is printed on standard output; a person that fails is reported on standard error
+// and the others are still written.
+//
+// Exit status: 0 done, 1 the database or the analysis failed or a person has no such
 // assessment (the reason on standard error), 2 wrong arguments.
 
 #include "ReportData.h"
+#include "SectionComposer.h"
 #include "Settings.h"
 #include "TDM.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,8 +48,13 @@ using namespace ovantis;
 
 static int usage()
 {
-    std::fprintf(stderr, "usage: ovantis-report [--settings FILE] --bianh N [--qavo-id K] "
-                         "[--section NAME] --json\n");
+    std::fprintf(
+        stderr, "usage: ovantis-report [--settings FILE] --bianh N [--qavo-id K] "
+                "[--section NAME] --json\n"
+                "       ovantis-report [--settings FILE] [--reports DIR] --bianh N [--bianh M ...] "
+                "[--qavo-id K] [--section NAME] --pdf FILE\n"
+                "  --bianh may be repeated or a comma list (A001,A002); with several record\n"
+                "  numbers FILE is a pattern with {bianh} or a folder receiving <bianh>.pdf\n");
     return 2;
 }
 
@@ -68,70 +90,38 @@ static QJsonValue jsonOf(const QVariant& v)
     }
 }
 
-int main(int argc, char** argv)
+// The latest assessment of a person, or the given one; nothing with *error when there is none.
+static std::optional<qint64> findAssessment(TDM& dm, const QString& bh,
+                                            std::optional<qint64> qavoid, QString* error)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    QString settingsPath = ConnectionSettings::defaultPath(app.applicationDirPath());
-    QString bh, section = QStringLiteral("评估报告");
-    std::optional<qint64> qavoid;
-    bool json = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--settings") && hasValue) {
-            settingsPath = QFileInfo(args.at(++i)).absoluteFilePath();
-        } else if (a == QLatin1String("--bianh") && hasValue) {
-            bh = args.at(++i).trimmed();
-        } else if (a == QLatin1String("--qavo-id") && hasValue) {
-            bool ok = false;
-            qavoid = args.at(++i).trimmed().toLongLong(&ok);
-            if (!ok)
-                return usage();
-        } else if (a == QLatin1String("--section") && hasValue) {
-            section = args.at(++i);
-        } else if (a == QLatin1String("--json")) {
-            json = true;
-        } else {
-            return usage();
-        }
+    QSqlQuery q(dm.ADOConn());
+    if (qavoid) {
+        q.prepare(
+            QStringLiteral("select qavo_id from qavo_id where bianh=:bh and qavo_id=:qavoid"));
+        q.bindValue(QStringLiteral(":qavoid"), *qavoid);
+    } else {
+        q.prepare(
+            QStringLiteral("select qavo_id from qavo_id where bianh=:bh order by qavo_id desc"));
     }
-    if (bh.isEmpty() || !json)
-        return usage();
-    if (!ReportData::sectionNames().contains(section))
-        return fail(QStringLiteral("unknown section \"%1\"; sections: %2")
-                        .arg(section, ReportData::sectionNames().join(QStringLiteral(", "))));
+    q.bindValue(QStringLiteral(":bh"), bh);
+    if (!q.exec()) {
+        *error = QStringLiteral("cannot read the assessments: %1").arg(q.lastError().text());
+        return std::nullopt;
+    }
+    if (!q.next()) {
+        *error = qavoid
+                     ? QStringLiteral("record number %1 has no assessment %2").arg(bh).arg(*qavoid)
+                     : QStringLiteral("record number %1 has no assessment").arg(bh);
+        return std::nullopt;
+    }
+    return q.value(0).toLongLong();
+}
 
-    TDM dm(nullptr, QStringLiteral("ovantis-report"));
+static int printJson(TDM& dm, const QString& bh, qint64 qavoid, const QString& section)
+{
     QString error;
-    if (!dm.open(ConnectionSettings::load(settingsPath), &error))
-        return fail(QStringLiteral("cannot open the database: %1").arg(error));
-
-    {
-        QSqlQuery q(dm.ADOConn());
-        if (qavoid) {
-            q.prepare(
-                QStringLiteral("select qavo_id from qavo_id where bianh=:bh and qavo_id=:qavoid"));
-            q.bindValue(QStringLiteral(":qavoid"), *qavoid);
-        } else {
-            q.prepare(QStringLiteral(
-                "select qavo_id from qavo_id where bianh=:bh order by qavo_id desc"));
-        }
-        q.bindValue(QStringLiteral(":bh"), bh);
-        if (!q.exec())
-            return fail(
-                QStringLiteral("cannot read the assessments: %1").arg(q.lastError().text()));
-        if (!q.next()) {
-            if (qavoid)
-                return fail(
-                    QStringLiteral("record number %1 has no assessment %2").arg(bh).arg(*qavoid));
-            return fail(QStringLiteral("record number %1 has no assessment").arg(bh));
-        }
-        qavoid = q.value(0).toLongLong();
-    }
-
     ReportData data(dm);
-    if (!data.LoadAssessment(bh, *qavoid, &error) || !data.reopenSection(section, &error))
+    if (!data.LoadAssessment(bh, qavoid, &error) || !data.reopenSection(section, &error))
         return fail(QStringLiteral("the analysis failed: %1").arg(error));
     const auto datasets = data.reportDatasets(&error);
     if (!datasets)
@@ -151,4 +141,118 @@ int main(int argc, char** argv)
     const QByteArray text = QJsonDocument(out).toJson(QJsonDocument::Indented);
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     return 0;
+}
+
+// A record number as part of a file name: only letters, digits, '-', '_' and '.' are kept, and
+// no name of only dots.
+static QString fileNamePart(const QString& bh)
+{
+    QString out;
+    for (const QChar c : bh)
+        out += c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' ? c : QChar(u'_');
+    if (out.isEmpty() || out.count(u'.') == out.size())
+        out.replace(u'.', u'_').prepend(u'_');
+    return out;
+}
+
+static QString pdfPath(const QString& target, const QString& bh, bool several)
+{
+    if (target.contains(QLatin1String("{bianh}"))) {
+        QString path = target;
+        return path.replace(QLatin1String("{bianh}"), fileNamePart(bh));
+    }
+    if (!several)
+        return target;
+    return QDir(target).filePath(fileNamePart(bh) + QStringLiteral(".pdf"));
+}
+
+int main(int argc, char** argv)
+{
+    // PDF output lays out text with the report fonts: a GUI application without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    QString settingsPath = ConnectionSettings::defaultPath(app.applicationDirPath());
+    QString reportsDir = QDir(app.applicationDirPath()).filePath(QStringLiteral("reports"));
+    QString section = QStringLiteral("评估报告"), pdf;
+    QStringList bhs;
+    std::optional<qint64> qavoid;
+    bool json = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--settings") && hasValue) {
+            settingsPath = QFileInfo(args.at(++i)).absoluteFilePath();
+        } else if (a == QLatin1String("--reports") && hasValue) {
+            reportsDir = QFileInfo(args.at(++i)).absoluteFilePath();
+        } else if (a == QLatin1String("--bianh") && hasValue) {
+            for (const QString& b : args.at(++i).split(u','))
+                if (!b.trimmed().isEmpty() && !bhs.contains(b.trimmed()))
+                    bhs << b.trimmed();
+        } else if (a == QLatin1String("--qavo-id") && hasValue) {
+            bool ok = false;
+            qavoid = args.at(++i).trimmed().toLongLong(&ok);
+            if (!ok)
+                return usage();
+        } else if (a == QLatin1String("--section") && hasValue) {
+            section = args.at(++i);
+        } else if (a == QLatin1String("--json")) {
+            json = true;
+        } else if (a == QLatin1String("--pdf") && hasValue) {
+            pdf = args.at(++i);
+        } else {
+            return usage();
+        }
+    }
+    if (bhs.isEmpty() || json == !pdf.isEmpty() || (json && bhs.size() > 1) ||
+        (qavoid && bhs.size() > 1) || (!pdf.isEmpty() && pdf.trimmed().isEmpty()))
+        return usage();
+    if (!ReportData::sectionNames().contains(section))
+        return fail(QStringLiteral("unknown section \"%1\"; sections: %2")
+                        .arg(section, ReportData::sectionNames().join(QStringLiteral(", "))));
+
+    TDM dm(nullptr, QStringLiteral("ovantis-report"));
+    QString error;
+    if (!dm.open(ConnectionSettings::load(settingsPath), &error))
+        return fail(QStringLiteral("cannot open the database: %1").arg(error));
+
+    if (json) {
+        const auto id = findAssessment(dm, bhs.first(), qavoid, &error);
+        return id ? printJson(dm, bhs.first(), *id, section) : fail(error);
+    }
+
+    const bool several = bhs.size() > 1;
+    if (several && !pdf.contains(QLatin1String("{bianh}")) && !QDir().mkpath(pdf))
+        return fail(QStringLiteral("cannot make the folder %1").arg(pdf));
+    int status = 0;
+    for (const QString& bh : bhs) {
+        const auto id = findAssessment(dm, bh, qavoid, &error);
+        if (!id) {
+            status = fail(error);
+            continue;
+        }
+        const auto composed =
+            report::composeSection(dm.connectionName(), reportsDir, bh, *id, section);
+        if (!composed.report) {
+            status = fail(QStringLiteral("record number %1: %2").arg(bh, composed.error));
+            continue;
+        }
+        for (const QString& w : composed.warnings)
+            std::fprintf(stderr, "ovantis-report: record number %s: %s\n", bh.toUtf8().constData(),
+                         w.toUtf8().constData());
+        if (composed.report->pageCount() == 0) {
+            status =
+                fail(QStringLiteral("record number %1: the section \"%2\" has no template in %3")
+                         .arg(bh, section, reportsDir));
+            continue;
+        }
+        const QString path = pdfPath(pdf, bh, several);
+        if (!composed.report->writePdf(path, &error)) {
+            status = fail(QStringLiteral("cannot write %1: %2").arg(path, error));
+            continue;
+        }
+        std::printf("%s\n", QFileInfo(path).absoluteFilePath().toUtf8().constData());
+    }
+    return status;
 }

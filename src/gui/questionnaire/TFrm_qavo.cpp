@@ -453,8 +453,11 @@ void TFrm_qavo::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        // Maximized once the document area has finished placing the new sub-window.
         sub->showMaximized();
+        QMetaObject::invokeMethod(sub, &QWidget::showMaximized, Qt::QueuedConnection);
+    }
     m_pages->setCurrentIndex(0);
     AppState& state = appState();
     const QString pending = state.pendingRecordNumber.trimmed();

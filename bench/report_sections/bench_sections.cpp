@@ -1,0 +1,392 @@
+// The complete assessment report (24 pages of the shipped templates) of one realistic assessment
+// written as PDF by `ovantis-report --pdf`, side by side with wkhtmltopdf on the equivalent HTML
+// document: every page of the same prepared report as HTML (each text line, box, rule, the
+// cover picture and the bar charts as inline SVG at their places). Both run as the separate
+// programs they are and are timed as wall-clock time of one complete document.
+//
+//   bench/run-sections-bench      (builds, installs wkhtmltopdf, prints both medians and ratio)
+
+#include "Connection.h"
+#include "SectionComposer.h"
+#include "Settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace ovantis::report;
+
+namespace {
+
+const QString kProgramDir = QStringLiteral(OVANTIS_PROGRAM_DIR);
+const QString kReports = QStringLiteral(OVANTIS_SOURCE_DIR "/reports");
+
+QByteArray coverJpeg()
+{
+    QImage image(1240, 1754, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, image.height());
+    g.setColorAt(0, QColor(0xe6, 0xf0, 0xfa));
+    g.setColorAt(1, QColor(0x7a, 0xa6, 0xd6));
+    p.fillRect(image.rect(), g);
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 6; ++i)
+        p.drawEllipse(QPointF(200 + i * 180, 1400 - i * 60), 260 - i * 20, 260 - i * 20);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+bool insert(QSqlDatabase& db, const QString& table, const QVariantMap& values)
+{
+    QStringList columns, holders;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        columns << it.key();
+        holders << u':' + it.key();
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(table, columns.join(u','), holders.join(u',')));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.bindValue(u':' + it.key(), it.value());
+    if (!q.exec())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(table), qPrintable(q.lastError().text()));
+    return q.isActive();
+}
+
+// A SQLite database made by ovantis-db with one man of 45 fully answered, a named centre and a
+// stored cover picture.
+bool makeDatabase(const QString& dir)
+{
+    QFile ini(dir + QStringLiteral("/inifile.ini"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write("[data]\nserver_name=\ndatabase_name=dwe_qavo\nUser ID=\nPassword=\ndriver=sqlite\n");
+    ini.close();
+    QProcess create;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OVANTIS_ADMIN_PASSWORD"), QStringLiteral("bench-pass"));
+    create.setProcessEnvironment(env);
+    create.start(kProgramDir + QStringLiteral("/ovantis-db"),
+                 {QStringLiteral("create"), QStringLiteral("--settings"), ini.fileName()});
+    if (!create.waitForFinished(60000) || create.exitCode() != 0)
+        return false;
+
+    bool ok = true;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(dir + QStringLiteral("/Data/dwe_qavo.db"));
+        if (!db.open())
+            return false;
+        const QString bh = QStringLiteral("A001");
+        const QVariantMap key{{"bianh", bh}, {"qavo_id", 1}};
+        auto with = [&](QVariantMap m) {
+            m.insert(key);
+            return m;
+        };
+        ok = insert(db, QStringLiteral("qavo_jbxx"),
+                    {{"bianh", bh},
+                     {"xingm", "张三"},
+                     {"xingb", "男"},
+                     {"zunc", "先生"},
+                     {"nianl", 45},
+                     {"zhiy", "干部"},
+                     {"gongzdw", "某单位"},
+                     {"lurrq", "2026-03-05 09:30:00"}}) &&
+             insert(db, QStringLiteral("qavo_id"), with({{"zhuangt", "评估"}})) &&
+             insert(db, QStringLiteral("qavo_mqzk"),
+                    with({{"gaoxy", "高血压"}, {"jiazs_nzz", "父"}, {"guanxb", "0"}})) &&
+             insert(db, QStringLiteral("qavo_ssyy"),
+                    with({{"zufsbl", "主食为辅"},
+                          {"douzpsrl", "偶尔吃"},
+                          {"naizpsrl", "不吃"},
+                          {"meitsc", "100-200克"},
+                          {"meitsg", "≤100克"},
+                          {"meitjd", "2个"},
+                          {"meitzyr", "200-350克"},
+                          {"meityxb", "<50克"},
+                          {"meitjye", "200-500克"},
+                          {"meitgr", "≤50克"},
+                          {"meitjl", "不吃"},
+                          {"meitbj", "100-250克"},
+                          {"meitgj", "≤100克"},
+                          {"meitzwy", ">50克"},
+                          {"meitsy", "6-12克"},
+                          {"meitjcfp", "偶尔吃早餐"}})) &&
+             insert(db, QStringLiteral("qavo_ydfs"),
+                    with({{"meizgzts", "5"},
+                          {"chuxfs", "乘车或驾车"},
+                          {"zuozsj", "4-6小时"},
+                          {"duanlfs", "散步,一般家务,乘车"},
+                          {"duanlcs", "≤2次"},
+                          {"duanlsj", "5-15分钟"},
+                          {"yundjg", "一般"}})) &&
+             insert(db, QStringLiteral("qavo_shfs"),
+                    with({{"shifxy", "是"},
+                          {"xiyzs", "20支以上"},
+                          {"shifyj", "是"},
+                          {"meirjl", "100"}})) &&
+             insert(db, QStringLiteral("qavo_tgjc"),
+                    with({{"sheng", 1.72},
+                          {"tiz", 80},
+                          {"tizzs", 27.04},
+                          {"yaow", 92},
+                          {"shousy", 140},
+                          {"shuzy", 90},
+                          {"zongdgc", 6.2},
+                          {"ganysz", 2.1},
+                          {"gaomdzdb", 1.0},
+                          {"dimdzdb", 3.5},
+                          {"kongfxt", 5.8},
+                          {"canhexsxt", 7.0},
+                          {"xuens", "380"},
+                          {"zhifg_bc", "轻度"}})) &&
+             insert(db, QStringLiteral("sys_bgfm"), {{"tup_id", 1}, {"beijtp", coverJpeg()}});
+        QSqlQuery q(db);
+        ok = ok &&
+             q.exec(QStringLiteral("update qavo_pgzx set danwmc='北京健康评估中心', "
+                                   "dizl='北京市海淀区学院路38号', beiz='咨询电话 010-62345678'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    return ok;
+}
+
+QString css(const QColor& c)
+{
+    return c.isValid() && c.alpha() > 0 ? c.name() : QStringLiteral("transparent");
+}
+
+QString mm(double v)
+{
+    return QString::number(v, 'f', 2) + QStringLiteral("mm");
+}
+
+// The prepared pages as one HTML document of absolutely placed items, A4 pages without margins.
+QString htmlOf(const Report& report, const QString& dir)
+{
+    QString h = QStringLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+        "body{margin:0} .page{position:relative;width:210mm;height:297mm;overflow:hidden;"
+        "page-break-after:always} .page div,.page img,.page svg{position:absolute} "
+        ".t{white-space:pre;line-height:1}</style></head><body>\n");
+    int images = 0;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        h += QStringLiteral("<div class=\"page\">\n");
+        for (const DisplayItem& d : report.page(i).items) {
+            const QRectF r = d.rect;
+            const QString box = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
+                                    .arg(mm(r.x()), mm(r.y()), mm(r.width()), mm(r.height()));
+            switch (d.kind) {
+            case DisplayItem::Kind::Text: {
+                if (d.fill.isValid() || d.borderPt > 0)
+                    h += QStringLiteral("<div style=\"%1background:%2;border:%3pt solid %4;"
+                                        "box-sizing:border-box\"></div>\n")
+                             .arg(box, css(d.fill))
+                             .arg(d.borderPt)
+                             .arg(css(d.borderColor));
+                const QFontMetricsF fm(d.font);
+                const double ascentMm = fm.ascent() / LayoutUnitsPerMm;
+                const double sizeMm = d.font.pixelSize() / LayoutUnitsPerMm;
+                for (const TextLine& line : d.lines)
+                    h += QStringLiteral("<div class=\"t\" style=\"left:%1;top:%2;font-family:'%3';"
+                                        "font-size:%4;font-weight:%5;color:%6\">%7</div>\n")
+                             .arg(mm(line.baseline.x() / LayoutUnitsPerMm),
+                                  mm(line.baseline.y() / LayoutUnitsPerMm - ascentMm),
+                                  d.font.family(), mm(sizeMm),
+                                  d.font.bold() ? QStringLiteral("bold") : QStringLiteral("normal"),
+                                  css(d.color), line.text.toHtmlEscaped());
+                break;
+            }
+            case DisplayItem::Kind::Rect:
+                h += QStringLiteral("<div style=\"%1background:%2;border:%3pt solid %4;"
+                                    "border-radius:%5;box-sizing:border-box\"></div>\n")
+                         .arg(box, css(d.fill))
+                         .arg(d.penPt)
+                         .arg(css(d.penColor), mm(d.radiusMm));
+                break;
+            case DisplayItem::Kind::Line:
+                h += QStringLiteral("<svg style=\"left:0;top:0\" width=\"210mm\" height=\"297mm\" "
+                                    "viewBox=\"0 0 210 297\"><line x1=\"%1\" y1=\"%2\" x2=\"%3\" "
+                                    "y2=\"%4\" stroke=\"%5\" stroke-width=\"%6\"/></svg>\n")
+                         .arg(d.lineMm.x1())
+                         .arg(d.lineMm.y1())
+                         .arg(d.lineMm.x2())
+                         .arg(d.lineMm.y2())
+                         .arg(css(d.penColor))
+                         .arg(d.penPt * 25.4 / 72);
+                break;
+            case DisplayItem::Kind::Image: {
+                const QString file = QStringLiteral("image%1.jpg").arg(images++);
+                d.image.save(dir + u'/' + file, "JPEG", 85);
+                h += QStringLiteral("<img src=\"%1\" style=\"%2\">\n").arg(file, box);
+                break;
+            }
+            case DisplayItem::Kind::Chart: {
+                const ChartData& c = *d.chart;
+                QString svg = QStringLiteral("<svg style=\"%1\" viewBox=\"0 0 %2 %3\">")
+                                  .arg(box)
+                                  .arg(r.width())
+                                  .arg(r.height());
+                const double plotH = r.height() - 12,
+                             n = double(std::max<size_t>(1, c.bars.size()));
+                const double span = c.axisMax - c.axisMin;
+                for (size_t b = 0; b < c.bars.size(); ++b) {
+                    const double x = 12 + (r.width() - 14) * b / n, w = (r.width() - 14) / n * 0.6;
+                    const double bh = span > 0 ? plotH * (c.bars[b].value - c.axisMin) / span : 0;
+                    svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" "
+                                          "fill=\"%5\"/><text x=\"%6\" y=\"%7\" font-size=\"3\">%8"
+                                          "</text>")
+                               .arg(x)
+                               .arg(4 + plotH - bh)
+                               .arg(w)
+                               .arg(bh)
+                               .arg(css(c.bars[b].color))
+                               .arg(x)
+                               .arg(r.height() - 3)
+                               .arg(c.bars[b].label.toHtmlEscaped());
+                }
+                h += svg + QStringLiteral("</svg>\n");
+                break;
+            }
+            }
+        }
+        h += QStringLiteral("</div>\n");
+    }
+    return h + QStringLiteral("</body></html>\n");
+}
+
+struct Setup
+{
+    QTemporaryDir dir;
+    QString ini, html, error;
+    int pages = 0;
+};
+
+Setup& setup()
+{
+    static Setup s = [] {
+        Setup s;
+        if (!makeDatabase(s.dir.path())) {
+            s.error = QStringLiteral("the database could not be made");
+            return s;
+        }
+        s.ini = s.dir.filePath(QStringLiteral("inifile.ini"));
+        // the same report, prepared in this process, for the HTML document
+        {
+            QString error;
+            if (!ovantis::openConnection(ovantis::ConnectionSettings::load(s.ini),
+                                         QStringLiteral("bench"), &error)) {
+                s.error = error;
+                return s;
+            }
+            const auto composed =
+                composeSection(QStringLiteral("bench"), kReports, QStringLiteral("A001"), 1,
+                               QStringLiteral("评估报告"));
+            if (!composed.report) {
+                s.error = composed.error;
+            } else {
+                s.pages = composed.report->pageCount();
+                s.html = s.dir.filePath(QStringLiteral("report.html"));
+                QFile f(s.html);
+                f.open(QIODevice::WriteOnly);
+                f.write(htmlOf(*composed.report, s.dir.path()).toUtf8());
+            }
+            QSqlDatabase::database(QStringLiteral("bench"), false).close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+        return s;
+    }();
+    return s;
+}
+
+bool runProgram(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void BM_OvantisReportPdfCommand(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    const QString out = s.dir.filePath(QStringLiteral("ovantis.pdf"));
+    const QStringList args{QStringLiteral("--settings"), s.ini,
+                           QStringLiteral("--reports"),  kReports,
+                           QStringLiteral("--bianh"),    QStringLiteral("A001"),
+                           QStringLiteral("--pdf"),      out};
+    for (auto _ : state)
+        if (!runProgram(kProgramDir + QStringLiteral("/ovantis-report"), args)) {
+            state.SkipWithError("ovantis-report failed");
+            return;
+        }
+    state.counters["pages"] = s.pages;
+    state.counters["pdf_KiB"] = double(QFileInfo(out).size()) / 1024.0;
+}
+
+void BM_WkhtmltopdfSectionsHtml(benchmark::State& state)
+{
+    Setup& s = setup();
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("wkhtmltopdf"));
+    if (!s.error.isEmpty() || program.isEmpty()) {
+        state.SkipWithError(s.error.isEmpty() ? "wkhtmltopdf is not installed"
+                                              : s.error.toStdString().c_str());
+        return;
+    }
+    const QString out = s.dir.filePath(QStringLiteral("wkhtmltopdf.pdf"));
+    const QStringList args{QStringLiteral("--quiet"),
+                           QStringLiteral("--enable-local-file-access"),
+                           QStringLiteral("--page-size"),
+                           QStringLiteral("A4"),
+                           QStringLiteral("-T"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-B"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-L"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-R"),
+                           QStringLiteral("0"),
+                           s.html,
+                           out};
+    for (auto _ : state)
+        if (!runProgram(program, args)) {
+            state.SkipWithError("wkhtmltopdf failed");
+            return;
+        }
+    state.counters["pdf_KiB"] = double(QFileInfo(out).size()) / 1024.0;
+    if (qEnvironmentVariableIsSet("OVANTIS_BENCH_KEEP"))
+        for (const char* name : {"ovantis.pdf", "wkhtmltopdf.pdf", "report.html"})
+            QFile::copy(s.dir.filePath(QLatin1String(name)),
+                        qEnvironmentVariable("OVANTIS_BENCH_KEEP") + u'/' + QLatin1String(name));
+}
+
+} // namespace
+
+BENCHMARK(BM_OvantisReportPdfCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WkhtmltopdfSectionsHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

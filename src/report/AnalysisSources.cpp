@@ -1,0 +1,20 @@
+#include "AnalysisSources.h"
+
+#include "ReportData.h"
+
+namespace ovantis::report {
+
+bool registerAnalysisSources(ReportData& data, DataRegistry& registry, QString* error)
+{
+    const auto tables = data.reportDatasets(error);
+    if (!tables)
+        return false;
+    for (const ReportTable& t : *tables) {
+        auto source = std::make_shared<DataSource>(t.name);
+        source->setTable(t.fields, t.rows);
+        registry.add(std::move(source));
+    }
+    return true;
+}
+
+} // namespace ovantis::report

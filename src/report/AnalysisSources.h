@@ -1,0 +1,20 @@
+#pragma once
+// The assessment's analysis results as report data sources: the 18 datasets of ReportData under
+// the names the templates use (frxDB_jbxx ... frxDBD_shfs_wxys).
+
+#include "DataSource.h"
+
+#include <QString>
+
+namespace ovantis {
+class ReportData;
+}
+
+namespace ovantis::report {
+
+// Works out every report dataset of data (opening closed ones, rerunning the two that the report
+// recomputes at every preparation) and adds or replaces them in registry. False with *error when
+// a computation fails; the registry then keeps what it had.
+bool registerAnalysisSources(ReportData& data, DataRegistry& registry, QString* error);
+
+} // namespace ovantis::report

@@ -1,0 +1,66 @@
+#pragma once
+// Composes one section of the assessment report the way the composition dialog does:
+//
+//   1. start from an empty report;
+//   2. reopen the section's result datasets in their order (ReportData::reopenSection), then
+//      load the section's template file from the reports folder (after frame.xml, the page
+//      frame that the section pages share);
+//   3. for "封面前言" and "评估报告": put the stored cover JPEG (sys_bgfm.beijtp) into the
+//      picture object "pic_fm", or hide that object when nothing is stored;
+//   4. reload the assessment (ReportData::LoadAssessment) and prepare the pages.
+//
+// A missing template file or a caption that is no section is no error: the report stays empty
+// (no pages). A template that cannot be read, or a failing statement, gives an error text.
+//
+//   // with the data module the analysis window already keeps (assessment loaded):
+//   ovantis::report::Report report;
+//   QString error;
+//   if (!ovantis::report::composeSection(report, data, connectionName, reportsDir, bh, qavoid,
+//                                        section, &error, progress))
+//       show(error);
+//
+//   // or self-contained, on a database connection of that name:
+//   auto composed = ovantis::report::composeSection(connectionName, reportsDir, bh, qavoid,
+//                                                   QStringLiteral("评估报告"));
+//   if (!composed.report) show(composed.error); else composed.report->writePdf(path);
+
+#include "Report.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace ovantis {
+class ReportData;
+}
+
+namespace ovantis::report {
+
+// The template file of a section caption ("高血压" -> "gxy.xml"); empty for an unknown caption.
+QString sectionTemplateFile(const QString& section);
+
+// The section composed into report (cleared first) from data, whose assessment bh/qavoid is
+// expected to be loaded already (the reopened datasets read it). False with *error when a
+// statement or the template fails; report may then hold a template but no pages. Warnings of
+// the preparation and a stored cover that is no readable JPEG (the cover is then shown without
+// it) are in report.warnings() / *warnings.
+bool composeSection(Report& report, ReportData& data, const QString& connectionName,
+                    const QString& reportsDir, const QString& bh, qint64 qavoid,
+                    const QString& section, QString* error, const ProgressCallback& progress = {},
+                    QStringList* warnings = nullptr);
+
+struct ComposedSection
+{
+    std::unique_ptr<Report> report; // null when composing failed
+    QString error;                  // why it failed
+    QStringList warnings;           // cover picture and preparation warnings
+};
+
+// Self-contained form: loads the assessment into a fresh data module on the connection, then
+// composes as above.
+ComposedSection composeSection(const QString& connectionName, const QString& reportsDir,
+                               const QString& bh, qint64 qavoid, const QString& section,
+                               const ProgressCallback& progress = {});
+
+} // namespace ovantis::report
