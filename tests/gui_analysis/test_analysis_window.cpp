@@ -8,7 +8,7 @@
 #include "Jpeg.h"
 #include "Report.h"
 #include "ReportData.h"
-#include "analysis/SectionComposition.h"
+#include "SectionComposer.h"
 #include "analysis/TFrm_sjfxts.h"
 #include "questionnaire/TFrm_qavo.h"
 #include "widgets/FileDialog.h"
@@ -214,21 +214,21 @@ TEST_P(AnalysisWindow, CompositionDialogComposesTheCoverWithOrWithoutPicture)
     settle();
     EXPECT_FALSE(preview->hasPages());
 
-    // A template that cannot be read is reported and the dialog stays open.
+    // A template that cannot be read is reported (the dialog closes as after every attempt).
     QTemporaryDir broken;
+    ASSERT_TRUE(QFile::copy(QDir(fixtureReports()).filePath("frame.xml"),
+                            QDir(broken.path()).filePath("frame.xml")));
     QFile f(QDir(broken.path()).filePath("fpqy.xml"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<report><page><nonsense/></page>");
     f.close();
     TFrm_sjfx::setReportsFolder(broken.path());
     gui::MessageBox::clearShown();
-    composeFromTree(u"封面前言"_qs, [](QWidget* d) {
-        click(d, "Myspb_qd");
-        EXPECT_TRUE(d->isVisible());
-        ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
-        EXPECT_TRUE(gui::MessageBox::shown()[0].text.contains("fpqy.xml"));
-        click(d, "Myspb_gb");
-    });
+    composeFromTree(u"封面前言"_qs);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
+    EXPECT_TRUE(gui::MessageBox::shown()[0].text.contains("fpqy.xml"));
+    EXPECT_EQ(gui::MessageBox::shown()[0].icon, gui::MessageBox::Icon::Error);
     EXPECT_FALSE(preview->hasPages());
 }
 
@@ -329,7 +329,7 @@ TEST_P(AnalysisRoad, EverySectionComposedWithTheShippedTemplates)
 {
     const QString reports = shippedReports();
     for (const QString& section : ReportData::sectionNames())
-        if (!QFile::exists(QDir(reports).filePath(sectionTemplateFile(section))))
+        if (!QFile::exists(QDir(reports).filePath(report::sectionTemplateFile(section))))
             GTEST_SKIP() << "the section templates are not in reports/ yet";
     TFrm_sjfx::setReportsFolder(reports);
     TFrm_sjfx* w = assessAndHandOver("R2");

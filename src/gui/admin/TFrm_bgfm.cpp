@@ -56,14 +56,12 @@ TFrm_bgfm::TFrm_bgfm(QWidget* parent)
     gp.setColor(QPalette::WindowText, Qt::blue);
     group->setPalette(gp);
     group->setGeometry(12, 8, 537, 262);
-    QFont plain = font();
 
-    m_chosenBox = pictureBox(group, "Image_xz", QRect(20, 32, 123, 107));
-    auto* choose = new TMyspeedbutton(QStringLiteral("&S 选择图片..."), group);
+    m_chosenBox = pictureBox(this, "Image_xz", QRect(32, 40, 123, 107));
+    auto* choose = new TMyspeedbutton(QStringLiteral("&S 选择图片..."), this);
     choose->setObjectName(QStringLiteral("Myspb_xz"));
-    choose->setFont(plain);
-    choose->setGeometry(170, 40, 130, 30);
-    auto* hint = new QLabel(QStringLiteral("注：封面图片大小为：　21×29cm左右为佳"), group);
+    choose->setGeometry(182, 48, 130, 30);
+    auto* hint = new QLabel(QStringLiteral("注：封面图片大小为：　21×29cm左右为佳"), this);
     hint->setObjectName(QStringLiteral("Lab_ts"));
     QFont hf(QStringLiteral("宋体"));
     hf.setPixelSize(14);
@@ -72,17 +70,15 @@ TFrm_bgfm::TFrm_bgfm(QWidget* parent)
     QPalette hp = hint->palette();
     hp.setColor(QPalette::WindowText, Qt::blue);
     hint->setPalette(hp);
-    hint->setGeometry(170, 80, 160, 50);
-    auto* save = new TMyspeedbutton(QStringLiteral("&Q 保存"), group);
+    hint->setGeometry(182, 88, 160, 50);
+    auto* save = new TMyspeedbutton(QStringLiteral("&Q 保存"), this);
     save->setObjectName(QStringLiteral("Myspb_bc"));
-    save->setFont(plain);
-    save->setGeometry(31, 150, 100, 30);
+    save->setGeometry(43, 158, 100, 30);
 
-    m_previewBox = pictureBox(group, "Image_yl", QRect(380, 32, 123, 157));
-    auto* preview = new TMyspeedbutton(QStringLiteral("&L 预览封面"), group);
+    m_previewBox = pictureBox(this, "Image_yl", QRect(392, 40, 123, 157));
+    auto* preview = new TMyspeedbutton(QStringLiteral("&L 预览封面"), this);
     preview->setObjectName(QStringLiteral("Myspb_yl"));
-    preview->setFont(plain);
-    preview->setGeometry(391, 202, 100, 30);
+    preview->setGeometry(403, 210, 100, 30);
 
     auto* close = new TMyspeedbutton(QStringLiteral("&C 关闭"), this);
     close->setObjectName(QStringLiteral("Myspb_gb"));

@@ -49,15 +49,15 @@ TFrm_pgzx::TFrm_pgzx(QWidget* parent)
     QFont editFont(QStringLiteral("宋体"));
     editFont.setPixelSize(15);
     auto row = [&](const QString& caption, const char* name, int y) {
-        auto* label = new QLabel(caption, group);
+        auto* label = new QLabel(caption, this);
         QFont lf = font();
         lf.setBold(true);
         label->setFont(lf);
-        label->setGeometry(16, y, 80, 26);
-        auto* edit = new QLineEdit(group);
+        label->setGeometry(28, y + 8, 80, 26);
+        auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setFont(editFont);
-        edit->setGeometry(100, y, 315, 26);
+        edit->setGeometry(112, y + 8, 315, 26);
         label->setBuddy(edit);
         return edit;
     };

@@ -123,7 +123,7 @@ TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分
     connect(m_close, &QPushButton::clicked, this, &DocumentWindow::closeDocument);
     connect(m_bianh, &QLineEdit::textChanged, this, &TFrm_sjfx::numberChanged);
     connect(m_lspg, &QCheckBox::toggled, this, &TFrm_sjfx::historyToggled);
-    connect(m_preview, &ReportPreview::preparationProgress, this, &TFrm_sjfx::preparationProgress);
+    connect(m_preview, &ReportPreview::preparationProgress, this, &TFrm_sjfx::reportProgress);
     resize(900, 640);
 }
 
@@ -314,7 +314,7 @@ void TFrm_sjfx::takeAssessment(const QString& bh, qint64 qavoid, const QString& 
     showPersonPanel();
 }
 
-void TFrm_sjfx::preparationProgress(int value, int maximum)
+void TFrm_sjfx::reportProgress(int value, int maximum)
 {
     m_progress->setVisible(true);
     m_progress->setRange(0, maximum);

@@ -70,6 +70,9 @@ public:
     QProgressBar* progressBar() const { return m_progress; }
     ReportData& reportData();
 
+    // Follows the preparation of the report: the progress bar shows while pages are made.
+    void reportProgress(int value, int maximum);
+
     // The history list while it is open.
     TFrm_sjfxts* historyList() const;
     void openHistoryList();
@@ -92,7 +95,6 @@ private:
     void numberChanged();
     void historyToggled(bool checked);
     void showPersonPanel();
-    void preparationProgress(int value, int maximum);
 
     qint64 m_assessmentNo = 0;
     bool m_quietNumber = false;

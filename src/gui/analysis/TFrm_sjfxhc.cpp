@@ -1,7 +1,7 @@
 #include "TFrm_sjfxhc.h"
 
 #include "Report.h"
-#include "SectionComposition.h"
+#include "SectionComposer.h"
 #include "TDM.h"
 #include "TFrm_sjfx.h"
 #include "widgets/DocumentWindow.h"
@@ -78,22 +78,15 @@ void TFrm_sjfxhc::Myspb_qdClick()
     ReportPreview* preview = analysis->frxPreview1();
     const std::shared_ptr<report::Report> report = analysis->frxReport1();
     preview->clear();
-    report::DataRegistry data;
-    const Composition c = composeSection(analysis->reportData(), *report, data, dm->ADOConn(),
-                                         moduleName(), analysis->recordNumber(),
-                                         analysis->AssessmentNo(), TFrm_sjfx::reportsFolder());
-    switch (c.outcome) {
-    case Composition::Outcome::TemplateError:
-        // A damaged template is reported; the dialog stays open.
-        MessageBox::error(this, QStringLiteral("出错提示"), c.error);
-        return;
-    case Composition::Outcome::Failed:
-        MessageBox::error(this, QStringLiteral("出错提示"), c.error);
-        break;
-    case Composition::Outcome::Ready:
-        preview->prepareAndShow(report, data);
-        break;
-    }
+    QString error;
+    const bool composed = report::composeSection(
+        *report, analysis->reportData(), dm->connectionName(), TFrm_sjfx::reportsFolder(),
+        analysis->recordNumber(), analysis->AssessmentNo(), moduleName(), &error,
+        [analysis](int done, int total, int) { analysis->reportProgress(done, total); });
+    if (composed)
+        preview->showReport(report);
+    else
+        MessageBox::error(this, QStringLiteral("出错提示"), error);
     accept();
 }
 
