@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -290,6 +291,9 @@ protected:
         EXPECT_TRUE(child<QWidget>(w, "Pnl_jbxx")->isVisible());
         EXPECT_EQ(child<QLabel>(w, "DBTxt_xm")->text(), u"赵六"_qs);
         EXPECT_EQ(main->navigationMode(), int(gui::TFrm_main::Analysis));
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(sub->isMaximized());
     }
 
     // Printing to a PDF printer and the PDF button give the previewed pages.

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -196,6 +197,11 @@ void TFrm_sjfx::showEvent(QShowEvent* event)
     DocumentWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            // Maximised once the document area has finished placing the new sub-window.
+            sub->showMaximized();
+            QMetaObject::invokeMethod(sub, &QWidget::showMaximized, Qt::QueuedConnection);
+        }
         // No assessment yet: sections cannot be chosen.
         setTreeEnabled(false);
         m_bianh->setFocus();

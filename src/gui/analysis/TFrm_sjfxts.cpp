@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ovantis::gui {
 
 TFrm_sjfxts::TFrm_sjfxts(TFrm_sjfx* analysis, QWidget* parent)
@@ -67,8 +69,12 @@ TFrm_sjfxts::TFrm_sjfxts(TFrm_sjfx* analysis, QWidget* parent)
 void TFrm_sjfxts::refresh(const QString& bh)
 {
     QString error;
-    const QList<QSqlRecord> rows =
-        records::QuestionnaireData::instance().assessments(bh, false, &error);
+    QList<QSqlRecord> rows = records::QuestionnaireData::instance().assessments(bh, false, &error);
+    // Oldest first, whatever order the database returns them in.
+    std::stable_sort(rows.begin(), rows.end(), [](const QSqlRecord& a, const QSqlRecord& b) {
+        return a.value(QStringLiteral("qavo_id")).toLongLong() <
+               b.value(QStringLiteral("qavo_id")).toLongLong();
+    });
     if (!error.isEmpty())
         MessageBox::error(this, QStringLiteral("出错提示"), error);
     m_grid->setRowCount(0);
