@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProgressBar>
@@ -294,6 +295,7 @@ protected:
         auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         ASSERT_NE(sub, nullptr);
         EXPECT_TRUE(sub->isMaximized());
+        EXPECT_EQ(sub->size(), main->mdiArea()->viewport()->size());
     }
 
     // Printing to a PDF printer and the PDF button give the previewed pages.

@@ -198,8 +198,8 @@ void TFrm_sjfx::showEvent(QShowEvent* event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            // Maximised once the document area has finished placing the new sub-window.
-            sub->showMaximized();
+            // Maximised once the document area has finished placing and sizing the new
+            // sub-window (maximising it now would be undone by that sizing).
             QMetaObject::invokeMethod(sub, &QWidget::showMaximized, Qt::QueuedConnection);
         }
         // No assessment yet: sections cannot be chosen.
