@@ -10,6 +10,9 @@
 #include "records/TFrm_scda.h"
 #include "records/TFrm_xgda.h"
 #include "widgets/FileDialog.h"
+#include "widgets/ReportPreview.h"
+
+#include "DataSource.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -225,9 +228,29 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), u"编号"_qs);
     snap(main.get(), "llda_browse");
+    // The person list report over the listed rows, in the preview.
+    const auto source = browse->personListSource();
+    EXPECT_EQ(source->rowCount(), 1);
+    EXPECT_EQ(source->fields().size(), 16);
+    EXPECT_EQ(source->value(0, "xingm").toString(), u"周九"_qs);
+    EXPECT_TRUE(source->value(0, "lurrq").toDateTime().isValid());
+    TFrm_llda::setReportsFolder(QStringLiteral(OVANTIS_SOURCE_DIR "/reports"));
     gui::MessageBox::clearShown();
+    bool previewed = false;
+    onNextModal([&](QWidget* dialog) {
+        auto* preview = dialog->findChild<ReportPreview*>("frxPreview");
+        ASSERT_NE(preview, nullptr);
+        EXPECT_GE(preview->pageCount(), 1);
+        EXPECT_TRUE(preview->report()->warnings().isEmpty())
+            << preview->report()->warnings().join(", ").toStdString();
+        previewed = true;
+        snap(dialog, "llda_print_preview");
+        dialog->close();
+    });
     click(browse, "Myspb_dy");
-    EXPECT_EQ(gui::MessageBox::shown().size(), 1u);
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(gui::MessageBox::shown().empty()) << shownTexts().join(", ").toStdString();
+    TFrm_llda::setReportsFolder({});
     browse->DBGrid1DblClick(0);
     settle();
     TFrm_qavo* q = main->questionnaireWindow();

@@ -2,10 +2,17 @@
 
 #include "PersonForm.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 
+#include "DataSource.h"
 #include "QuestionnaireData.h"
+#include "Report.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -123,11 +130,80 @@ void TFrm_llda::DBGrid1DblClick(int row)
     handOffToQuestionnaire(bh);
 }
 
+namespace {
+QString s_reportsFolder;
+}
+
+QString TFrm_llda::reportsFolder()
+{
+    if (!s_reportsFolder.isEmpty())
+        return s_reportsFolder;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports"));
+}
+
+void TFrm_llda::setReportsFolder(const QString& folder)
+{
+    s_reportsFolder = folder;
+}
+
+std::shared_ptr<report::DataSource> TFrm_llda::personListSource() const
+{
+    static const QStringList fields{
+        QStringLiteral("bianh"),   QStringLiteral("xingm"),   QStringLiteral("xingb"),
+        QStringLiteral("zunc"),    QStringLiteral("shenfzh"), QStringLiteral("nianl"),
+        QStringLiteral("minz"),    QStringLiteral("zhiy"),    QStringLiteral("hunyzk"),
+        QStringLiteral("wenhcd"),  QStringLiteral("gongzdw"), QStringLiteral("tongxdz"),
+        QStringLiteral("lianxfs"), QStringLiteral("youj"),    QStringLiteral("lurrq"),
+        QStringLiteral("zhaop")};
+    auto* model = records::QuestionnaireData::instance().ADODS_jbxx();
+    QList<QVariantList> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QSqlRecord rec = model->record(r);
+        QVariantList row;
+        for (const QString& f : fields) {
+            QVariant v = rec.value(f);
+            if (f == QLatin1String("lurrq") && v.typeId() == QMetaType::QString) {
+                // SQLite keeps dates as ISO text; the template formats a date.
+                const QDateTime when = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+                if (when.isValid())
+                    v = when;
+            } else if (f == QLatin1String("nianl") && !v.isNull()) {
+                v = QString::number(v.toDouble(), 'g', 15);
+            }
+            row << v;
+        }
+        rows << row;
+    }
+    auto source = std::make_shared<report::DataSource>(QStringLiteral("frxDB_llda"));
+    source->setTable(fields, rows);
+    return source;
+}
+
 void TFrm_llda::Myspb_dyClick()
 {
     if (!m_listed)
         return;
-    MessageBox::information(this, QStringLiteral("提示信息"), QStringLiteral("打印功能暂不可用!"));
+    auto rep = std::make_shared<report::Report>();
+    if (!rep->loadFile(QDir(reportsFolder()).filePath(QStringLiteral("jbxx.xml")))) {
+        MessageBox::error(this, QStringLiteral("出错提示"), rep->errorString());
+        return;
+    }
+    report::DataRegistry data;
+    data.add(personListSource());
+
+    // The preview, from which the list is printed.
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("Frm_preview"));
+    dialog.setWindowTitle(QStringLiteral("浏览档案"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* preview = new ReportPreview(&dialog);
+    preview->setObjectName(QStringLiteral("frxPreview"));
+    layout->addWidget(preview);
+    dialog.resize(1000, 720);
+    dialog.show();
+    preview->prepareAndShow(rep, data);
+    dialog.exec();
 }
 
 } // namespace ovantis::gui

@@ -4,6 +4,12 @@
 
 #include "widgets/DocumentWindow.h"
 
+#include <memory>
+
+namespace ovantis::report {
+class DataSource;
+}
+
 class QLineEdit;
 class QTableView;
 
@@ -19,6 +25,13 @@ public:
     void Myspb_czClick(); // find
     void Myspb_dyClick(); // print
     void DBGrid1DblClick(int row);
+
+    // The listed persons as the person-list report sees them: data source frxDB_llda with
+    // its 16 fields.
+    std::shared_ptr<report::DataSource> personListSource() const;
+    // Folder of the report templates: <program folder>/reports unless set (tests set it).
+    static QString reportsFolder();
+    static void setReportsFolder(const QString& folder);
 
 private:
     QLineEdit* m_number = nullptr;
