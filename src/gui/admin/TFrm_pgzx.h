@@ -1,15 +1,34 @@
 #pragma once
-// 评估中心设置: placeholder dialog until the real one is built.
+// 评估中心设置: the name and address of the assessment centre that the report prints.
 
 #include <QDialog>
 
+class QLineEdit;
+
 namespace ovantis::gui {
+
+class TMyspeedbutton;
 
 class TFrm_pgzx : public QDialog
 {
     Q_OBJECT
 public:
     explicit TFrm_pgzx(QWidget* parent = nullptr);
+
+    // "&Q 确定": stores the trimmed name and address and closes; an empty name is refused.
+    void Myspb_qdClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void load();
+
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_address = nullptr;
+    TMyspeedbutton* m_ok = nullptr;
+    TMyspeedbutton* m_close = nullptr;
+    bool m_loaded = false;
 };
 
 } // namespace ovantis::gui

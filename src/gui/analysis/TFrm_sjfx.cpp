@@ -1,18 +1,358 @@
 #include "TFrm_sjfx.h"
 
+#include "QuestionnaireData.h"
+#include "Report.h"
+#include "ReportData.h"
+#include "TDM.h"
+#include "TFrm_sjfxts.h"
+#include "main/TFrm_main.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+#include "widgets/ReportPreview.h"
+#include "widgets/TMyspeedbutton.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
 namespace ovantis::gui {
+
+namespace {
+
+TFrm_sjfx* s_instance = nullptr;
+QString s_reportsFolder;
+
+const QString kTitleNotice = QStringLiteral("提示信息");
+
+void setTreeEnabled(bool enabled)
+{
+    if (TFrm_main* main = TFrm_main::instance())
+        main->setTreeEnabled(enabled);
+}
+
+} // namespace
 
 TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分析"), parent)
 {
     setObjectName(QStringLiteral("TFrm_sjfx"));
-    resize(640, 480);
+    s_instance = this;
+    m_report = std::make_shared<report::Report>();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    // Top panel: number, history box, person panel.
+    auto* top = new QHBoxLayout;
+    auto* numberCaption = new QLabel(QStringLiteral("编号："), this);
+    m_bianh = new QLineEdit(this);
+    m_bianh->setObjectName(QStringLiteral("LabEdt_bianh"));
+    m_bianh->setMaxLength(10);
+    m_bianh->setToolTip(QStringLiteral("录入后回车确定哦!"));
+    m_bianh->setFixedWidth(120);
+    m_bianh->installEventFilter(this);
+    numberCaption->setBuddy(m_bianh);
+    top->addWidget(numberCaption);
+    top->addWidget(m_bianh);
+    m_lspg = new QCheckBox(QStringLiteral("历史评估信息"), this);
+    m_lspg->setObjectName(QStringLiteral("Chkbx_lspg"));
+    QFont bold = m_lspg->font();
+    bold.setBold(true);
+    m_lspg->setFont(bold);
+    top->addSpacing(12);
+    top->addWidget(m_lspg);
+
+    m_personPanel = new QWidget(this);
+    m_personPanel->setObjectName(QStringLiteral("Pnl_jbxx"));
+    auto* panel = new QHBoxLayout(m_personPanel);
+    panel->setContentsMargins(16, 0, 0, 0);
+    auto addField = [&](const QString& caption, const char* name) {
+        panel->addWidget(new QLabel(caption, m_personPanel));
+        auto* l = new QLabel(m_personPanel);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumWidth(60);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::blue);
+        l->setPalette(p);
+        panel->addWidget(l);
+        return l;
+    };
+    m_name = addField(QStringLiteral("姓名："), "DBTxt_xm");
+    m_sex = addField(QStringLiteral("性别："), "DBTxt_xb");
+    m_age = addField(QStringLiteral("年龄："), "DBTxt_nl");
+    m_state = addField(QStringLiteral("状态："), "DBTxt_zt");
+    m_personPanel->setVisible(false);
+    top->addWidget(m_personPanel);
+    top->addStretch();
+    layout->addLayout(top);
+
+    // Centre: the preview; the window's own progress bar follows the preparation.
+    m_preview = new ReportPreview(this);
+    m_preview->setObjectName(QStringLiteral("frxPreview1"));
+    m_preview->setProgressBarEnabled(false);
+    layout->addWidget(m_preview, 1);
+
+    // Bottom panel.
+    auto* bottom = new QHBoxLayout;
+    auto button = [&](const QString& caption, const char* name) {
+        auto* b = new TMyspeedbutton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumWidth(110);
+        bottom->addWidget(b);
+        return b;
+    };
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumWidth(260);
+    m_progress->setVisible(false);
+    bottom->addWidget(m_progress);
+    bottom->addStretch();
+    m_print = button(QStringLiteral("&P 打印报告"), "Myspb_dy");
+    m_pdf = button(QStringLiteral("&D 保存PDF"), "Myspb_pdf");
+    m_close = button(QStringLiteral("&C 关闭"), "Myspb_gb");
+    layout->addLayout(bottom);
+
+    connect(m_print, &QPushButton::clicked, this, &TFrm_sjfx::Myspb_dyClick);
+    connect(m_pdf, &QPushButton::clicked, this, &TFrm_sjfx::Myspb_pdfClick);
+    connect(m_close, &QPushButton::clicked, this, &DocumentWindow::closeDocument);
+    connect(m_bianh, &QLineEdit::textChanged, this, &TFrm_sjfx::numberChanged);
+    connect(m_lspg, &QCheckBox::toggled, this, &TFrm_sjfx::historyToggled);
+    connect(m_preview, &ReportPreview::preparationProgress, this, &TFrm_sjfx::reportProgress);
+    resize(900, 640);
+}
+
+TFrm_sjfx::~TFrm_sjfx()
+{
+    if (m_history)
+        delete m_history.data();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+TFrm_sjfx* TFrm_sjfx::instance()
+{
+    return s_instance;
+}
+
+QString TFrm_sjfx::reportsFolder()
+{
+    if (!s_reportsFolder.isEmpty())
+        return s_reportsFolder;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports"));
+}
+
+void TFrm_sjfx::setReportsFolder(const QString& folder)
+{
+    s_reportsFolder = folder;
 }
 
 QString TFrm_sjfx::recordNumberText() const
 {
-    return {};
+    return m_bianh->text().trimmed();
 }
 
-void TFrm_sjfx::clearReport() {}
+QString TFrm_sjfx::recordNumber() const
+{
+    return m_bianh->text();
+}
+
+void TFrm_sjfx::clearReport()
+{
+    m_preview->clear();
+    m_preview->repaint();
+}
+
+QString TFrm_sjfx::stateText() const
+{
+    return m_state->text();
+}
+
+void TFrm_sjfx::setStateText(const QString& state)
+{
+    m_state->setText(state);
+}
+
+ReportData& TFrm_sjfx::reportData()
+{
+    if (!m_data)
+        m_data = TDM::instance() ? std::make_unique<ReportData>(*TDM::instance())
+                                 : std::make_unique<ReportData>(QString());
+    return *m_data;
+}
+
+bool TFrm_sjfx::LoadAssessment(QString* error)
+{
+    return reportData().LoadAssessment(recordNumber(), m_assessmentNo, error);
+}
+
+void TFrm_sjfx::showEvent(QShowEvent* event)
+{
+    DocumentWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            // Maximised once the document area has finished placing and sizing the new
+            // sub-window (maximising it now would be undone by that sizing).
+            QMetaObject::invokeMethod(sub, &QWidget::showMaximized, Qt::QueuedConnection);
+        }
+        // No assessment yet: sections cannot be chosen.
+        setTreeEnabled(false);
+        m_bianh->setFocus();
+    }
+}
+
+bool TFrm_sjfx::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_bianh && event->type() == QEvent::KeyPress)
+        m_assessmentNo = 0; // every key press drops the selected assessment
+    return DocumentWindow::eventFilter(watched, event);
+}
+
+bool TFrm_sjfx::handleEnter(QWidget* focused)
+{
+    if (focused == m_bianh) {
+        LabEdt_bianhKeyPress(Qt::Key_Return);
+        return true;
+    }
+    return false;
+}
+
+void TFrm_sjfx::numberChanged()
+{
+    if (m_quietNumber)
+        return;
+    setTreeEnabled(false);
+    m_personPanel->setVisible(false);
+    m_lspg->blockSignals(true);
+    m_lspg->setChecked(false);
+    m_lspg->blockSignals(false);
+}
+
+void TFrm_sjfx::historyToggled(bool checked)
+{
+    if (!checked)
+        return;
+    m_bianh->setFocus();
+    m_bianh->selectAll();
+}
+
+void TFrm_sjfx::showPersonPanel()
+{
+    const QSqlRecord p = records::QuestionnaireData::instance().currentPerson();
+    m_name->setText(p.value(QStringLiteral("xingm")).toString());
+    m_sex->setText(p.value(QStringLiteral("xingb")).toString());
+    m_age->setText(p.value(QStringLiteral("nianl")).toString());
+    m_personPanel->setVisible(true);
+}
+
+void TFrm_sjfx::LabEdt_bianhKeyPress(int key)
+{
+    m_assessmentNo = 0;
+    const QString bh = recordNumber(); // as typed: blanks take part in the lookup
+    if (bh.isEmpty() || (key != Qt::Key_Return && key != Qt::Key_Enter))
+        return;
+    records::QuestionnaireData& d = records::QuestionnaireData::instance();
+    QString error;
+    const auto latest = d.latestAssessment(bh, &error);
+    if (!latest) {
+        if (!error.isEmpty())
+            MessageBox::error(this, QStringLiteral("出错提示"), error);
+        else
+            MessageBox::information(this, kTitleNotice,
+                                    QStringLiteral("没有录入信息调查资料或档案不存在!"));
+        setTreeEnabled(false);
+        return;
+    }
+    setTreeEnabled(true);
+    d.lookUpPerson(bh);
+    showPersonPanel();
+    if (m_lspg->isChecked()) {
+        openHistoryList();
+        return;
+    }
+    const QString state = latest->value(QStringLiteral("zhuangt")).toString();
+    if (state == records::kStateOpen) {
+        m_assessmentNo = latest->value(QStringLiteral("qavo_id")).toLongLong();
+        setStateText(state);
+        if (!LoadAssessment(&error))
+            MessageBox::error(this, QStringLiteral("出错提示"), error);
+    } else if (state == records::kStateFinished) {
+        setStateText(state);
+        openHistoryList();
+    }
+}
+
+TFrm_sjfxts* TFrm_sjfx::historyList() const
+{
+    return m_history.data();
+}
+
+void TFrm_sjfx::openHistoryList()
+{
+    if (!m_history) {
+        m_history = new TFrm_sjfxts(this, window());
+        m_history->show();
+    }
+    m_history->refresh(recordNumberText());
+    m_history->raise();
+    m_history->activateWindow();
+}
+
+void TFrm_sjfx::takeAssessment(const QString& bh, qint64 qavoid, const QString& state)
+{
+    m_quietNumber = true;
+    m_bianh->setText(bh);
+    m_quietNumber = false;
+    setTreeEnabled(true);
+    m_assessmentNo = qavoid;
+    setStateText(state);
+    QString error;
+    if (!LoadAssessment(&error))
+        MessageBox::error(this, QStringLiteral("出错提示"), error);
+    records::QuestionnaireData::instance().lookUpPerson(bh);
+    showPersonPanel();
+}
+
+void TFrm_sjfx::reportProgress(int value, int maximum)
+{
+    m_progress->setVisible(true);
+    m_progress->setRange(0, maximum);
+    m_progress->setValue(value);
+    m_progress->repaint();
+    if (value >= maximum)
+        m_progress->setVisible(false);
+}
+
+void TFrm_sjfx::Myspb_dyClick()
+{
+    m_preview->print();
+}
+
+void TFrm_sjfx::Myspb_pdfClick()
+{
+    if (!m_preview->hasPages() || !m_preview->report())
+        return;
+    QString name = recordNumberText();
+    if (name.isEmpty())
+        name = QStringLiteral("report");
+    const QString path =
+        FileDialog::saveFile(this, QStringLiteral("保存PDF"), name + QStringLiteral(".pdf"),
+                             QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (m_preview->report()->writePdf(path, &error))
+        MessageBox::information(this, QStringLiteral("信息提示"), QStringLiteral("保存成功！"));
+    else
+        MessageBox::error(this, QStringLiteral("错误提示"),
+                          QStringLiteral("保存失败！") + QLatin1Char('\n') + error);
+}
 
 } // namespace ovantis::gui

@@ -1,9 +1,15 @@
 #pragma once
-// report composition dialog: placeholder until the real one is built.
+// The report composition dialog: names the report section chosen in the navigation tree and,
+// on "&Q 确定", composes it for the analysis window's assessment and shows it in that window's
+// preview.
 
 #include <QDialog>
 
+class QLabel;
+
 namespace ovantis::gui {
+
+class TMyspeedbutton;
 
 class TFrm_sjfxhc : public QDialog
 {
@@ -11,10 +17,17 @@ class TFrm_sjfxhc : public QDialog
 public:
     explicit TFrm_sjfxhc(const QString& moduleName, QWidget* parent = nullptr);
 
-    QString moduleName() const { return m_moduleName; }
+    QString moduleName() const;
+    void setModuleName(const QString& name);
+
+    // "&Q 确定": the composition step. The dialog closes afterwards, except when the section's
+    // template exists but cannot be read.
+    void Myspb_qdClick();
 
 private:
-    QString m_moduleName;
+    QLabel* m_mkmc = nullptr;
+    TMyspeedbutton* m_ok = nullptr;
+    TMyspeedbutton* m_close = nullptr;
 };
 
 } // namespace ovantis::gui

@@ -2,6 +2,7 @@
 
 #include "AnswerWidgets.h"
 #include "TFrm_ts.h"
+#include "analysis/TFrm_sjfx.h"
 #include "main/TFrm_main.h"
 #include "widgets/MessageBox.h"
 #include "widgets/TMyspeedbutton.h"
@@ -674,8 +675,14 @@ void TFrm_qavo::Myspb_bcClick()
     }
     MessageBox::information(this, kTitleSaved, QStringLiteral("保存成功!"));
     if (MessageBox::question(this, kTitleNotice, QStringLiteral("是否进行数据分析及生成报告？"))) {
-        if (TFrm_main* main = TFrm_main::instance())
+        // Taken before the analysis stage closes this window.
+        const qint64 qavoid = d.ADODS_qavoid.row.value(QStringLiteral("qavo_id")).toLongLong();
+        const QString state = d.ADODS_qavoid.row.value(QStringLiteral("zhuangt")).toString();
+        if (TFrm_main* main = TFrm_main::instance()) {
             main->N_sjfxClick();
+            if (TFrm_sjfx* analysis = main->analysisWindow())
+                analysis->takeAssessment(bh, qavoid, state);
+        }
         if (!isClosed())
             closeDocument();
     }

@@ -1,0 +1,140 @@
+#include "CentreSettings.h"
+
+#include "Jpeg.h"
+
+#include <QFile>
+#include <QImage>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace ovantis::report {
+
+namespace {
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase db) : m_db(std::move(db)) { m_open = m_db.transaction(); }
+    ~Transaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    bool isOpen() const { return m_open; }
+    bool commit()
+    {
+        m_open = false;
+        if (m_db.commit())
+            return true;
+        m_db.rollback();
+        return false;
+    }
+    QSqlError lastError() const { return m_db.lastError(); }
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+} // namespace
+
+std::optional<CentreDetails> loadCentre(const QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select danwmc,dizl,beiz from qavo_pgzx"))) {
+        fail(error, q.lastError().text());
+        return std::nullopt;
+    }
+    CentreDetails d;
+    if (q.next()) {
+        d.rowExists = true;
+        d.danwmc = q.value(0);
+        d.dizl = q.value(1);
+        d.beiz = q.value(2);
+    }
+    return d;
+}
+
+bool storeCentre(const QSqlDatabase& db, const QString& name, const QString& address,
+                 QString* error)
+{
+    const QString mc = name.trimmed();
+    if (mc.isEmpty())
+        return fail(error, QStringLiteral("the centre name is empty"));
+    Transaction t(db);
+    if (!t.isOpen())
+        return fail(error, t.lastError().text());
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from qavo_pgzx")) || !q.next())
+        return fail(error, q.lastError().text());
+    const bool empty = q.value(0).toLongLong() == 0;
+    q.prepare(empty ? QStringLiteral("insert into qavo_pgzx(danwmc,dizl) values(:mc,:dz)")
+                    : QStringLiteral("update qavo_pgzx set danwmc=:mc,dizl=:dz"));
+    q.bindValue(QStringLiteral(":mc"), mc);
+    q.bindValue(QStringLiteral(":dz"), address.trimmed());
+    if (!q.exec())
+        return fail(error, q.lastError().text());
+    if (!t.commit())
+        return fail(error, t.lastError().text());
+    return true;
+}
+
+std::optional<QByteArray> loadCover(const QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select  tup_id,beijtp  from sys_bgfm"))) {
+        fail(error, q.lastError().text());
+        return std::nullopt;
+    }
+    if (!q.next() || q.value(1).isNull())
+        return QByteArray();
+    return q.value(1).toByteArray();
+}
+
+bool storeCover(const QSqlDatabase& db, const QByteArray& jpeg, QString* error)
+{
+    if (jpeg.isEmpty())
+        return fail(error, QStringLiteral("no picture to store"));
+    Transaction t(db);
+    if (!t.isOpen())
+        return fail(error, t.lastError().text());
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("delete from sys_bgfm")))
+        return fail(error, q.lastError().text());
+    q.prepare(QStringLiteral("insert into sys_bgfm(tup_id,beijtp) values(:tp,:pic)"));
+    q.bindValue(QStringLiteral(":tp"), 1);
+    q.bindValue(QStringLiteral(":pic"), jpeg);
+    if (!q.exec())
+        return fail(error, q.lastError().text());
+    if (!t.commit())
+        return fail(error, t.lastError().text());
+    return true;
+}
+
+QByteArray coverJpegFromFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, file.errorString());
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    if (looksLikeJpeg(bytes) && !decodeJpeg(bytes).isNull())
+        return bytes;
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull()) {
+        fail(error, QStringLiteral("%1 is no picture that can be read").arg(path));
+        return {};
+    }
+    return encodeJpeg(image, 90, error);
+}
+
+} // namespace ovantis::report
