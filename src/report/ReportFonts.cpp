@@ -33,15 +33,15 @@ QStringList familiesFor(const QString& family)
 
 } // namespace
 
-QFont reportFont(const FontSpec& spec)
+QFont reportFont(const FontSpec& fontSpec)
 {
     QFont f;
-    f.setFamilies(familiesFor(spec.family));
-    const double mm = spec.sizePt * 25.4 / 72.0;
+    f.setFamilies(familiesFor(fontSpec.family));
+    const double mm = fontSpec.sizePt * 25.4 / 72.0;
     f.setPixelSize(std::max(1, int(std::lround(mm * LayoutUnitsPerMm))));
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    f.setBold(fontSpec.bold);
+    f.setItalic(fontSpec.italic);
+    f.setUnderline(fontSpec.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;

@@ -10,6 +10,6 @@
 namespace ovantis::report {
 
 // A font for layout and painting: pixel size in layout units (1/100 mm), hinting off.
-QFont reportFont(const FontSpec& spec);
+QFont reportFont(const FontSpec& fontSpec);
 
 } // namespace ovantis::report

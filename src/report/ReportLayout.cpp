@@ -44,13 +44,13 @@ public:
         openSources();
         const int total = int(m_tmpl.pages.size());
         for (int i = 0; i < total; ++i) {
-            const PageSpec& spec = m_tmpl.pages[size_t(i)];
-            m_frame = spec.frame.isEmpty() ? nullptr : m_tmpl.frame(spec.frame);
+            const PageSpec& fontSpec = m_tmpl.pages[size_t(i)];
+            m_frame = fontSpec.frame.isEmpty() ? nullptr : m_tmpl.frame(fontSpec.frame);
             m_cursorFloor = 0.0;
-            newPage(spec);
-            for (const ReportObject& o : spec.objects) {
+            newPage(fontSpec);
+            for (const ReportObject& o : fontSpec.objects) {
                 if (o.kind == ReportObject::Kind::Band)
-                    layoutBand(spec, o, progress, i, total);
+                    layoutBand(fontSpec, o, progress, i, total);
                 else
                     emitObject(o, QPointF(0, 0), -1.0);
             }
@@ -184,13 +184,13 @@ private:
 
     PageModel& page() { return m_result.pages.back(); }
 
-    void newPage(const PageSpec& spec)
+    void newPage(const PageSpec& fontSpec)
     {
         PageModel p;
-        p.paperMm = spec.paperMm;
-        p.landscape = spec.landscape;
+        p.paperMm = fontSpec.paperMm;
+        p.landscape = fontSpec.landscape;
         m_result.pages.push_back(std::move(p));
-        m_spec = &spec;
+        m_spec = &fontSpec;
         if (m_frame) {
             for (const ReportObject& o : m_frame->objects)
                 emitObject(o, QPointF(0, 0), -1.0);
@@ -408,8 +408,8 @@ private:
         return data;
     }
 
-    void layoutBand(const PageSpec& spec, const ReportObject& o, const ProgressCallback& progress,
-                    int done, int total)
+    void layoutBand(const PageSpec& fontSpec, const ReportObject& o,
+                    const ProgressCallback& progress, int done, int total)
     {
         if (!o.visible)
             return;
@@ -437,7 +437,7 @@ private:
         auto nextPage = [&] {
             if (progress)
                 progress(done, total, int(m_result.pages.size()));
-            newPage(spec);
+            newPage(fontSpec);
             cursor = bodyTop();
             freshPage = true;
         };
