@@ -8,6 +8,7 @@
 #include "main/TFrm_main.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PersonPanel.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 
@@ -68,26 +69,10 @@ TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分
     top->addSpacing(12);
     top->addWidget(m_lspg);
 
-    m_personPanel = new QWidget(this);
-    m_personPanel->setObjectName(QStringLiteral("Pnl_jbxx"));
-    auto* panel = new QHBoxLayout(m_personPanel);
-    panel->setContentsMargins(16, 0, 0, 0);
-    auto addField = [&](const QString& caption, const char* name) {
-        panel->addWidget(new QLabel(caption, m_personPanel));
-        auto* l = new QLabel(m_personPanel);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setMinimumWidth(60);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::blue);
-        l->setPalette(p);
-        panel->addWidget(l);
-        return l;
-    };
-    m_name = addField(QStringLiteral("姓名："), "DBTxt_xm");
-    m_sex = addField(QStringLiteral("性别："), "DBTxt_xb");
-    m_age = addField(QStringLiteral("年龄："), "DBTxt_nl");
-    m_state = addField(QStringLiteral("状态："), "DBTxt_zt");
-    m_personPanel->setVisible(false);
+    m_personPanel = new PersonPanel(QStringLiteral("Pnl_jbxx"),
+                                    {QStringLiteral("DBTxt_xm"), QStringLiteral("DBTxt_xb"),
+                                     QStringLiteral("DBTxt_nl"), QStringLiteral("DBTxt_zt")},
+                                    this);
     top->addWidget(m_personPanel);
     top->addStretch();
     layout->addLayout(top);
@@ -171,12 +156,12 @@ void TFrm_sjfx::clearReport()
 
 QString TFrm_sjfx::stateText() const
 {
-    return m_state->text();
+    return m_personPanel->state();
 }
 
 void TFrm_sjfx::setStateText(const QString& state)
 {
-    m_state->setText(state);
+    m_personPanel->setState(state);
 }
 
 ReportData& TFrm_sjfx::reportData()
@@ -246,10 +231,9 @@ void TFrm_sjfx::historyToggled(bool checked)
 void TFrm_sjfx::showPersonPanel()
 {
     const QSqlRecord p = records::QuestionnaireData::instance().currentPerson();
-    m_name->setText(p.value(QStringLiteral("xingm")).toString());
-    m_sex->setText(p.value(QStringLiteral("xingb")).toString());
-    m_age->setText(p.value(QStringLiteral("nianl")).toString());
-    m_personPanel->setVisible(true);
+    m_personPanel->showPerson(p.value(QStringLiteral("xingm")).toString(),
+                              p.value(QStringLiteral("xingb")).toString(),
+                              p.value(QStringLiteral("nianl")).toString(), m_personPanel->state());
 }
 
 void TFrm_sjfx::LabEdt_bianhKeyPress(int key)

@@ -25,6 +25,8 @@ class Report;
 
 namespace ovantis::gui {
 
+class PersonPanel;
+
 class ReportPreview;
 class TFrm_sjfxts;
 class TMyspeedbutton;
@@ -104,11 +106,7 @@ private:
 
     QLineEdit* m_bianh = nullptr;
     QCheckBox* m_lspg = nullptr;
-    QWidget* m_personPanel = nullptr;
-    QLabel* m_name = nullptr;
-    QLabel* m_sex = nullptr;
-    QLabel* m_age = nullptr;
-    QLabel* m_state = nullptr;
+    PersonPanel* m_personPanel = nullptr;
     ReportPreview* m_preview = nullptr;
     QProgressBar* m_progress = nullptr;
     TMyspeedbutton* m_print = nullptr;

@@ -12,6 +12,7 @@
 #include "QuestionnaireRules.h"
 #include "ReferenceValues.h"
 #include "TDM.h"
+#include "widgets/PersonPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,26 +79,10 @@ TFrm_qavo::TFrm_qavo(QWidget* parent) : DocumentWindow(QStringLiteral("信息调
     top->addWidget(numberCaption);
     top->addWidget(m_bianh);
 
-    m_personPanel = new QWidget(this);
-    m_personPanel->setObjectName(QStringLiteral("Pan_ryxx"));
-    auto* panel = new QHBoxLayout(m_personPanel);
-    panel->setContentsMargins(16, 0, 0, 0);
-    auto addField = [&](const QString& caption, const char* name) {
-        panel->addWidget(new QLabel(caption, m_personPanel));
-        auto* l = new QLabel(m_personPanel);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setMinimumWidth(60);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::blue);
-        l->setPalette(p);
-        panel->addWidget(l);
-        return l;
-    };
-    m_name = addField(QStringLiteral("姓名："), "Lab_xm");
-    m_sex = addField(QStringLiteral("性别："), "Lab_xb");
-    m_age = addField(QStringLiteral("年龄："), "Lab_nl");
-    m_state = addField(QStringLiteral("状态："), "Lab_zt");
-    m_personPanel->setVisible(false);
+    m_personPanel = new PersonPanel(QStringLiteral("Pan_ryxx"),
+                                    {QStringLiteral("Lab_xm"), QStringLiteral("Lab_xb"),
+                                     QStringLiteral("Lab_nl"), QStringLiteral("Lab_zt")},
+                                    this);
     top->addWidget(m_personPanel);
     top->addStretch();
     m_history = new QCheckBox(QStringLiteral("历史评估信息"), this);
@@ -509,11 +494,9 @@ void TFrm_qavo::LabEdt_bianhKeyPress(int key)
 void TFrm_qavo::showPersonPanel(const QString& state)
 {
     const QSqlRecord p = data().currentPerson();
-    m_name->setText(p.value(QStringLiteral("xingm")).toString());
-    m_sex->setText(p.value(QStringLiteral("xingb")).toString());
-    m_age->setText(numberText(p.value(QStringLiteral("nianl"))));
-    m_state->setText(state);
-    m_personPanel->setVisible(true);
+    m_personPanel->showPerson(p.value(QStringLiteral("xingm")).toString(),
+                              p.value(QStringLiteral("xingb")).toString(),
+                              numberText(p.value(QStringLiteral("nianl"))), state);
 }
 
 void TFrm_qavo::setSaveEnabled(bool enabled)
@@ -550,7 +533,7 @@ void TFrm_qavo::numberEntry()
                 anyOpen =
                     anyOpen || r.value(QStringLiteral("zhuangt")).toString() == records::kStateOpen;
             openHistory(bh, !anyOpen);
-            state = m_state->text();
+            state = m_personPanel->state();
             showPersonPanel(d.ADODS_qavoid.isOpen()
                                 ? d.ADODS_qavoid.row.value(QStringLiteral("zhuangt")).toString()
                                 : state);
@@ -584,7 +567,7 @@ void TFrm_qavo::openHistory(const QString& bh, bool newAllowed)
     switch (prompt.choice()) {
     case TFrm_ts::Choice::NewAssessment:
         d.createNew(bh);
-        m_state->setText(records::kStateOpen);
+        m_personPanel->setState(records::kStateOpen);
         setSaveEnabled(true);
         setFinishEnabled(true);
         break;
@@ -600,7 +583,7 @@ void TFrm_qavo::openHistory(const QString& bh, bool newAllowed)
         // Only the administrator changes a stored assessment seen through the history.
         setSaveEnabled(appState().operatorIsAdministrator());
         setFinishEnabled(state != records::kStateFinished);
-        m_state->setText(state);
+        m_personPanel->setState(state);
         break;
     }
     case TFrm_ts::Choice::None:

@@ -24,6 +24,8 @@ class QuestionnaireData;
 
 namespace ovantis::gui {
 
+class PersonPanel;
+
 class ClickLabel;
 class TMyspeedbutton;
 
@@ -88,11 +90,7 @@ private:
     QWidget* widgetFor(const QString& column) const;
 
     QLineEdit* m_bianh = nullptr;
-    QWidget* m_personPanel = nullptr;
-    QLabel* m_name = nullptr;
-    QLabel* m_sex = nullptr;
-    QLabel* m_age = nullptr;
-    QLabel* m_state = nullptr;
+    PersonPanel* m_personPanel = nullptr;
     QCheckBox* m_history = nullptr;
     QTabWidget* m_pages = nullptr;
     std::vector<QWidget*> m_pageContents;
