@@ -30,11 +30,6 @@ void setOrClear(QSqlRecord& row, const QString& column, const QVariant& value)
         row.setValue(column, value);
 }
 
-bool isEmptyValue(const QVariant& v)
-{
-    return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty();
-}
-
 } // namespace
 
 QuestionnaireData::QuestionnaireData(TDM& dm, QObject* parent) : QuestionnaireData(&dm, parent) {}

@@ -116,12 +116,15 @@ TEST_P(ReferenceWindow, SavingStoresBoundsUnitAndDisplayText)
         EXPECT_EQ(row->text, c.returned); // the examination tab shows the stored text
         EXPECT_EQ(row->min.isNull(), !c.storedMin);
         EXPECT_EQ(row->max.isNull(), !c.storedMax);
-        if (c.storedMin)
+        if (c.storedMin) {
             EXPECT_DOUBLE_EQ(row->min.toDouble(), *c.storedMin);
-        if (c.storedMax)
+        }
+        if (c.storedMax) {
             EXPECT_DOUBLE_EQ(row->max.toDouble(), *c.storedMax);
-        if (c.save)
+        }
+        if (c.save) {
             EXPECT_EQ(row->unit, c.unit);
+        }
     }
 }
 
