@@ -125,8 +125,9 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
             EXPECT_EQ(list->windowTitle(), u"查看评估记录"_qs);
             EXPECT_EQ(list->grid()->rowCount(), c.listRows);
         }
-        if (c.treeOn)
+        if (c.treeOn) {
             EXPECT_EQ(child<QLabel>(w, "DBTxt_xm")->text(), u"张三"_qs);
+        }
     }
 
     // From the history list: Enter on the second row selects that assessment and closes it.

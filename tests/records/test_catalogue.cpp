@@ -172,9 +172,11 @@ TEST_P(CatalogueSchema, ColumnsExistAndHoldEveryAnswer)
             QStringList stored = q.answers;
             if (q.kind == AnswerKind::TickBox)
                 stored << q.caption;
-            for (const QString& a : stored)
-                if (width > 0)
+            for (const QString& a : stored) {
+                if (width > 0) {
                     EXPECT_LE(a.size(), width) << q.column.toStdString();
+                }
+            }
         }
     }
 }
