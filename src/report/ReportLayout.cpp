@@ -518,7 +518,13 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
     };
     std::vector<Line> lines;
     const QFontMetricsF fm(font);
-    const QStringList paragraphs = text.split(u'\n');
+    // Data texts may end their lines Windows-style or the other way round ("\n\r"): each pair,
+    // and a lone carriage return, is one line break.
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
+        .replace(u'\r', u'\n');
+    const QStringList paragraphs = normalised.split(u'\n');
     for (const QString& para : paragraphs) {
         if (para.isEmpty()) {
             lines.push_back(Line{QString(), 0.0, fm.ascent(), fm.height()});

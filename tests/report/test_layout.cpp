@@ -127,3 +127,20 @@ TEST(Layout, TextSizeIsTheSameOnEveryDevice)
 }
 
 } // namespace
+
+TEST(Layout, EveryKindOfLineEndIsOneLineBreak)
+{
+    const TextStyle style;
+    auto texts = [&](const QString& s) {
+        QStringList out;
+        for (const TextLine& l : layoutText(s, style, QRectF(10, 10, 150, 40), true).lines)
+            out << l.text;
+        return out;
+    };
+    const QStringList expected{"请您增加膳食营养", "　动时间！"};
+    for (const char* end : {"\n", "\n\r", "\r\n", "\r"})
+        EXPECT_EQ(texts(QStringLiteral("请您增加膳食营养") + QString::fromLatin1(end) +
+                        QStringLiteral("　动时间！")),
+                  expected)
+            << QByteArray(end).toHex().toStdString();
+}
