@@ -1,6 +1,7 @@
 #include "Operators.h"
 
 #include "PasswordHash.h"
+#include "SqlScript.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -81,17 +82,7 @@ bool modifyOperator(const QSqlDatabase& db, const QString& oldCode, const QStrin
     q.bindValue(QStringLiteral(":yhdm"), newCode);
     q.bindValue(QStringLiteral(":yhmc"), newName);
     q.bindValue(QStringLiteral(":old"), oldCode);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    if (q.numRowsAffected() < 1) {
-        if (error)
-            *error = QStringLiteral("operator not found");
-        return false;
-    }
-    return true;
+    return execChangingRows(q, QStringLiteral("operator not found"), error);
 }
 
 bool deleteOperator(const QSqlDatabase& db, const QString& code, QString* error)
@@ -99,17 +90,7 @@ bool deleteOperator(const QSqlDatabase& db, const QString& code, QString* error)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from sys_yhxx where yonghdm=:yhdm"));
     q.bindValue(QStringLiteral(":yhdm"), code);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    if (q.numRowsAffected() < 1) {
-        if (error)
-            *error = QStringLiteral("operator not found");
-        return false;
-    }
-    return true;
+    return execChangingRows(q, QStringLiteral("operator not found"), error);
 }
 
 PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,

@@ -48,6 +48,21 @@ QStringList splitSqlScript(const QString& script)
     return out;
 }
 
+bool execChangingRows(QSqlQuery& q, const QString& noRowMessage, QString* error)
+{
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        if (error)
+            *error = noRowMessage;
+        return false;
+    }
+    return true;
+}
+
 bool runSqlScript(QSqlDatabase& db, const QString& script, QString* error)
 {
     QSqlQuery q(db);

@@ -2,6 +2,7 @@
 // Runs the statements of a creation script one by one.
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,10 @@ namespace ovantis {
 // Splits a script at the semicolons that end statements; quoted text and "--" comments are
 // kept whole, so a semicolon inside an advice text does not end its statement.
 QStringList splitSqlScript(const QString& script);
+
+// Executes a prepared statement that must change at least one row. False with *error when the
+// database refuses it, or with noRowMessage when it found nothing to change.
+bool execChangingRows(QSqlQuery& query, const QString& noRowMessage, QString* error);
 
 // Executes every statement; stops at the first failure and describes it in *error.
 bool runSqlScript(QSqlDatabase& db, const QString& script, QString* error);

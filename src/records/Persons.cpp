@@ -1,5 +1,7 @@
 #include "Persons.h"
 
+#include "SqlScript.h"
+
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -77,17 +79,7 @@ bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error)
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from qavo_jbxx where bianh=:bh"));
     q.bindValue(QStringLiteral(":bh"), bh);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    if (q.numRowsAffected() < 1) {
-        if (error)
-            *error = QStringLiteral("no person with this number");
-        return false;
-    }
-    return true;
+    return execChangingRows(q, QStringLiteral("no person with this number"), error);
 }
 
 std::optional<QSqlRecord> findPerson(const QSqlDatabase& db, const QString& bh, QString* error)
