@@ -30,5 +30,19 @@ QString dateText(Engine engine, const QString& column)
     return QStringLiteral("substr(%1, 1, 10)").arg(column);
 }
 
+QString lockPerson(Engine engine)
+{
+    if (engine == Engine::Postgres)
+        return QStringLiteral("select bianh from qavo_jbxx where bianh = :bh for update");
+    return QStringLiteral("select bianh from qavo_jbxx where bianh = :bh");
+}
+
+QString lockNewAssessmentNumbers(Engine engine)
+{
+    if (engine == Engine::Postgres)
+        return QStringLiteral("select pg_advisory_xact_lock(73516002)");
+    return {};
+}
+
 } // namespace dialect
 } // namespace ovantis

@@ -22,6 +22,12 @@ namespace dialect {
 QString serverTime(Engine engine);
 // "yyyy-mm-dd" of a date-time column, for filtering and showing dates.
 QString dateText(Engine engine, const QString& column);
+// Locks the person's row for the rest of the transaction (PostgreSQL; on SQLite the write
+// transaction holds the whole database) and returns it when it exists. Parameter :bh.
+QString lockPerson(Engine engine);
+// Serialises the taking of new assessment numbers between workstations until the transaction
+// ends; empty on SQLite, where the write transaction already does.
+QString lockNewAssessmentNumbers(Engine engine);
 } // namespace dialect
 
 } // namespace ovantis
