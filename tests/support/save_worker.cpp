@@ -1,6 +1,8 @@
 // Saves new assessments through the program's own save path, as one workstation would, and
-// prints one line per save: "ok <assessment number>" or "fail <reason>". Used by the tests of
-// simultaneous saves and by the soak benchmark.
+// prints one line per save: "ok <assessment number>" or "fail <reason>". While the database
+// cannot be reached, the program holds the operator's click back with a message; the worker
+// then prints "wait <reason>" and, as an operator would, tries the same save again a little
+// later. Used by the tests of simultaneous saves and by the soak benchmark.
 //
 //   ovantis-save-worker INI RECORD_NUMBER COUNT [PAUSE_MS]
 
@@ -36,13 +38,17 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; ++i) {
         error.clear();
         // What the program does when the operator clicks "保存".
-        bool ok = dm.ensureConnected(&error);
-        if (ok) {
-            data.createNew(bh);
-            data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("sheng"), 1.70);
-            data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("tiz"), 60 + i % 30);
-            ok = data.save(bh, &error);
+        if (!dm.ensureConnected(&error)) {
+            std::printf("wait %s\n", qPrintable(error.simplified()));
+            std::fflush(stdout);
+            QThread::msleep(200);
+            --i;
+            continue;
         }
+        data.createNew(bh);
+        data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("sheng"), 1.70);
+        data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("tiz"), 60 + i % 30);
+        const bool ok = data.save(bh, &error);
         if (ok)
             std::printf("ok %d\n", data.ADODS_qavoid.keyQavoId.toInt());
         else
