@@ -18,6 +18,10 @@ Engine engineOf(const QSqlDatabase& db);
 QString engineName(Engine engine);
 
 namespace dialect {
+// Fills the words of a script that differ between the engines: {{ci}} (case-insensitive
+// comparison of a column), {{datetime}}, {{double}}, {{binary}}, {{identity}} (an integer
+// primary key that the database numbers itself). Every script runs through here.
+QString fillTokens(Engine engine, QString script);
 // The server's current local date and time, as one row with the column date_time.
 QString serverTime(Engine engine);
 // "yyyy-mm-dd" of a date-time column, for filtering and showing dates.
