@@ -1,8 +1,10 @@
 #include "Backup.h"
 
+#include "AuditTrail.h"
 #include "Connection.h"
 #include "DatabaseUsers.h"
 #include "PrivateFiles.h"
+#include "WriteTransaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +185,29 @@ static bool isProgramSqliteFile(const QString& path, QString* error)
     return ok;
 }
 
+// The restored database records its own restore in its audit trail (an older backup is
+// upgraded by the opening first). The restore itself has happened either way.
+static void noteRestore(const ConnectionSettings& s, const QString& backup)
+{
+    const QString name = QStringLiteral("restored_") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QString err;
+        if (openConnection(s, name, &err)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            WriteTransaction t(db);
+            if (!t.begin(&err) ||
+                !writeAudit(db, {audit::DatabaseRestored, {}, {}, QFileInfo(backup).fileName()},
+                            &err) ||
+                !t.commit(&err))
+                qWarning("restore not noted in the audit trail: %s", qPrintable(err));
+        } else {
+            qWarning("restore not noted in the audit trail: %s", qPrintable(err));
+        }
+        QSqlDatabase::database(name, false).close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString* error)
 {
     if (const QString problem = s.problem(); !problem.isEmpty()) {
@@ -214,11 +239,14 @@ bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString
     if (haveCurrent && !backupTo(s, safety, error))
         return false;
     if (s.isPostgres()) {
-        return runPgTool(s, QStringLiteral("pg_restore"),
-                         {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
-                          QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
-                          QStringLiteral("--dbname=") + s.databaseName, backup},
-                         error);
+        if (!runPgTool(s, QStringLiteral("pg_restore"),
+                       {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                        QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
+                        QStringLiteral("--dbname=") + s.databaseName, backup},
+                       error))
+            return false;
+        noteRestore(s, backup);
+        return true;
     }
     // Copy beside the live file, then swap it in with a rename.
     const QString live = s.sqliteFile();
@@ -243,6 +271,7 @@ bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString
                          .arg(live, QString::fromStdString(ec.message()));
         return false;
     }
+    noteRestore(s, backup);
     return true;
 }
 

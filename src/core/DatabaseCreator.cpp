@@ -16,7 +16,8 @@
 
 namespace ovantis {
 
-bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* error)
+bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* error,
+                     bool withUpgradeSteps)
 {
     const QString engine = engineName(engineOf(db));
     if (!db.transaction()) {
@@ -36,7 +37,8 @@ bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* er
     // A new database starts at version 1 and takes every upgrade step, so each later change of
     // the schema is written once.
     QString stepError;
-    if (!applyUpgradeSteps(db, shippedUpgradeSteps(engine), &stepError)) {
+    if (withUpgradeSteps &&
+        !applyUpgradeSteps(db, shippedUpgradeSteps(engine), programSchemaVersion(), &stepError)) {
         db.rollback();
         if (error)
             *error = stepError;
@@ -65,6 +67,9 @@ bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* er
     }
     return true;
 }
+
+// Whether the database being created takes the upgrade steps (always, but for upgrade tests).
+static bool s_withUpgradeSteps = true;
 
 static QString quotedIdentifier(const QString& name)
 {
@@ -110,7 +115,7 @@ static CreateResult createPostgres(const ConnectionSettings& s, const QString& a
                         if (error)
                             *error = db.lastError().text();
                     } else {
-                        filled = fillNewDatabase(db, adminPassword, error);
+                        filled = fillNewDatabase(db, adminPassword, error, s_withUpgradeSteps);
                         db.close();
                     }
                 }
@@ -163,7 +168,7 @@ static CreateResult createSqlite(const ConnectionSettings& s, const QString& adm
             if (error)
                 *error = db.lastError().text();
         } else {
-            ok = fillNewDatabase(db, adminPassword, error);
+            ok = fillNewDatabase(db, adminPassword, error, s_withUpgradeSteps);
             db.close();
         }
     }
@@ -185,6 +190,15 @@ CreateResult createDatabase(const ConnectionSettings& settings, const QString& a
     }
     return settings.isPostgres() ? createPostgres(settings, adminPassword, error)
                                  : createSqlite(settings, adminPassword, error);
+}
+
+CreateResult createFirstVersionDatabase(const ConnectionSettings& settings,
+                                        const QString& adminPassword, QString* error)
+{
+    s_withUpgradeSteps = false;
+    const CreateResult r = createDatabase(settings, adminPassword, error);
+    s_withUpgradeSteps = true;
+    return r;
 }
 
 } // namespace ovantis

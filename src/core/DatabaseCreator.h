@@ -22,7 +22,14 @@ enum class CreateResult
 CreateResult createDatabase(const ConnectionSettings& settings, const QString& adminPassword,
                             QString* error);
 
-// Fills an already open, empty database with the schema and seed rows.
-bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* error);
+// A database as the creation scripts alone make it, without the upgrade steps: what the first
+// release created. For tests of the upgrade.
+CreateResult createFirstVersionDatabase(const ConnectionSettings& settings,
+                                        const QString& adminPassword, QString* error);
+
+// Fills an already open, empty database with the schema and seed rows (and, unless
+// withUpgradeSteps is false, every upgrade step).
+bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* error,
+                     bool withUpgradeSteps = true);
 
 } // namespace ovantis

@@ -72,7 +72,8 @@ int schemaVersion(QSqlDatabase& db, QString* error)
     return q.value(0).isNull() ? 1 : q.value(0).toInt();
 }
 
-bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, QString* error)
+bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, int targetVersion,
+                       QString* error)
 {
     QSqlQuery q(db);
     if (!hasVersionTable(db)) {
@@ -86,7 +87,7 @@ bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, QStrin
     const int from = schemaVersion(db, error);
     if (from < 0)
         return false;
-    int reached = from;
+    int reached = std::max(from, targetVersion);
     for (const UpgradeStep& step : steps) {
         if (step.version <= from)
             continue;
@@ -96,7 +97,6 @@ bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, QStrin
                 *error = step.name + QStringLiteral(": ") + err;
             return false;
         }
-        reached = std::max(reached, step.version);
     }
     if (reached != from) {
         q.prepare(QStringLiteral("update sys_schema_version set version = :v"));
@@ -113,8 +113,8 @@ bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, QStrin
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings, QString* error,
                               QString* backupFile)
 {
-    return upgradeDatabase(db, settings, shippedUpgradeSteps(engineName(engineOf(db))), error,
-                           backupFile);
+    return upgradeDatabase(db, settings, shippedUpgradeSteps(engineName(engineOf(db))),
+                           programSchemaVersion(), error, backupFile);
 }
 
 static QString tooNewMessage(int found, int known)
@@ -125,9 +125,10 @@ static QString tooNewMessage(int found, int known)
 }
 
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings,
-                              const QList<UpgradeStep>& steps, QString* error, QString* backupFile)
+                              const QList<UpgradeStep>& steps, int targetVersion, QString* error,
+                              QString* backupFile)
 {
-    const int target = latestVersion(steps);
+    const int target = std::max(targetVersion, latestVersion(steps));
     QString err;
     int found = schemaVersion(db, &err);
     if (found < 0) {
@@ -180,7 +181,7 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
         result = UpgradeResult::TooNew;
         ok = false;
     }
-    ok = ok && applyUpgradeSteps(db, steps, &err);
+    ok = ok && applyUpgradeSteps(db, steps, target, &err);
     if (ok) {
         QSqlQuery c(db);
         ok = c.exec(QStringLiteral("commit"));

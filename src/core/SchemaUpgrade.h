@@ -30,9 +30,11 @@ int programSchemaVersion();
 int schemaVersion(QSqlDatabase& db, QString* error);
 
 // Inside the caller's transaction: creates the version table when missing, runs the steps
-// after the database's version and records the new version. False with *error at the first
-// failing step (the caller rolls back).
-bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, QString* error);
+// after the database's version and records the target version (a step may exist for one engine
+// only; the other engine still reaches the target). False with *error at the first failing step
+// (the caller rolls back).
+bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, int targetVersion,
+                       QString* error);
 
 enum class UpgradeResult
 {
@@ -50,7 +52,7 @@ enum class UpgradeResult
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings, QString* error,
                               QString* backupFile = nullptr);
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings,
-                              const QList<UpgradeStep>& steps, QString* error,
+                              const QList<UpgradeStep>& steps, int targetVersion, QString* error,
                               QString* backupFile = nullptr);
 
 } // namespace ovantis

@@ -1,5 +1,6 @@
 #include "QuestionnaireData.h"
 
+#include "AuditTrail.h"
 #include "Dialect.h"
 #include "QuestionnaireCatalogue.h"
 #include "QuestionnaireRules.h"
@@ -463,6 +464,12 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
         if (!writeRow(*set, row, &err))
             return fail(err);
     }
+    const bool firstSave = ADODS_qavoid.state == DataSetRow::State::Inserting;
+    if (!writeAudit(conn,
+                    {audit::AssessmentSaved, numberBox, number,
+                     firstSave ? QStringLiteral("新评估") : QStringLiteral("修改答案")},
+                    &err))
+        return fail(err);
     if (!transaction.commit(&err))
         return fail(err);
 
@@ -489,16 +496,29 @@ QuestionnaireData::Finished QuestionnaireData::finish(QString* error)
         return Finished::NothingLoaded;
     if (ADODS_qavoid.state == DataSetRow::State::Inserting)
         return Finished::NotSaved;
-    QSqlQuery q(db());
+    QSqlDatabase conn = db();
+    WriteTransaction transaction(conn);
+    QString err;
+    auto failed = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return Finished::Error;
+    };
+    if (!transaction.begin(&err))
+        return failed(err);
+    QSqlQuery q(conn);
     q.prepare(
         QStringLiteral("update qavo_id set zhuangt='结束' where bianh=:bh and qavo_id=:qavoid"));
     q.bindValue(QStringLiteral(":bh"), ADODS_qavoid.keyBianh);
     q.bindValue(QStringLiteral(":qavoid"), ADODS_qavoid.keyQavoId);
-    if (!q.exec()) {
-        if (error)
-            *error = errorText(q);
-        return Finished::Error;
-    }
+    if (!q.exec())
+        return failed(errorText(q));
+    if (!writeAudit(conn,
+                    {audit::AssessmentFinished, ADODS_qavoid.keyBianh.toString(),
+                     ADODS_qavoid.keyQavoId, QString()},
+                    &err) ||
+        !transaction.commit(&err))
+        return failed(err);
     ADODS_qavoid.row.setValue(QStringLiteral("zhuangt"), kStateFinished);
     return Finished::Done;
 }

@@ -1,5 +1,6 @@
 #include "RecordNumberChange.h"
 
+#include "AuditTrail.h"
 #include "Dialect.h"
 #include "WriteTransaction.h"
 
@@ -52,6 +53,11 @@ bool changeRecordNumber(const QSqlDatabase& db, const QString& oldBh, const QStr
             return false;
         }
     }
+    if (!writeAudit(
+            conn,
+            {audit::RecordNumberChanged, newBh, {}, QStringLiteral("%1 → %2").arg(oldBh, newBh)},
+            error))
+        return false;
     return transaction.commit(error);
 }
 

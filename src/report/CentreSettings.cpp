@@ -1,5 +1,6 @@
 #include "CentreSettings.h"
 
+#include "AuditTrail.h"
 #include "WriteTransaction.h"
 
 #include "Jpeg.h"
@@ -59,6 +60,9 @@ bool storeCentre(const QSqlDatabase& db, const QString& name, const QString& add
     q.bindValue(QStringLiteral(":dz"), address.trimmed());
     if (!q.exec())
         return fail(error, q.lastError().text());
+    QSqlDatabase conn = db;
+    if (!writeAudit(conn, {audit::CentreChanged, {}, {}, name.trimmed()}, &why))
+        return fail(error, why);
     if (!t.commit(&why))
         return fail(error, why);
     return true;
@@ -92,6 +96,9 @@ bool storeCover(const QSqlDatabase& db, const QByteArray& jpeg, QString* error)
     q.bindValue(QStringLiteral(":pic"), jpeg);
     if (!q.exec())
         return fail(error, q.lastError().text());
+    QSqlDatabase conn = db;
+    if (!writeAudit(conn, {audit::CoverChanged, {}, {}, QString()}, &why))
+        return fail(error, why);
     if (!t.commit(&why))
         return fail(error, why);
     return true;

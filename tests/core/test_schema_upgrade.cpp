@@ -25,13 +25,17 @@ protected:
     void makeUnversionedDatabase(TestDatabase& t)
     {
         QString err;
-        ASSERT_TRUE(t.create(QStringLiteral("pw"), &err)) << err.toStdString();
-        QSqlDatabase db = t.open(QStringLiteral("setup"));
+        ASSERT_TRUE(t.createFirstVersion(&err)) << err.toStdString();
+        // Opening it would upgrade it: write the person directly.
+        QSqlDatabase db = prepareConnection(t.settings(), QStringLiteral("setup"),
+                                            t.isPostgres() ? t.settings().databaseName
+                                                           : t.settings().sqliteFile());
+        ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("drop table sys_schema_version"));
+        ASSERT_FALSE(db.tables().contains("sys_schema_version"));
         ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('U1', '老用户')"));
+        q.finish();
         db.close();
-        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
     }
     static int versionOf(QSqlDatabase& db)
     {
@@ -114,7 +118,7 @@ TEST_P(SchemaUpgrade, StepsRunInOneTransactionAfterABackupCopy)
         {base + 1, "a.sql", "create table t_step (a integer); insert into t_step values (1)"},
         {base + 2, "b.sql", "insert into no_such_table values (1)"}};
     QString backup;
-    EXPECT_EQ(upgradeDatabase(db, t.settings(), broken, &err, &backup), UpgradeResult::Failed);
+    EXPECT_EQ(upgradeDatabase(db, t.settings(), broken, 0, &err, &backup), UpgradeResult::Failed);
     EXPECT_TRUE(err.contains("b.sql")) << err.toStdString();
     EXPECT_FALSE(hasTable(db, "t_step"));
     EXPECT_EQ(versionOf(db), base);
@@ -123,7 +127,7 @@ TEST_P(SchemaUpgrade, StepsRunInOneTransactionAfterABackupCopy)
         {base + 1, "a.sql", "create table t_step (a integer); insert into t_step values (1)"},
         {base + 2, "b.sql", "insert into t_step values (2)"}};
     backup.clear();
-    ASSERT_EQ(upgradeDatabase(db, t.settings(), good, &err, &backup), UpgradeResult::Upgraded)
+    ASSERT_EQ(upgradeDatabase(db, t.settings(), good, 0, &err, &backup), UpgradeResult::Upgraded)
         << err.toStdString();
     EXPECT_EQ(versionOf(db), base + 2);
     QSqlQuery q(db);
@@ -136,7 +140,7 @@ TEST_P(SchemaUpgrade, StepsRunInOneTransactionAfterABackupCopy)
         EXPECT_TRUE(QFileInfo::exists(backup));
     }
     // Once up to date, opening again changes nothing.
-    EXPECT_EQ(upgradeDatabase(db, t.settings(), good, &err), UpgradeResult::UpToDate);
+    EXPECT_EQ(upgradeDatabase(db, t.settings(), good, 0, &err), UpgradeResult::UpToDate);
     db.close();
     QSqlDatabase::removeDatabase(QStringLiteral("plain"));
 }

@@ -48,6 +48,14 @@ QString TestDatabase::iniPath() const
     return m_dir.filePath(QStringLiteral("inifile.ini"));
 }
 
+bool TestDatabase::createFirstVersion(QString* error)
+{
+    m_firstVersion = true;
+    const bool ok = create(QStringLiteral("admin-pass"), error);
+    m_firstVersion = false;
+    return ok;
+}
+
 bool TestDatabase::create(const QString& adminPassword, QString* error)
 {
     QFile ini(iniPath());
@@ -59,7 +67,9 @@ bool TestDatabase::create(const QString& adminPassword, QString* error)
         ini.write(text.toUtf8());
     }
     QString err;
-    const bool ok = createDatabase(m_settings, adminPassword, &err) == CreateResult::Created;
+    const bool ok =
+        (m_firstVersion ? createFirstVersionDatabase(m_settings, adminPassword, &err)
+                        : createDatabase(m_settings, adminPassword, &err)) == CreateResult::Created;
     if (!ok && error)
         *error = err;
     m_created = ok;

@@ -29,6 +29,8 @@ public:
     // Creates the database (administrator password as given); false with a message on failure.
     bool create(const QString& adminPassword = QStringLiteral("admin-pass"),
                 QString* error = nullptr);
+    // Creates the database as the first release did: creation scripts only, no schema version.
+    bool createFirstVersion(QString* error = nullptr);
     // Opens a connection under the given name (a second name acts as a second workstation).
     QSqlDatabase open(const QString& connectionName = QStringLiteral("test"));
 
@@ -43,6 +45,7 @@ private:
     ConnectionSettings m_settings;
     QStringList m_connections;
     bool m_created = false;
+    bool m_firstVersion = false;
 };
 
 } // namespace ovantis::test

@@ -4,6 +4,7 @@
 #include "MainBackground.h"
 #include "admin/TFrm_bgfm.h"
 #include "admin/TFrm_ckwx.h"
+#include "admin/TFrm_czrz.h"
 #include "admin/TFrm_gy.h"
 #include "admin/TFrm_pgzx.h"
 #include "admin/Tfrm_ryxx.h"
@@ -184,6 +185,7 @@ void TFrm_main::buildMenus()
     add(system, "N8", QStringLiteral("备份恢复"), &TFrm_main::backupClick);
     add(system, "N9", QStringLiteral("评估中心设置"), &TFrm_main::centreSettingsClick);
     add(system, "N3", QStringLiteral("报告封面设置"), &TFrm_main::reportCoverClick);
+    add(system, "N_czrz", QStringLiteral("操作日志"), &TFrm_main::auditTrailClick);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
     help->setObjectName(QStringLiteral("N10"));
@@ -446,6 +448,14 @@ void TFrm_main::operatorsClick()
         m_ryxx = new Tfrm_ryxx(this);
         m_ryxx->exec();
     }
+}
+
+void TFrm_main::auditTrailClick()
+{
+    if (!administratorGuard())
+        return;
+    TFrm_czrz window(this);
+    window.exec();
 }
 
 void TFrm_main::centreSettingsClick()

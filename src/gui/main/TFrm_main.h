@@ -67,6 +67,7 @@ public slots:
     void operatorsClick();
     void backupClick();
     void centreSettingsClick();
+    void auditTrailClick();
     void reportCoverClick();
     void referencesClick();
     void helpDocumentClick();

@@ -1,5 +1,7 @@
 #include "Tfrm_dl.h"
 
+#include "AuditTrail.h"
+
 #include "AppState.h"
 #include "Operators.h"
 #include "Settings.h"
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace ovantis::gui {
@@ -145,6 +148,7 @@ void Tfrm_dl::logIn()
         return;
     }
     appState().currentOperator = r.op;
+    setAuditActor(r.op.code, QSysInfo::machineHostName());
     m_password->clear(); // the password is not kept after the check
     accept();
 }

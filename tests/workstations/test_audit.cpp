@@ -1,0 +1,190 @@
+// The audit trail: each write leaves exactly its row with operator, workstation and server time;
+// a write that fails leaves none. The administrator reads and exports it in its own window.
+
+#include "AppState.h"
+#include "AuditTrail.h"
+#include "Backup.h"
+#include "CentreSettings.h"
+#include "QuestionnaireData.h"
+#include "RecordNumberChange.h"
+#include "TDM.h"
+#include "TestDatabase.h"
+#include "admin/TFrm_czrz.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace ovantis;
+using ovantis::test::TestDatabase;
+
+namespace {
+
+int count(QSqlDatabase db, const QString& sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+
+class Audit : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        t = std::make_unique<TestDatabase>(GetParam());
+        ASSERT_TRUE(t->create());
+        QString err;
+        dm = std::make_unique<TDM>(nullptr, QStringLiteral("audit_ws"));
+        ASSERT_TRUE(dm->open(t->settings(), &err)) << err.toStdString();
+        setAuditActor("nurse1", "ws-07");
+        QSqlQuery q(dm->ADOConn());
+        ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm, xingb, nianl) "
+                           "values ('L1', '日志', '女', 50)"));
+        data = std::make_unique<records::QuestionnaireData>(*dm);
+    }
+    void TearDown() override
+    {
+        data.reset();
+        dm.reset();
+        t.reset();
+        setAuditActor({}, {});
+    }
+    int rows() { return count(dm->ADOConn(), "select count(*) from sys_czrz"); }
+    QList<AuditRow> trail()
+    {
+        QList<AuditRow> out;
+        QString err;
+        QSqlDatabase db = dm->ADOConn();
+        EXPECT_TRUE(readAudit(db, {}, &out, &err)) << err.toStdString();
+        return out;
+    }
+    bool saveNew(const QString& bh)
+    {
+        data->createNew(bh);
+        data->setValue("qavo_tgjc", "sheng", 1.6);
+        QString err;
+        return data->save(bh, &err);
+    }
+
+    std::unique_ptr<TestDatabase> t;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<records::QuestionnaireData> data;
+};
+
+} // namespace
+
+TEST_P(Audit, EachWriteLeavesExactlyItsRow)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> act;
+        QString action;
+        QString bianh;
+    };
+    const std::vector<Case> cases{
+        {"first save", [&] { return saveNew("L1"); }, audit::AssessmentSaved, "L1"},
+        {"second save",
+         [&] {
+             QString e;
+             return data->save("L1", &e);
+         },
+         audit::AssessmentSaved, "L1"},
+        {"finish", [&] { return data->finish() == records::QuestionnaireData::Finished::Done; },
+         audit::AssessmentFinished, "L1"},
+        {"record number change",
+         [&] {
+             QString e;
+             return records::changeRecordNumber(dm->ADOConn(), "L1", "L2", &e);
+         },
+         audit::RecordNumberChanged, "L2"},
+        {"centre", [&] { return report::storeCentre(dm->ADOConn(), "中心", "地址", nullptr); },
+         audit::CentreChanged, ""},
+        {"cover",
+         [&] { return report::storeCover(dm->ADOConn(), QByteArray("\xFF\xD8jpeg"), nullptr); },
+         audit::CoverChanged, ""},
+    };
+    int expected = rows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.act());
+        ++expected;
+        ASSERT_EQ(rows(), expected);
+        const AuditRow last = trail().first();
+        EXPECT_EQ(last.action, c.action);
+        EXPECT_EQ(last.bianh, c.bianh);
+        EXPECT_EQ(last.operatorCode, "nurse1");
+        EXPECT_EQ(last.workstation, "ws-07");
+        EXPECT_TRUE(last.time.isValid());
+        EXPECT_LE(qAbs(last.time.secsTo(QDateTime::currentDateTime())), 120);
+    }
+    EXPECT_EQ(trail().first().description, QString()); // never a password or a hash
+}
+
+TEST_P(Audit, AFailedWriteLeavesNoRow)
+{
+    ASSERT_TRUE(saveNew("L1"));
+    const int before = rows();
+    QSqlQuery q(dm->ADOConn());
+    ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('L9', '别人')"));
+    QString err;
+    EXPECT_FALSE(records::changeRecordNumber(dm->ADOConn(), "L1", "L9", &err));
+    EXPECT_FALSE(saveNew("NOBODY"));
+    EXPECT_FALSE(report::storeCentre(dm->ADOConn(), "  ", "x", &err));
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_P(Audit, RestoreIsNotedInTheRestoredDatabase)
+{
+    QString file, err;
+    ASSERT_TRUE(backupDatabase(t->settings(), &file, &err)) << err.toStdString();
+    dm->close();
+    ASSERT_TRUE(restoreDatabase(t->settings(), file, &err)) << err.toStdString();
+    ASSERT_TRUE(dm->open(t->settings(), &err));
+    const QList<AuditRow> all = trail();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all.first().action, audit::DatabaseRestored);
+    EXPECT_TRUE(file.endsWith(all.first().description));
+}
+
+TEST_P(Audit, WindowFiltersAndExportsCsv)
+{
+    ASSERT_TRUE(saveNew("L1"));
+    setAuditActor("adminis", "ws-01");
+    QSqlQuery q(dm->ADOConn());
+    ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('=cmd', '公式')"));
+    ASSERT_TRUE(saveNew("=cmd"));
+    gui::MessageBox::setTestMode(true);
+    gui::TFrm_czrz window;
+    auto* grid = window.findChild<QTableWidget*>("Grid_czrz");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->rowCount(), 2);
+    window.findChild<QLineEdit*>("Edt_bianh")->setText("l1"); // any letter case
+    window.query();
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 1)->text(), "nurse1");
+
+    window.findChild<QLineEdit*>("Edt_bianh")->clear();
+    QTemporaryDir dir;
+    gui::FileDialog::setNextFileName(dir.filePath("log.csv"));
+    window.exportCsv();
+    QFile f(dir.filePath("log.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray csv = f.readAll();
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(csv);
+    EXPECT_TRUE(text.contains(QStringLiteral("保存评估")));
+    EXPECT_TRUE(text.contains(QStringLiteral(",'=cmd,"))) << "no formula reaches a spreadsheet";
+    EXPECT_EQ(text.count("\r\n"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Audit, ::testing::ValuesIn(ovantis::test::engines()),
+                         ovantis::test::engineParamName);
