@@ -1,0 +1,4 @@
+-- Photo file names are the record number (up to 10 characters) and the picture's extension
+-- (".jpeg" at most): 15 characters. SQLite does not enforce declared widths, so only the
+-- server's column changes.
+alter table qavo_jbxx alter column zhaop type varchar(15);
