@@ -1,10 +1,11 @@
 #include "PhotoFiles.h"
 
+#include "CheckedFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ovantis::records {
 
@@ -105,17 +106,7 @@ bool writePhotoFile(const QString& name, const QByteArray& bytes, QString* error
     // A link (even a dangling one), a folder, a pipe or a device is never written through.
     if (target.isSymLink() || (target.exists() && !target.isFile()))
         return fail(QStringLiteral("%1 不是普通文件,照片未写入。").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("无法写入 %1:%2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(QStringLiteral("写入 %1 不完整:%2").arg(path, why));
-    }
-    if (!file.commit())
-        return fail(QStringLiteral("写入 %1 不完整:%2").arg(path, file.errorString()));
-    return true;
+    return writeFileChecked(path, bytes, error);
 }
 
 void removePhoto(const QString& name)

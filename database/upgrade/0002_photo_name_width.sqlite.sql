@@ -1,0 +1,3 @@
+-- Photo file names grow to 15 characters (the server's column is widened by the PostgreSQL
+-- step of the same number). SQLite does not enforce declared widths: its column already holds
+-- them, and this step only moves the database to the same version.
