@@ -296,6 +296,37 @@ TEST_P(GuiRecords, ModifyWritesOnlyTheLoadedPerson)
     EXPECT_EQ(scalar("select xingm from qavo_jbxx where bianh=:bh", "M1").toString(), u"改名"_qs);
 }
 
+// An age outside 0-120 years is refused in both windows, and nothing is written.
+TEST_P(GuiRecords, AgeOutsideItsRangeIsRefused)
+{
+    const QString message = u"年龄300超出合理范围(0-120 岁),请核对单位和数值!"_qs;
+    auto* w = new TFrm_jbxx();
+    main->showDocument(w);
+    fillRequired(w, "P1");
+    setText(w, "LabEdt_nianl", "300");
+    click(w, "Myspb_bc");
+    EXPECT_EQ(shownTexts(), QStringList{message});
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(w, "LabEdt_nianl"));
+    EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 0);
+
+    addPerson("P2", u"老人"_qs, u"女"_qs, 99);
+    auto* m = new TFrm_xgda();
+    main->showDocument(m);
+    auto* search = child<QLineEdit>(m, "Edt_bianh");
+    search->setText("P2");
+    QTest::keyClick(search, Qt::Key_Return);
+    setText(m, "LabEdt_nianl", "300");
+    gui::MessageBox::clearShown();
+    click(m, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{message});
+    EXPECT_EQ(scalar("select nianl from qavo_jbxx where bianh=:bh", "P2").toInt(), 99);
+    setText(m, "LabEdt_nianl", "100");
+    gui::MessageBox::clearShown();
+    click(m, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{u"修改成功!"_qs});
+    EXPECT_EQ(scalar("select nianl from qavo_jbxx where bianh=:bh", "P2").toInt(), 100);
+}
+
 TEST_P(GuiRecords, ModifyWindowLoadsPhotoAndKeepsTheHonorific)
 {
     addPerson("K1", u"钱七"_qs, u"女"_qs);

@@ -8,6 +8,7 @@
 
 #include "AppState.h"
 #include "PhotoFiles.h"
+#include "PlausibleRanges.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -187,6 +188,23 @@ void PersonForm::clearFields()
     m_storedPhoto.clear();
     for (const auto& [column, w] : m_fields)
         setText(column, QString());
+}
+
+bool PersonForm::valuesPlausible()
+{
+    for (const auto& [column, w] : m_fields) {
+        const records::PlausibleRange* range =
+            records::plausibleRange(QStringLiteral("qavo_jbxx"), column);
+        if (!range)
+            continue;
+        const QString message = records::implausibleValueMessage(*range, text(column));
+        if (message.isEmpty())
+            continue;
+        MessageBox::error(this, QStringLiteral("出错提示"), message);
+        w->setFocus();
+        return false;
+    }
+    return true;
 }
 
 bool PersonForm::choosePicture()

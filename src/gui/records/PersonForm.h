@@ -39,6 +39,10 @@ public:
     void load(const QSqlRecord& person);
     void clearFields();
 
+    // Checks the values that have a physiological range (the age): false, with the operator
+    // told and the field focused, when one is outside it.
+    bool valuesPlausible();
+
     // Photo frame and the picture chosen for the record in hand. A chosen picture is encoded
     // at once, in the chosen file's format when the writer knows it, otherwise as JPEG, so a
     // picture that could not be stored is refused when it is chosen.

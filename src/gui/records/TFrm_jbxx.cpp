@@ -84,6 +84,9 @@ void TFrm_jbxx::Myspb_bcClick()
         }
     }
 
+    if (!m_form->valuesPlausible())
+        return;
+
     // The photo's name is built from the number being saved; a number that cannot name a
     // file stops the save before anything is written.
     QString photoName;

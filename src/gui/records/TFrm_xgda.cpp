@@ -127,6 +127,8 @@ void TFrm_xgda::Myspb_xgClick()
         m_search->setFocus();
         return;
     }
+    if (!m_form->valuesPlausible())
+        return;
     const QString bh = m_loadedNumber;
     QString photoName;
     if (m_form->pictureChosen()) {
