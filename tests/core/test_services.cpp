@@ -396,3 +396,41 @@ TEST_P(Services, BackupAndRestoreBringBackTheData)
         EXPECT_EQ(q.value(0).toInt(), 1);
     }
 }
+
+// ovantis-db reset-admin, as IT staff run it: the password from the environment or typed
+// twice; nothing secret printed; a missing administrator row made again.
+TEST_P(Services, ResetAdminCommand)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create("old"));
+    auto run = [&](const QString& envPassword, const QByteArray& input, QString* out) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("OVANTIS_ADMIN_PASSWORD");
+        if (!envPassword.isNull())
+            env.insert("OVANTIS_ADMIN_PASSWORD", envPassword);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-db"),
+                {QStringLiteral("reset-admin"), QStringLiteral("--settings"), t.iniPath()});
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    };
+    QSqlDatabase db = t.open();
+    QString out;
+    EXPECT_EQ(run(QString(), "typed-1\ntyped-2\n", &out), 2) << out.toStdString();
+    EXPECT_EQ(login(db, "adminis", "old").outcome, LoginOutcome::Accepted);
+
+    EXPECT_EQ(run(QString(), "typed-1\ntyped-1\n", &out), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains("typed-1"));
+    EXPECT_EQ(login(db, "adminis", "typed-1").outcome, LoginOutcome::Accepted);
+
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("delete from sys_yhxx where yonghdm='adminis'"));
+    EXPECT_EQ(run("from-env", "", &out), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains("from-env"));
+    EXPECT_TRUE(out.contains("recreated"));
+    EXPECT_EQ(login(db, "adminis", "from-env").outcome, LoginOutcome::Accepted);
+}
