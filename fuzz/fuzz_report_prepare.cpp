@@ -21,9 +21,12 @@ ovantis::report::DataRegistry& registry()
         auto d = std::make_shared<ovantis::report::DataSource>(QStringLiteral("d"));
         QList<QVariantList> rows;
         for (int i = 0; i < 40; ++i)
-            rows.append({QStringLiteral("类别%1").arg(i), i * 1.5 - 10, QString(QStringLiteral("月页人方门力文")).repeated(i % 5),
+            rows.append({QStringLiteral("类别%1").arg(i), i * 1.5 - 10,
+                         QString(QStringLiteral("月页人方门力文")).repeated(i % 5),
                          i % 3 ? QVariant() : QVariant(i)});
-        d->setTable({QStringLiteral("c"), QStringLiteral("v"), QStringLiteral("f"), QStringLiteral("n")}, rows);
+        d->setTable(
+            {QStringLiteral("c"), QStringLiteral("v"), QStringLiteral("f"), QStringLiteral("n")},
+            rows);
         reg.add(d);
         return reg;
     }();
@@ -42,8 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ovantis::report::Report report;
-    if (!report.loadData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("fuzz.xml"),
-                         QStringLiteral(OVANTIS_FUZZ_INCLUDES)))
+    if (!report.loadData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                         QStringLiteral("fuzz.xml"), QStringLiteral(OVANTIS_FUZZ_INCLUDES)))
         return 0;
     if (report.templatePageCount() > 20)
         return 0;

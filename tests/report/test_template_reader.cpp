@@ -87,7 +87,8 @@ const BrokenCase kBroken[] = {
      "colspan=\"2\">a</cell>\n"
      "<cell row=\"0\" col=\"1\">b</cell></table></page></report>",
      2, "重叠"},
-    {"table_too_large", "<report><page><table x=\"1\" y=\"1\" columns=\"1*200\" rows=\"1*5000\"/></page></report>", 1,
+    {"table_too_large",
+     "<report><page><table x=\"1\" y=\"1\" columns=\"1*200\" rows=\"1*5000\"/></page></report>", 1,
      "单元格太多"},
     {"band_without_row",
      "<report><page><band dataset=\"d\" y=\"10\"><header height=\"5\"/></band></page></report>", 1,
