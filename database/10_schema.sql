@@ -20,7 +20,7 @@ create table qavo_jbxx (
     lianxfs  varchar(20),
     youj     varchar(50),
     lurrq    {{datetime}},
-    zhaop    varchar(10)
+    zhaop    varchar(15)
 );
 
 create table qavo_id (

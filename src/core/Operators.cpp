@@ -56,9 +56,25 @@ LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QStrin
     return r;
 }
 
-bool addOperator(const QSqlDatabase& db, const QString& code, const QString& name,
-                 const QString& password, QString* error)
+bool isAdministratorRow(const QString& code)
 {
+    return code.trimmed().compare(kAdministratorCode, Qt::CaseInsensitive) == 0;
+}
+
+static bool refuseUnlessAdministrator(const Operator& acting, QString* error)
+{
+    if (isAdministrator(acting.code))
+        return false;
+    if (error)
+        *error = kOnlyAdministrator;
+    return true;
+}
+
+bool addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                 const QString& name, const QString& password, QString* error)
+{
+    if (refuseUnlessAdministrator(acting, error))
+        return false;
     const QString hash = hashPassword(password.trimmed());
     QSqlQuery q(db);
     q.prepare(QStringLiteral("insert into sys_yhxx(yonghdm,yonghmc,mim) values(:yhdm,:yhmc,:mm)"));
@@ -73,9 +89,16 @@ bool addOperator(const QSqlDatabase& db, const QString& code, const QString& nam
     return true;
 }
 
-bool modifyOperator(const QSqlDatabase& db, const QString& oldCode, const QString& newCode,
-                    const QString& newName, QString* error)
+bool modifyOperator(const QSqlDatabase& db, const Operator& acting, const QString& oldCode,
+                    const QString& newCode, const QString& newName, QString* error)
 {
+    if (refuseUnlessAdministrator(acting, error))
+        return false;
+    if (isAdministratorRow(oldCode) && newCode != kAdministratorCode) {
+        if (error)
+            *error = kAdministratorCodeFixed;
+        return false;
+    }
     QSqlQuery q(db);
     q.prepare(
         QStringLiteral("update sys_yhxx set yonghdm=:yhdm, yonghmc=:yhmc where yonghdm=:old"));
@@ -85,8 +108,16 @@ bool modifyOperator(const QSqlDatabase& db, const QString& oldCode, const QStrin
     return execChangingRows(q, QStringLiteral("operator not found"), error);
 }
 
-bool deleteOperator(const QSqlDatabase& db, const QString& code, QString* error)
+bool deleteOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                    QString* error)
 {
+    if (refuseUnlessAdministrator(acting, error))
+        return false;
+    if (isAdministratorRow(code)) {
+        if (error)
+            *error = kAdministratorNotDeletable;
+        return false;
+    }
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from sys_yhxx where yonghdm=:yhdm"));
     q.bindValue(QStringLiteral(":yhdm"), code);
@@ -102,7 +133,9 @@ PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
     q.bindValue(QStringLiteral(":yhdm"), code);
     if (!q.exec())
         return PasswordChange::Failed;
-    if (!q.next() || !verifyPassword(q.value(0).toString(), oldPassword.trimmed()))
+    if (!q.next())
+        return PasswordChange::OperatorMissing;
+    if (!verifyPassword(q.value(0).toString(), oldPassword.trimmed()))
         return PasswordChange::WrongOldPassword;
     if (newPassword != confirmation)
         return PasswordChange::Mismatch;
@@ -123,6 +156,56 @@ bool storePassword(const QSqlDatabase& db, const QString& code, const QString& n
                 hash.isEmpty() ? QStringLiteral("password hashing failed") : q.lastError().text();
         return false;
     }
+    return true;
+}
+
+bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* recreated,
+                        QString* error)
+{
+    const QString hash = hashPassword(password.trimmed());
+    if (hash.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("password hashing failed");
+        return false;
+    }
+    QSqlDatabase conn = db;
+    if (!conn.transaction()) {
+        if (error)
+            *error = conn.lastError().text();
+        return false;
+    }
+    QSqlQuery q(conn);
+    // A row whose code differs from the administrator's only in letter case gets the exact
+    // code back, since only the exact code is the administrator.
+    q.prepare(QStringLiteral("update sys_yhxx set mim=:mm, yonghdm=:code where yonghdm=:yhdm"));
+    q.bindValue(QStringLiteral(":mm"), hash);
+    q.bindValue(QStringLiteral(":code"), kAdministratorCode);
+    q.bindValue(QStringLiteral(":yhdm"), kAdministratorCode);
+    bool ok = q.exec();
+    const bool found = ok && q.numRowsAffected() > 0;
+    if (ok && !found) {
+        q.prepare(QStringLiteral("insert into sys_yhxx (yonghdm, yonghmc, mim, quanx) "
+                                 "values (:yhdm, :yhmc, :mm, :qx)"));
+        q.bindValue(QStringLiteral(":yhdm"), kAdministratorCode);
+        q.bindValue(QStringLiteral(":yhmc"), QStringLiteral("系统管理员"));
+        q.bindValue(QStringLiteral(":mm"), hash);
+        q.bindValue(QStringLiteral(":qx"), QStringLiteral("系统管理员"));
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = q.lastError().text();
+        conn.rollback();
+        return false;
+    }
+    if (!conn.commit()) {
+        if (error)
+            *error = conn.lastError().text();
+        conn.rollback();
+        return false;
+    }
+    if (recreated)
+        *recreated = !found;
     return true;
 }
 

@@ -39,19 +39,36 @@ QString operatorNameFor(const QSqlDatabase& db, const QString& typedCode);
 // is replaced by its hash in the same step.
 LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QString& typedPassword);
 
-// The administrator's operations. Each returns false and fills *error when the database refuses.
-bool addOperator(const QSqlDatabase& db, const QString& code, const QString& name,
-                 const QString& password, QString* error);
-bool modifyOperator(const QSqlDatabase& db, const QString& oldCode, const QString& newCode,
-                    const QString& newName, QString* error);
-// Fails (and changes nothing) when no row was deleted.
-bool deleteOperator(const QSqlDatabase& db, const QString& code, QString* error);
+// The administrator's operations. `acting` is the operator who asks: anyone but the
+// administrator is refused before the database is touched, so no window can bypass the rule.
+// Each returns false and fills *error (a message for the operator) when refused or when the
+// database refuses.
+inline const QString kOnlyAdministrator = QStringLiteral("只有管理员才能进行此操作!");
+inline const QString kAdministratorNotDeletable = QStringLiteral("不能删除系统管理员!");
+inline const QString kAdministratorCodeFixed = QStringLiteral("不能更改系统管理员的用户代码!");
+bool addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                 const QString& name, const QString& password, QString* error);
+// The administrator row keeps its code (renaming it away would lock everybody out).
+bool modifyOperator(const QSqlDatabase& db, const Operator& acting, const QString& oldCode,
+                    const QString& newCode, const QString& newName, QString* error);
+// Fails (and changes nothing) when no row was deleted. The administrator row is never deleted.
+bool deleteOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                    QString* error);
+// True when the code names the administrator row (codes compare without regard to case).
+bool isAdministratorRow(const QString& code);
+
+// For the tools that work with direct access to the database settings (ovantis-db), where
+// nobody is logged in: gives the administrator a new password, recreating its row when it is
+// missing. *recreated tells which happened.
+bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* recreated,
+                        QString* error);
 
 enum class PasswordChange
 {
     Changed,
     WrongOldPassword,
     Mismatch,
+    OperatorMissing, // the row was renamed or deleted meanwhile
     Failed
 };
 // Verifies the old password before the new one and its confirmation are compared.

@@ -67,6 +67,15 @@ static QVariant boundValue(const QVariant& v)
 bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QString& column,
                         const ReferenceRange& range, QString* error)
 {
+    const QString text = displayText(range);
+    if (text.size() > kReferenceTextWidth) {
+        if (error)
+            *error = QStringLiteral("参考值“%1”共%2个字符,超过了%3个字符,请缩短单位或数值!")
+                         .arg(text)
+                         .arg(text.size())
+                         .arg(kReferenceTextWidth);
+        return false;
+    }
     bool exists = false;
     loadReferenceRange(db, table, column, &exists);
     QSqlQuery q(db);
@@ -85,10 +94,10 @@ bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QStr
     q.bindValue(QStringLiteral(":mn"), boundValue(range.min));
     q.bindValue(QStringLiteral(":mx"), boundValue(range.max));
     q.bindValue(QStringLiteral(":dw"), range.unit);
-    q.bindValue(QStringLiteral(":yz"), displayText(range));
+    q.bindValue(QStringLiteral(":yz"), text);
     if (!prepared || !q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = QStringLiteral("参考值保存不成功!\n%1").arg(q.lastError().text());
         return false;
     }
     return true;

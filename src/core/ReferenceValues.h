@@ -25,7 +25,11 @@ ReferenceRange loadReferenceRange(const QSqlDatabase& db, const QString& table,
                                   const QString& column, bool* exists = nullptr);
 // The stored display text duiyz of the row, empty when there is none.
 QString storedDisplayText(const QSqlDatabase& db, const QString& table, const QString& column);
-// Writes bounds, unit and display text, creating the row when it does not exist yet.
+// Width of the stored display text qavo_sjzd.duiyz.
+inline constexpr int kReferenceTextWidth = 20;
+// Writes bounds, unit and display text, creating the row when it does not exist yet. A range
+// whose display text would not fit its column is refused (on both engines alike) with a
+// message for the operator in *error; so is a failed write.
 bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QString& column,
                         const ReferenceRange& range, QString* error);
 

@@ -74,6 +74,15 @@ bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* err
     return true;
 }
 
+bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("update qavo_jbxx set zhaop=:zp where bianh=:bh"));
+    q.bindValue(QStringLiteral(":zp"), name);
+    q.bindValue(QStringLiteral(":bh"), bh);
+    return execChangingRows(q, QStringLiteral("no person with this number"), error);
+}
+
 bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error)
 {
     QSqlQuery q(db);

@@ -20,6 +20,8 @@ bool insertPerson(const QSqlDatabase& db, QSqlRecord person, const QDateTime& no
 // Rewrites the person with the number person["bianh"]; zunc and lurrq stay as stored.
 // False when the database refuses it or no person has that number.
 bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* error);
+// Records the photo file name of a person, once the file has been written.
+bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name, QString* error);
 bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error);
 std::optional<QSqlRecord> findPerson(const QSqlDatabase& db, const QString& bh,
                                      QString* error = nullptr);

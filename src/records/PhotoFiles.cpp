@@ -1,8 +1,11 @@
 #include "PhotoFiles.h"
 
+#include "CheckedFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace ovantis::records {
 
@@ -56,12 +59,12 @@ QString photoFileName(const QString& bh, const QString& suffix, QString* problem
     const QString name = suffix.isEmpty() ? bh : bh + QLatin1Char('.') + suffix;
     if (bh.isEmpty() || !suffixOk || !isSafeFileName(bh) || !isSafeFileName(name)) {
         if (problem)
-            *problem = QStringLiteral("该档案编号含有不能用作文件名的字符,照片未保存!");
+            *problem = QStringLiteral("该档案编号含有不能用作文件名的字符,不能保存照片!");
         return {};
     }
     if (name.size() > kPhotoNameWidth) {
         if (problem)
-            *problem = QStringLiteral("照片文件名超过%1个字符,照片未保存!").arg(kPhotoNameWidth);
+            *problem = QStringLiteral("照片文件名超过%1个字符,不能保存照片!").arg(kPhotoNameWidth);
         return {};
     }
     return name;
@@ -72,6 +75,38 @@ QString photoPath(const QString& name)
     if (!isPlainPhotoFileName(name))
         return {};
     return QDir(photoFolder()).filePath(name);
+}
+
+PhotoFormat photoFormatFor(const QString& chosenSuffix, const QList<QByteArray>& writableFormats)
+{
+    const QByteArray wanted = chosenSuffix.toLower().toLatin1();
+    bool plain = !chosenSuffix.isEmpty();
+    for (QChar c : chosenSuffix)
+        plain = plain && c.isLetterOrNumber() && c.unicode() < 0x80;
+    if (plain && writableFormats.contains(wanted))
+        return {chosenSuffix, wanted};
+    return {QStringLiteral("jpg"), QByteArrayLiteral("jpeg")};
+}
+
+bool writePhotoFile(const QString& name, const QByteArray& bytes, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QString path = photoPath(name);
+    if (path.isEmpty())
+        return fail(QStringLiteral("照片文件名“%1”不能使用。").arg(name));
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("照片内容为空。"));
+    if (!QDir().mkpath(photoFolder()))
+        return fail(QStringLiteral("无法建立照片文件夹 %1。").arg(photoFolder()));
+    const QFileInfo target(path);
+    // A link (even a dangling one), a folder, a pipe or a device is never written through.
+    if (target.isSymLink() || (target.exists() && !target.isFile()))
+        return fail(QStringLiteral("%1 不是普通文件,照片未写入。").arg(path));
+    return writeFileChecked(path, bytes, error);
 }
 
 void removePhoto(const QString& name)

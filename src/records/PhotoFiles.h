@@ -4,6 +4,8 @@
 // that would reach outside the folder, or that a file name or the photo column cannot hold,
 // is refused.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace ovantis::records {
@@ -12,8 +14,22 @@ namespace ovantis::records {
 QString photoFolder();
 void setPhotoFolder(const QString& folder);
 
-// Width of the photo column qavo_jbxx.zhaop.
-inline constexpr int kPhotoNameWidth = 10;
+// Width of the photo column qavo_jbxx.zhaop: the longest record number (10) and ".jpeg".
+inline constexpr int kPhotoNameWidth = 15;
+
+// How a chosen picture is stored: the chosen file's extension and that format when the
+// picture writer can write it (so extension and content agree), otherwise JPEG as "jpg".
+struct PhotoFormat
+{
+    QString suffix;    // extension of the stored file, in the chosen file's letter case
+    QByteArray format; // writer format, lower case
+};
+PhotoFormat photoFormatFor(const QString& chosenSuffix, const QList<QByteArray>& writableFormats);
+
+// Writes the encoded picture as the photo file `name`, replacing a file of that name only
+// once every byte is written. False with *error (for the operator) when the name is not
+// plain, the target is not a regular file, or the write fails; an earlier file then stays.
+bool writePhotoFile(const QString& name, const QByteArray& bytes, QString* error);
 
 // "<number>.<suffix>" (or the bare number without a suffix). Empty when the number cannot
 // name a photo file; *problem then holds the operator's message.

@@ -2,13 +2,17 @@
 //
 //   ovantis-db create [--settings FILE]
 //   ovantis-db upgrade [--settings FILE]
+//   ovantis-db reset-admin [--settings FILE]
 //
 // The engine and database name come from the settings file (default: inifile.ini beside this
 // program). The administrator's initial password is read from OVANTIS_ADMIN_PASSWORD or, when
-// that is not set, from the first line of standard input.
+// that is not set, from the first line of standard input. reset-admin gives the administrator
+// a new password (OVANTIS_ADMIN_PASSWORD, otherwise asked twice on the terminal without echo)
+// and recreates the administrator row when it is missing: for a centre that lost access.
 
 #include "Connection.h"
 #include "DatabaseCreator.h"
+#include "Operators.h"
 #include "SchemaUpgrade.h"
 #include "Settings.h"
 
@@ -21,12 +25,16 @@
 #include <iostream>
 #include <string>
 
+#include <termios.h>
+#include <unistd.h>
+
 using namespace ovantis;
 
 static int usage()
 {
     std::fprintf(stderr, "usage: ovantis-db create [--settings FILE]\n"
-                         "       ovantis-db upgrade [--settings FILE]\n");
+                         "       ovantis-db upgrade [--settings FILE]\n"
+                         "       ovantis-db reset-admin [--settings FILE]\n");
     return 2;
 }
 
@@ -76,12 +84,80 @@ static int upgrade(const ConnectionSettings& settings)
     return rc;
 }
 
+// One line from standard input; on a terminal the typed characters are not shown.
+static bool readSecretLine(const char* prompt, std::string* line)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", prompt);
+        std::fflush(stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    const bool ok = bool(std::getline(std::cin, *line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    return ok;
+}
+
+static int resetAdmin(const ConnectionSettings& settings)
+{
+    QString password;
+    if (qEnvironmentVariableIsSet("OVANTIS_ADMIN_PASSWORD")) {
+        password = qEnvironmentVariable("OVANTIS_ADMIN_PASSWORD");
+    } else {
+        std::string first, second;
+        if (!readSecretLine("new administrator password: ", &first) ||
+            !readSecretLine("repeat the password: ", &second)) {
+            std::fprintf(stderr, "ovantis-db: no administrator password given\n");
+            return 2;
+        }
+        if (first != second) {
+            std::fprintf(stderr, "ovantis-db: the two passwords differ; nothing changed\n");
+            return 2;
+        }
+        password = QString::fromStdString(first);
+    }
+    if (password.trimmed().isEmpty()) {
+        std::fprintf(stderr, "ovantis-db: the administrator password must not be empty\n");
+        return 2;
+    }
+    const QString name = QStringLiteral("ovantis_db_reset_admin");
+    int rc = 1;
+    {
+        QString error;
+        if (!openConnection(settings, name, &error)) {
+            std::fprintf(stderr, "ovantis-db: cannot open the database: %s\n", qPrintable(error));
+        } else {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            bool recreated = false;
+            if (resetAdministrator(db, password, &recreated, &error)) {
+                std::printf(recreated ? "administrator row recreated with the new password\n"
+                                      : "administrator password changed\n");
+                rc = 0;
+            } else {
+                std::fprintf(stderr, "ovantis-db: resetting the administrator failed: %s\n",
+                             qPrintable(error));
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rc;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() ||
-        (args.first() != QLatin1String("create") && args.first() != QLatin1String("upgrade")))
+    const QStringList commands{QStringLiteral("create"), QStringLiteral("upgrade"),
+                               QStringLiteral("reset-admin")};
+    if (args.isEmpty() || !commands.contains(args.first()))
         return usage();
     QString settingsPath = ConnectionSettings::defaultPath(app.applicationDirPath());
     for (int i = 1; i < args.size(); ++i) {
@@ -97,6 +173,8 @@ int main(int argc, char** argv)
     }
     if (args.first() == QLatin1String("upgrade"))
         return upgrade(settings);
+    if (args.first() == QLatin1String("reset-admin"))
+        return resetAdmin(settings);
 
     QString password;
     if (qEnvironmentVariableIsSet("OVANTIS_ADMIN_PASSWORD")) {

@@ -130,15 +130,16 @@ TEST_P(Services, OperatorMaintenance)
     TestDatabase t(GetParam());
     ASSERT_TRUE(t.create("pw"));
     QSqlDatabase db = t.open();
+    const Operator admin{kAdministratorCode, "系统管理员"};
     QString err;
-    ASSERT_TRUE(addOperator(db, "doc1", "医生一", " abc ", &err)) << err.toStdString();
+    ASSERT_TRUE(addOperator(db, admin, "doc1", "医生一", " abc ", &err)) << err.toStdString();
     EXPECT_EQ(login(db, "doc1", "abc").outcome, LoginOutcome::Accepted);
 
     // A second operator with the same code is refused and the first stays as it was.
-    EXPECT_FALSE(addOperator(db, "DOC1", "冒名", "x", &err));
+    EXPECT_FALSE(addOperator(db, admin, "DOC1", "冒名", "x", &err));
     EXPECT_EQ(operatorNameFor(db, "doc1"), "医生一");
 
-    ASSERT_TRUE(modifyOperator(db, "doc1", "doc2", "医生二", &err));
+    ASSERT_TRUE(modifyOperator(db, admin, "doc1", "doc2", "医生二", &err));
     EXPECT_EQ(operatorNameFor(db, "doc1"), "");
     EXPECT_EQ(login(db, "doc2", "abc").outcome, LoginOutcome::Accepted); // password untouched
 
@@ -149,9 +150,92 @@ TEST_P(Services, OperatorMaintenance)
     EXPECT_EQ(login(db, "doc2", "n1").outcome, LoginOutcome::Accepted);
     EXPECT_EQ(login(db, "doc2", "abc").outcome, LoginOutcome::BadCredentials);
 
-    ASSERT_TRUE(deleteOperator(db, "doc2", &err));
-    EXPECT_FALSE(deleteOperator(db, "doc2", &err)); // nothing left to delete is a failure
+    ASSERT_TRUE(deleteOperator(db, admin, "doc2", &err));
+    EXPECT_FALSE(deleteOperator(db, admin, "doc2", &err)); // nothing left to delete is a failure
     EXPECT_FALSE(storePassword(db, "doc2", "x", &err));
+    // A row that vanished is told apart from a wrong old password.
+    EXPECT_EQ(checkPasswordChange(db, "doc2", "n1", "a", "a"), PasswordChange::OperatorMissing);
+}
+
+// Nobody but the administrator adds, changes or deletes operators, whichever window asks; and
+// the administrator row itself is neither deleted nor renamed away.
+TEST_P(Services, OperatorChangesAreTheAdministratorsAlone)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create("pw"));
+    QSqlDatabase db = t.open();
+    const Operator admin{kAdministratorCode, "系统管理员"};
+    QString err;
+    ASSERT_TRUE(addOperator(db, admin, "nurse", "护士", "n", &err)) << err.toStdString();
+    auto rows = [&db] {
+        QSqlQuery q(db);
+        q.exec("select yonghdm, yonghmc, mim from sys_yhxx order by yonghdm");
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString() + "|" + q.value(1).toString() + "|" +
+                       q.value(2).toString();
+        return out;
+    };
+    const QStringList before = rows();
+
+    const Operator others[] = {{"nurse", "护士"}, {"ADMINIS", "冒名"}, {"", ""}};
+    for (const Operator& acting : others) {
+        SCOPED_TRACE(acting.code.toStdString());
+        err.clear();
+        EXPECT_FALSE(addOperator(db, acting, "x1", "新人", "p", &err));
+        EXPECT_EQ(err, kOnlyAdministrator);
+        EXPECT_FALSE(modifyOperator(db, acting, "nurse", "adminis2", "提权", &err));
+        EXPECT_EQ(err, kOnlyAdministrator);
+        EXPECT_FALSE(modifyOperator(db, acting, "adminis", "adminis", "改名", &err));
+        EXPECT_FALSE(deleteOperator(db, acting, "adminis", &err));
+        EXPECT_EQ(err, kOnlyAdministrator);
+        EXPECT_FALSE(deleteOperator(db, acting, "nurse", &err));
+        EXPECT_EQ(rows(), before);
+    }
+
+    for (const QString& code : {QString("adminis"), QString("Adminis")}) {
+        EXPECT_FALSE(deleteOperator(db, admin, code, &err));
+        EXPECT_EQ(err, kAdministratorNotDeletable);
+        EXPECT_FALSE(modifyOperator(db, admin, code, "boss", "系统管理员", &err));
+        EXPECT_EQ(err, kAdministratorCodeFixed);
+    }
+    EXPECT_EQ(rows(), before);
+    // Its name may change.
+    EXPECT_TRUE(modifyOperator(db, admin, "adminis", "adminis", "主任", &err));
+    EXPECT_EQ(operatorNameFor(db, "adminis"), "主任");
+}
+
+// ovantis-db reset-admin: a new password for the administrator row, or the row made again.
+TEST_P(Services, ResetAdministratorSetsThePasswordOrRecreatesTheRow)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create("old"));
+    QSqlDatabase db = t.open();
+    QString err;
+    bool recreated = true;
+    ASSERT_TRUE(resetAdministrator(db, " new-1 ", &recreated, &err)) << err.toStdString();
+    EXPECT_FALSE(recreated);
+    EXPECT_EQ(login(db, "adminis", "new-1").outcome, LoginOutcome::Accepted);
+    EXPECT_EQ(login(db, "adminis", "old").outcome, LoginOutcome::BadCredentials);
+
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("delete from sys_yhxx"));
+    ASSERT_TRUE(resetAdministrator(db, "new-2", &recreated, &err)) << err.toStdString();
+    EXPECT_TRUE(recreated);
+    const LoginResult r = login(db, "adminis", "new-2");
+    ASSERT_EQ(r.outcome, LoginOutcome::Accepted);
+    EXPECT_EQ(r.op.code, kAdministratorCode);
+    EXPECT_EQ(r.op.name, "系统管理员");
+    ASSERT_TRUE(q.exec("select count(*), min(mim) from sys_yhxx"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_TRUE(isPasswordHash(q.value(1).toString()));
+
+    // A row whose code differs only in case gets the exact code back.
+    ASSERT_TRUE(q.exec("update sys_yhxx set yonghdm='ADMINIS'"));
+    ASSERT_TRUE(resetAdministrator(db, "new-3", &recreated, &err)) << err.toStdString();
+    EXPECT_FALSE(recreated);
+    EXPECT_EQ(login(db, "adminis", "new-3").op.code, kAdministratorCode);
 }
 
 TEST_P(Services, ReferenceRangesAreStoredWithTheirDisplayText)
@@ -312,4 +396,42 @@ TEST_P(Services, BackupAndRestoreBringBackTheData)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 1);
     }
+}
+
+// ovantis-db reset-admin, as IT staff run it: the password from the environment or typed
+// twice; nothing secret printed; a missing administrator row made again.
+TEST_P(Services, ResetAdminCommand)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create("old"));
+    auto run = [&](const QString& envPassword, const QByteArray& input, QString* out) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("OVANTIS_ADMIN_PASSWORD");
+        if (!envPassword.isNull())
+            env.insert("OVANTIS_ADMIN_PASSWORD", envPassword);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-db"),
+                {QStringLiteral("reset-admin"), QStringLiteral("--settings"), t.iniPath()});
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    };
+    QSqlDatabase db = t.open();
+    QString out;
+    EXPECT_EQ(run(QString(), "typed-1\ntyped-2\n", &out), 2) << out.toStdString();
+    EXPECT_EQ(login(db, "adminis", "old").outcome, LoginOutcome::Accepted);
+
+    EXPECT_EQ(run(QString(), "typed-1\ntyped-1\n", &out), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains("typed-1"));
+    EXPECT_EQ(login(db, "adminis", "typed-1").outcome, LoginOutcome::Accepted);
+
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("delete from sys_yhxx where yonghdm='adminis'"));
+    EXPECT_EQ(run("from-env", "", &out), 0) << out.toStdString();
+    EXPECT_FALSE(out.contains("from-env"));
+    EXPECT_TRUE(out.contains("recreated"));
+    EXPECT_EQ(login(db, "adminis", "from-env").outcome, LoginOutcome::Accepted);
 }

@@ -262,3 +262,20 @@ TEST_F(MainWindow, ToolBarButtons)
     w->findChild<QToolButton*>("ToolButton5")->click();
     EXPECT_FALSE(w->isVisible());
 }
+
+// 备份恢复 ends the program only when the operator agrees; Enter keeps it running.
+TEST_F(MainWindow, BackupAsksBeforeEndingTheProgram)
+{
+    MessageBox::setNextAnswer(false);
+    w->findChild<QAction*>("N8")->trigger();
+    ASSERT_EQ(MessageBox::shown().size(), 1u);
+    EXPECT_EQ(MessageBox::shown()[0].icon, MessageBox::Icon::Question);
+    EXPECT_EQ(MessageBox::shown()[0].buttons, MessageBox::Buttons::YesNoDefaultNo);
+    EXPECT_TRUE(Shell::requests().isEmpty());
+
+    MessageBox::setNextAnswer(true);
+    w->findChild<QAction*>("N8")->trigger();
+    EXPECT_EQ(Shell::requests(),
+              QStringList{"start " + QCoreApplication::applicationDirPath() + "/backup"});
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+}

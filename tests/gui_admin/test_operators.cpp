@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <optional>
 
@@ -97,6 +98,8 @@ private:
     QPointer<Tfrm_ryxx> m_w;
 };
 
+const Operator kAdmin{kAdministratorCode, "系统管理员"};
+
 } // namespace
 
 class OperatorsWindow : public AdminFixture
@@ -106,27 +109,70 @@ class OperatorsWindow : public AdminFixture
 TEST_P(OperatorsWindow, TabsFollowTheAdministratorRule)
 {
     QString err;
-    ASSERT_TRUE(addOperator(db(), "u01", "张三", "pw", &err)) << err.toStdString();
+    ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
     const struct
     {
         QString code;
-        bool editTabShown;
-        int current;
-    } cases[] = {{"adminis", true, 0}, {"u01", false, 1}, {"ADMINIS", false, 1}};
+        bool administrator;
+    } cases[] = {{"adminis", true}, {"u01", false}, {"ADMINIS", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code.toStdString());
         loginAs(c.code, "");
         OpenWindow w;
         auto* pages = control<QTabWidget>(w.get(), "PageControl_xtwh");
-        EXPECT_EQ(pages->isTabVisible(0), c.editTabShown);
-        EXPECT_TRUE(pages->isTabVisible(1));
-        EXPECT_EQ(pages->currentIndex(), c.current);
-        EXPECT_EQ(pages->tabBar()->tabRect(1).width(), 210);
+        EXPECT_EQ(pages->count(), c.administrator ? 2 : 1);
+        EXPECT_EQ(pages->currentIndex(), 0);
+        EXPECT_EQ(pages->currentWidget()->objectName(),
+                  c.administrator ? "TabSheet_bjyh" : "TabSheet_ggmm");
+        EXPECT_EQ(pages->tabBar()->tabRect(pages->count() - 1).width(), 210);
         auto* code = control<QLineEdit>(w.get(), "Edit_yhdm");
         EXPECT_EQ(code->text(), c.code);
         EXPECT_FALSE(code->isEnabled());
-        EXPECT_EQ(listedCodes(w.get()), QStringList({"adminis", "u01"}));
+        if (c.administrator) {
+            EXPECT_EQ(listedCodes(w.get()), QStringList({"adminis", "u01"}));
+        } else {
+            // The edit tab is not merely hidden: it does not exist.
+            EXPECT_FALSE(w->findChild<QTableView*>());
+            EXPECT_FALSE(w->findChild<QWidget*>("TabSheet_bjyh"));
+            EXPECT_FALSE(w->findChild<QWidget*>("Myspb_zj"));
+        }
     }
+}
+
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and the wheel over the tab bar: a nurse never gets
+// to the operator list.
+TEST_P(OperatorsWindow, NoKeyOrWheelTakesANurseToTheOperatorList)
+{
+    QString err;
+    ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
+    loginAs("u01", "张三");
+    OpenWindow w;
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto* pages = control<QTabWidget>(w.get(), "PageControl_xtwh");
+    auto onlyPasswords = [&] {
+        EXPECT_EQ(pages->currentWidget()->objectName(), "TabSheet_ggmm");
+        EXPECT_FALSE(w->findChild<QTableView*>());
+    };
+    control<QLineEdit>(w.get(), "Edit_ymm")->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        onlyPasswords();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        onlyPasswords();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        onlyPasswords();
+    }
+    QTabBar* bar = pages->tabBar();
+    const QPoint at = bar->tabRect(0).center();
+    for (int delta : {-120, 120, -120, -120}) {
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &wheel);
+        onlyPasswords();
+    }
+    EXPECT_EQ(pages->count(), 1);
 }
 
 TEST_P(OperatorsWindow, AddStoresAHashedPasswordOrRefusesWithItsMessage)
@@ -204,7 +250,7 @@ TEST_P(OperatorsWindow, AddStoresAHashedPasswordOrRefusesWithItsMessage)
 TEST_P(OperatorsWindow, ModifyChangesCodeAndNameButNeverThePassword)
 {
     QString err;
-    ASSERT_TRUE(addOperator(db(), "u01", "张三", "pw", &err)) << err.toStdString();
+    ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
     const QString mim = stored(db(), "u01")->mim;
     struct Case
     {
@@ -264,29 +310,33 @@ TEST_P(OperatorsWindow, DeleteAsksFirstAndReportsWhatReallyHappened)
     struct Case
     {
         const char* what;
+        QString select;
         bool answerYes;
         // Runs after the window has listed the operators: another workstation's doing.
         QString meanwhile;
         QStringList messages;
         bool u01Remains;
     };
-    const QString ask = "Q 提示信息 您确实要删除该项记录吗?";
+    const QString ask = "Q 提示信息 确实要删除操作员“张三”吗?";
     const Case cases[] = {
-        {"answered No", false, "", {ask}, true},
-        {"answered Yes", true, "", {ask, "I 提示信息！ 删除成功！"}, false},
+        {"answered No", "u01", false, "", {ask}, true},
+        {"answered Yes", "u01", true, "", {ask, "I 提示信息！ 删除成功！"}, false},
         {"row already gone",
+         "u01",
          true,
          "delete from sys_yhxx where yonghdm='u01'",
          {ask, "E 提示信息！ 该病人记录该项记录已全删除或删除不成功！"},
          false},
+        // The administrator row is refused before any question.
+        {"administrator row", "adminis", true, "", {"E 提示信息！ 不能删除系统管理员!"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gui::MessageBox::clearShown();
         QString err;
-        ASSERT_TRUE(addOperator(db(), "u01", "张三", "pw", &err)) << err.toStdString();
+        ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
         OpenWindow w;
-        clickRowOf(w.get(), "u01");
+        clickRowOf(w.get(), c.select);
         if (!c.meanwhile.isEmpty()) {
             QSqlDatabase other = m_db->open(QStringLiteral("other-workstation"));
             QSqlQuery q(other);
@@ -296,9 +346,15 @@ TEST_P(OperatorsWindow, DeleteAsksFirstAndReportsWhatReallyHappened)
         click(w.get(), "Myspb_sc");
 
         EXPECT_EQ(shownMessages(), c.messages);
+        if (c.messages.first() == ask) {
+            // Enter on the question keeps the operator.
+            EXPECT_EQ(gui::MessageBox::shown().front().buttons,
+                      gui::MessageBox::Buttons::YesNoDefaultNo);
+        }
         EXPECT_EQ(bool(stored(db(), "u01")), c.u01Remains);
         EXPECT_EQ(listedCodes(w.get()).contains("u01"), c.u01Remains);
         EXPECT_TRUE(stored(db(), "adminis"));
+        EXPECT_TRUE(listedCodes(w.get()).contains("adminis"));
         if (stored(db(), "u01")) {
             QSqlQuery q(db());
             ASSERT_TRUE(q.exec("delete from sys_yhxx where yonghdm='u01'"));
@@ -314,8 +370,7 @@ TEST_P(OperatorsWindow, DeleteWithAnEmptyListSaysSo)
     gui::MessageBox::setNextAnswer(true);
     click(w.get(), "Myspb_sc");
     EXPECT_EQ(shownMessages(),
-              QStringList({"Q 提示信息 您确实要删除该项记录吗?",
-                           "I 提示信息！ 该病人记录该项记录已全删除或删除不成功！"}));
+              QStringList({"I 提示信息！ 该病人记录该项记录已全删除或删除不成功！"}));
 }
 
 TEST_P(OperatorsWindow, PasswordChangeChecksTheOldPasswordFirst)
@@ -361,6 +416,30 @@ TEST_P(OperatorsWindow, PasswordChangeChecksTheOldPasswordFirst)
         const QString mim = stored(db(), "adminis")->mim;
         EXPECT_TRUE(isPasswordHash(mim));
         EXPECT_TRUE(verifyPassword(mim, c.verifiesAfter));
+    }
+}
+
+// The operator's own row was renamed or deleted at another workstation after the login.
+TEST_P(OperatorsWindow, PasswordChangeOfAVanishedOperatorSaysSo)
+{
+    for (const char* meanwhile : {"update sys_yhxx set yonghdm='u02' where yonghdm='u01'",
+                                  "delete from sys_yhxx where yonghdm='u01'"}) {
+        SCOPED_TRACE(meanwhile);
+        gui::MessageBox::clearShown();
+        QString err;
+        ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
+        loginAs("u01", "张三");
+        OpenWindow w;
+        QSqlQuery q(m_db->open(QStringLiteral("other-workstation")));
+        ASSERT_TRUE(q.exec(meanwhile));
+        type(w.get(), "Edit_ymm", "pw");
+        type(w.get(), "Edit_xmm", "n1");
+        type(w.get(), "Edit_qrxmm", "n1");
+        click(w.get(), "Myspb_xgmm");
+        EXPECT_EQ(shownMessages(), QStringList{"E 错误提示 该操作员已不存在!"});
+        ASSERT_TRUE(w.alive());
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_TRUE(q.exec("delete from sys_yhxx where yonghdm<>'adminis'"));
     }
 }
 

@@ -191,4 +191,51 @@ TEST_P(ReferenceWindow, FailedWriteShowsTheDatabaseErrorAndKeepsTheValues)
     EXPECT_EQ(dm().EditReferenceValue("qavo_tgjc", "shousy"), "-");
 }
 
+// The display text column is 20 wide: a range whose text is longer is refused with the same
+// Chinese message on both engines (PostgreSQL used to refuse it in English, SQLite to keep it).
+TEST_P(ReferenceWindow, RangeTooLongForItsColumnIsRefusedAlikeOnBothEngines)
+{
+    const struct
+    {
+        const char *min, *max, *unit;
+        bool saved;
+    } cases[] = {
+        {"150", "420", "umol/L", true},                              // 13 characters
+        {"1000.25", "2000.75", "mmol/L", false},                     // 21 characters
+        {"1000.25", "2000.75", "mmol/", true},                       // 20 characters
+        {"", "", "一二三四五六七八九十一二三四五六七八九十", false}, // "-" and 20
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        gui::MessageBox::clearShown();
+        const std::optional<Row> before = storedRow(db(), "xuens");
+        const QString expected = QString(c.min) + "-" + c.max + QString(c.unit);
+        whenModalShown([&](QDialog* d) {
+            type(d, "DBEdit1", c.min);
+            type(d, "DBEdit2", c.max);
+            type(d, "DBEdit3", QString(c.unit));
+            click(d, "Myspb_bc");
+            if (!c.saved) {
+                EXPECT_EQ(
+                    shownMessages(),
+                    QStringList{QStringLiteral("E 错误提示 参考值“%1”共%2个字符,超过了20个字符,"
+                                               "请缩短单位或数值!")
+                                    .arg(expected)
+                                    .arg(expected.size())});
+                EXPECT_TRUE(d->isVisible());
+                click(d, "Myspb_gb");
+            }
+        });
+        dm().EditReferenceValue("qavo_tgjc", "xuens");
+        const std::optional<Row> after = storedRow(db(), "xuens");
+        ASSERT_TRUE(after);
+        if (c.saved) {
+            EXPECT_TRUE(shownMessages().isEmpty());
+            EXPECT_EQ(after->text, expected);
+        } else {
+            EXPECT_EQ(after->text, before->text);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReferenceWindow, ::testing::ValuesIn(engines()), engineParamName);

@@ -23,6 +23,20 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << "{ ";
+    for (const QString& s : l)
+        *os << '"' << s.toStdString() << "\" ";
+    *os << "}";
+}
 
 namespace ovantis::test {
 

@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -102,21 +104,26 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
     }
     EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 0);
 
-    // A number that cannot name a file: the person is saved, no photo, the operator is told.
+    // A number that cannot name a file: the operator is told when the photo is chosen, and
+    // the save stops before anything is written.
     QTemporaryDir pics;
     fillRequired(w, "../H2");
+    gui::MessageBox::clearShown();
     FileDialog::setNextFileName(picture(pics, "face.jpg", Qt::red));
     click(w, "Myspb_ll");
+    ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
+    EXPECT_TRUE(gui::MessageBox::shown()[0].text.contains(u"不能保存照片"_qs));
     gui::MessageBox::clearShown();
+    click(w, "Myspb_bc");
+    ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
+    EXPECT_TRUE(gui::MessageBox::shown()[0].text.contains(u"不能保存照片"_qs));
+    EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 0);
+    EXPECT_FALSE(QFile::exists(QDir(records::photoFolder()).filePath("../H2.jpg")));
+    // Clearing the photo lets the person be saved.
+    click(w, "Myspb_qc");
     MessageBox::setNextAnswer(false); // stay for the next person
     click(w, "Myspb_bc");
-    EXPECT_EQ(gui::MessageBox::shown().front().text, u"保存成功!"_qs);
     EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "../H2").isNull());
-    bool told = false;
-    for (const auto& s : gui::MessageBox::shown())
-        told = told || s.text.contains(u"照片未保存"_qs);
-    EXPECT_TRUE(told);
-    EXPECT_FALSE(QFile::exists(QDir(records::photoFolder()).filePath("../H2.jpg")));
     EXPECT_EQ(appState().pendingRecordNumber, "../H2");
 
     // The next person without a photo leaves the first person's photo alone.
@@ -146,6 +153,178 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
     ASSERT_NE(main->questionnaireWindow(), nullptr);
     EXPECT_EQ(main->questionnaireWindow()->number(), "H4");
     EXPECT_TRUE(appState().pendingRecordNumber.isEmpty());
+}
+
+namespace {
+QString pictureAs(const QTemporaryDir& dir, const QString& name, const char* format)
+{
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(QColor(0, 128, 0, 128));
+    const QString path = QDir(dir.path()).filePath(name);
+    EXPECT_TRUE(image.save(path, format)) << name.toStdString();
+    return path;
+}
+
+QByteArray formatOf(const QString& path)
+{
+    return QImageReader(path, nullptr).format();
+}
+} // namespace
+
+// A photo's name is stored only once its file is written; the file's extension and content
+// agree; long record numbers keep their photos.
+TEST_P(GuiRecords, PhotosAreStoredWithTheirNameOnlyWhenWritten)
+{
+    auto* w = new TFrm_jbxx();
+    main->showDocument(w);
+    QTemporaryDir pics;
+    const struct
+    {
+        const char* what;
+        QString bh, file;
+        const char* content;
+        QString stored;
+        QByteArray storedFormat;
+    } cases[] = {
+        {"GIF chosen through all files", "G1", "face.gif", "GIF", "G1.jpg", "jpeg"},
+        {"extension kept, content follows it", "G2", "face.png", "JPEG", "G2.png", "png"},
+        {"no extension", "G3", "face", "PNG", "G3.jpg", "jpeg"},
+        {"seven characters", "ABCDEFG", "face.jpeg", "JPEG", "ABCDEFG.jpeg", "jpeg"},
+        {"ten characters", "ABCDEFGHIJ", "face.jpeg", "JPEG", "ABCDEFGHIJ.jpeg", "jpeg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (QImageWriter::supportedImageFormats().contains("gif") && QByteArray(c.content) == "GIF")
+            continue; // a writer that knows GIF keeps it
+        QString source;
+        if (QByteArray(c.content) == "GIF") {
+            // Qt cannot write GIF: a tiny one by hand (1 x 1, one colour).
+            source = QDir(pics.path()).filePath(c.file);
+            QFile gif(source);
+            ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+            gif.write(QByteArray::fromHex("47494638396101000100800000000000ffffff21f904010000"
+                                          "00002c000000000100010000020144003b"));
+        } else {
+            source = pictureAs(pics, c.file, c.content);
+        }
+        gui::MessageBox::clearShown();
+        fillRequired(w, c.bh);
+        FileDialog::setNextFileName(source);
+        click(w, "Myspb_ll");
+        EXPECT_EQ(child<QLineEdit>(w, "LabEdt_zhaop")->text(), c.stored);
+        MessageBox::setNextAnswer(false);
+        click(w, "Myspb_bc");
+        EXPECT_EQ(shownTexts(),
+                  QStringList({u"保存成功!"_qs, u"下面要进入信息调查录入界面,确定要进入吗?"_qs}));
+        EXPECT_EQ(scalar("select zhaop from qavo_jbxx where bianh=:bh", c.bh).toString(), c.stored);
+        EXPECT_EQ(formatOf(records::photoPath(c.stored)), c.storedFormat);
+    }
+
+    // The file cannot be written (its place is taken by a folder): the person is saved, the
+    // operator is told, and no name points at a photo that does not exist.
+    ASSERT_TRUE(QDir().mkpath(QDir(records::photoFolder()).filePath("G9.jpg")));
+    gui::MessageBox::clearShown();
+    fillRequired(w, "G9");
+    FileDialog::setNextFileName(picture(pics, "g9.jpg", Qt::red));
+    click(w, "Myspb_ll");
+    MessageBox::setNextAnswer(false);
+    click(w, "Myspb_bc");
+    ASSERT_GE(shownTexts().size(), 2);
+    EXPECT_EQ(shownTexts()[0], u"保存成功!"_qs);
+    EXPECT_TRUE(shownTexts()[1].startsWith(u"照片保存不成功!"_qs));
+    EXPECT_EQ(scalar("select count(*) from qavo_jbxx where bianh=:bh", "G9").toInt(), 1);
+    EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "G9").isNull());
+
+    // The same in the modify window: the person keeps the photo name it had.
+    auto* m = new TFrm_xgda();
+    main->showDocument(m);
+    auto* search = child<QLineEdit>(m, "Edt_bianh");
+    for (const char* bh : {"G9", "G1"}) {
+        SCOPED_TRACE(bh);
+        const QVariant before = scalar("select zhaop from qavo_jbxx where bianh=:bh", bh);
+        ASSERT_TRUE(QDir().mkpath(QDir(records::photoFolder()).filePath(QString(bh) + ".BMP")));
+        search->setText(bh);
+        QTest::keyClick(search, Qt::Key_Return);
+        gui::MessageBox::clearShown();
+        FileDialog::setNextFileName(picture(pics, "n.BMP", Qt::green));
+        click(m, "Myspb_ll");
+        click(m, "Myspb_xg");
+        EXPECT_EQ(shownTexts().value(0), u"修改成功!"_qs);
+        EXPECT_TRUE(shownTexts().value(1).startsWith(u"照片保存不成功!"_qs));
+        EXPECT_EQ(scalar("select zhaop from qavo_jbxx where bianh=:bh", bh), before);
+    }
+}
+
+// The modify window writes only a person loaded with Enter, and only while the search box
+// still names that person.
+TEST_P(GuiRecords, ModifyWritesOnlyTheLoadedPerson)
+{
+    addPerson("M1", u"吴一"_qs);
+    addPerson("M2", u"郑二"_qs);
+    auto* w = new TFrm_xgda();
+    main->showDocument(w);
+    auto* search = child<QLineEdit>(w, "Edt_bianh");
+    auto unchanged = [&] {
+        EXPECT_EQ(scalar("select xingm from qavo_jbxx where bianh=:bh", "M1").toString(),
+                  u"吴一"_qs);
+        EXPECT_EQ(scalar("select xingm from qavo_jbxx where bianh=:bh", "M2").toString(),
+                  u"郑二"_qs);
+        EXPECT_EQ(scalar("select nianl from qavo_jbxx where bianh=:bh", "M2").toInt(), 40);
+    };
+
+    // Typed without Enter: nothing loaded, nothing written.
+    search->setText("M2");
+    click(w, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{u"修改不成功!"_qs});
+    unchanged();
+
+    // Loaded M1, then another number typed without Enter.
+    search->setText("M1");
+    QTest::keyClick(search, Qt::Key_Return);
+    setText(w, "LabEdt_xingm", u"改名"_qs);
+    search->setText("M2");
+    gui::MessageBox::clearShown();
+    click(w, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{u"修改不成功!"_qs});
+    unchanged();
+
+    // Back to the loaded number (any letter case): written.
+    search->setText("m1");
+    gui::MessageBox::clearShown();
+    click(w, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{u"修改成功!"_qs});
+    EXPECT_EQ(scalar("select xingm from qavo_jbxx where bianh=:bh", "M1").toString(), u"改名"_qs);
+}
+
+// An age outside 0-120 years is refused in both windows, and nothing is written.
+TEST_P(GuiRecords, AgeOutsideItsRangeIsRefused)
+{
+    const QString message = u"年龄300超出合理范围(0-120 岁),请核对单位和数值!"_qs;
+    auto* w = new TFrm_jbxx();
+    main->showDocument(w);
+    fillRequired(w, "P1");
+    setText(w, "LabEdt_nianl", "300");
+    click(w, "Myspb_bc");
+    EXPECT_EQ(shownTexts(), QStringList{message});
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(w, "LabEdt_nianl"));
+    EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 0);
+
+    addPerson("P2", u"老人"_qs, u"女"_qs, 99);
+    auto* m = new TFrm_xgda();
+    main->showDocument(m);
+    auto* search = child<QLineEdit>(m, "Edt_bianh");
+    search->setText("P2");
+    QTest::keyClick(search, Qt::Key_Return);
+    setText(m, "LabEdt_nianl", "300");
+    gui::MessageBox::clearShown();
+    click(m, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{message});
+    EXPECT_EQ(scalar("select nianl from qavo_jbxx where bianh=:bh", "P2").toInt(), 99);
+    setText(m, "LabEdt_nianl", "100");
+    gui::MessageBox::clearShown();
+    click(m, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{u"修改成功!"_qs});
+    EXPECT_EQ(scalar("select nianl from qavo_jbxx where bianh=:bh", "P2").toInt(), 100);
 }
 
 TEST_P(GuiRecords, ModifyWindowLoadsPhotoAndKeepsTheHonorific)

@@ -388,6 +388,93 @@ TEST_P(GuiRecords, RequiredExaminationFieldsInOrder)
     snap(main.get(), "qavo_required");
 }
 
+// A number box holds a number inside its physiological range, or nothing: anything else is
+// refused with a message and nothing is saved. The text boxes the analysis reads as numbers
+// warn and save.
+TEST_P(GuiRecords, NumberBoxesHoldPlausibleNumbersOnly)
+{
+    addPerson("N1");
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "N1");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+
+    struct Case
+    {
+        const char* box;
+        QString text;
+        QString message; // empty: saved without any message before the question
+        const char* focus;
+    } cases[] = {
+        {"DBEdt_sheng", ".", u"身高为必填项,带*号的为必填项!"_qs, "DBEdt_sheng"},
+        {"DBEdt_zongdgc", ".", u"总胆固醇为必填项,带*号的为必填项!"_qs, "DBEdt_zongdgc"},
+        {"DBEdt_gaomdzdb", ".", u"高密度脂蛋白不是有效数字"_qs, "DBEdt_gaomdzdb"},
+        {"DBEdt_sheng", "165", u"身高165超出合理范围(0.50-2.50 m),请核对单位和数值!"_qs,
+         "DBEdt_sheng"},
+        {"DBEdt_yaow", "999", u"腰围999超出合理范围(30-250 cm),请核对单位和数值!"_qs, "DBEdt_yaow"},
+        {"DBEdt_shousy", "30", u"收缩压30超出合理范围(50-300 mmHg),请核对单位和数值!"_qs,
+         "DBEdt_shousy"},
+        {"DBEdt_tanghxhdb", "48", u"糖化血红蛋白48超出合理范围(2-20 %),请核对单位和数值!"_qs,
+         "DBEdt_tanghxhdb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box + std::string(" ") + c.text.toStdString());
+        q->showPage(4);
+        fillExamination(q);
+        type(q, c.box, c.text);
+        q->showPage(0);
+        gui::MessageBox::clearShown();
+        click(q, "Myspb_bc");
+        EXPECT_EQ(shownTexts(), QStringList{c.message});
+        EXPECT_EQ(q->currentPage(), 4);
+        EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(q, c.focus));
+        EXPECT_EQ(scalar("select count(*) from qavo_id").toInt(), 0);
+        type(q, c.box, "");
+    }
+
+    // Uric acid and the daily drinking amount: a warning each, then the save goes on.
+    q->showPage(4);
+    fillExamination(q);
+    type(q, "DBEdt_xuens", "5000");
+    q->showPage(3);
+    type(q, "DBEdt_meirjl", u"半斤"_qs);
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);  // save
+    MessageBox::setNextAnswer(false); // no analysis now
+    click(q, "Myspb_bc");
+    EXPECT_EQ(shownTexts(),
+              QStringList({u"每日平均饮酒“半斤”不是有效数字,分析时不能使用,请核对!"_qs,
+                           u"血尿酸5000超出合理范围(50-1500 umol/L),请核对单位和数值!"_qs,
+                           u"请确保各项调查值录入正确,确实要保存吗？"_qs, u"保存成功!"_qs,
+                           u"是否进行数据分析及生成报告？"_qs}));
+    EXPECT_EQ(scalar("select xuens from qavo_tgjc where bianh=:bh", "N1").toString(), "5000");
+    EXPECT_EQ(scalar("select meirjl from qavo_shfs where bianh=:bh", "N1").toString(), u"半斤"_qs);
+}
+
+// The history prompt closed without a choice: the state shown is not another person's.
+TEST_P(GuiRecords, StateTextAfterTheHistoryPromptWasClosed)
+{
+    addPerson("S1", u"甲"_qs);
+    addPerson("S2", u"乙"_qs);
+    data().createNew("S2");
+    ASSERT_TRUE(data().save("S2"));
+    ASSERT_EQ(data().finish(), records::QuestionnaireData::Finished::Done);
+    data().closeSections();
+
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "S1");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
+
+    click(q, "ChB_ls");
+    type(q, "LabEdt_bianh", "S2");
+    onNextModal([&](QWidget* w) { w->close(); });
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), QString());
+    EXPECT_FALSE(data().sectionsOpen());
+}
+
 // The fault sits in the database: the fifth row's table is renamed away during the save.
 TEST_P(GuiRecords, FailedSaveKeepsTheAnswersAndASecondSaveSucceeds)
 {

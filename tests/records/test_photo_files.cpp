@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,8 +35,9 @@ TEST(PhotoFiles, NamesFromTheRecordNumber)
         {"", "jpg", ""},
         {"A7", "j/g", ""},
         {"A7", "..", ""},
-        {"A12345", "jpeg", ""}, // 11 characters do not fit the photo column
-        {"A1234", "jpeg", "A1234.jpeg"},
+        {"ABCDEFGHIJK", "jpeg", ""}, // 15 characters fit the photo column, 16 do not
+        {"ABCDEFGHIJ", "jpeg", "ABCDEFGHIJ.jpeg"},
+        {"ABCDEFG", "jpg", "ABCDEFG.jpg"},
     };
     for (const Case& c : cases) {
         QString problem;
@@ -61,5 +64,54 @@ TEST(PhotoFiles, StoredNamesOutsideTheFolderAreNeverTouched)
     inside.close();
     removePhoto("A7.jpg");
     EXPECT_FALSE(QFile::exists(root.filePath("picture/A7.jpg")));
+    setPhotoFolder({});
+}
+
+// The stored file keeps the chosen extension when the writer knows that format; anything else
+// (a GIF, a file without extension) becomes JPEG named .jpg.
+TEST(PhotoFiles, StoredFormatFollowsTheWriter)
+{
+    const QList<QByteArray> writable{"bmp", "jpeg", "jpg", "png"};
+    const struct
+    {
+        QString chosen, suffix;
+        QByteArray format;
+    } cases[] = {
+        {"BMP", "BMP", "bmp"},  {"jpeg", "jpeg", "jpeg"}, {"Png", "Png", "png"},
+        {"gif", "jpg", "jpeg"}, {"", "jpg", "jpeg"},      {"pn g", "jpg", "jpeg"},
+    };
+    for (const auto& c : cases) {
+        const PhotoFormat f = photoFormatFor(c.chosen, writable);
+        EXPECT_EQ(f.suffix, c.suffix) << c.chosen.toStdString();
+        EXPECT_EQ(f.format, c.format) << c.chosen.toStdString();
+    }
+}
+
+// A photo file is replaced only by a complete one; what is not a regular file is never
+// written to or replaced.
+TEST(PhotoFiles, WritesAreCheckedAndNeverReplaceOtherKindsOfFile)
+{
+    QTemporaryDir root;
+    setPhotoFolder(root.filePath("picture"));
+    QString err;
+    ASSERT_TRUE(writePhotoFile("A7.jpg", "first", &err)) << err.toStdString();
+    ASSERT_TRUE(writePhotoFile("A7.jpg", "second", &err)) << err.toStdString();
+    QFile f(root.filePath("picture/A7.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "second");
+    f.close();
+
+    ASSERT_TRUE(QDir(root.filePath("picture")).mkdir("B1.jpg"));
+    EXPECT_FALSE(writePhotoFile("B1.jpg", "x", &err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_TRUE(QFileInfo(root.filePath("picture/B1.jpg")).isDir());
+
+    ASSERT_TRUE(QFile::link(root.filePath("outside"), root.filePath("picture/C1.jpg")));
+    EXPECT_FALSE(writePhotoFile("C1.jpg", "x", &err));
+    EXPECT_FALSE(QFile::exists(root.filePath("outside")));
+
+    EXPECT_FALSE(writePhotoFile("../D1.jpg", "x", &err));
+    EXPECT_FALSE(writePhotoFile("E1.jpg", QByteArray(), &err));
+    EXPECT_FALSE(QFile::exists(root.filePath("picture/E1.jpg")));
     setPhotoFolder({});
 }

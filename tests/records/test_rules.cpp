@@ -1,5 +1,6 @@
 // Exercise verdict and body-mass index.
 
+#include "PlausibleRanges.h"
 #include "QuestionnaireRules.h"
 
 #include <gtest/gtest.h>
@@ -65,4 +66,42 @@ TEST(BodyMassIndex, CutToFiveCharacters)
     }
     EXPECT_EQ(firstFiveCharacters(70 / (1.75 * 1.75)), u"22.85"_qs);
     EXPECT_EQ(firstFiveCharacters(25), u"25"_qs);
+}
+
+// The physiological ranges: one table with units; number boxes refuse what lies outside, text
+// boxes the analysis reads as numbers only warn.
+TEST(PlausibleRanges, MessagesNameTheRangeAndUnit)
+{
+    using namespace ovantis::records;
+    const struct
+    {
+        const char* table;
+        const char* column;
+        QString text;
+        QString message; // empty: accepted
+    } cases[] = {
+        {"qavo_tgjc", "sheng", "1.65", ""},
+        {"qavo_tgjc", "sheng", " 2.5 ", ""},
+        {"qavo_tgjc", "sheng", "", ""},
+        {"qavo_tgjc", "sheng", "165", u"身高165超出合理范围(0.50-2.50 m),请核对单位和数值!"_qs},
+        {"qavo_tgjc", "sheng", "0.49", u"身高0.49超出合理范围(0.50-2.50 m),请核对单位和数值!"_qs},
+        {"qavo_tgjc", "tiz", "0", u"体重0超出合理范围(2-300 kg),请核对单位和数值!"_qs},
+        {"qavo_jbxx", "nianl", "0", ""},
+        {"qavo_jbxx", "nianl", "121", u"年龄121超出合理范围(0-120 岁),请核对单位和数值!"_qs},
+        {"qavo_tgjc", "zongdgc", "0.5", ""},
+        {"qavo_tgjc", "xuens", "abc", u"血尿酸“abc”不是有效数字,分析时不能使用,请核对!"_qs},
+        {"qavo_shfs", "meirjl", "250", ""},
+    };
+    for (const auto& c : cases) {
+        const PlausibleRange* r = plausibleRange(c.table, c.column);
+        ASSERT_NE(r, nullptr) << c.column;
+        EXPECT_EQ(implausibleValueMessage(*r, c.text), c.message)
+            << c.column << " " << c.text.toStdString();
+    }
+    EXPECT_TRUE(plausibleRange("qavo_tgjc", "xuens")->warnOnly);
+    EXPECT_FALSE(plausibleRange("qavo_tgjc", "sheng")->warnOnly);
+    EXPECT_EQ(plausibleRange("qavo_tgjc", "tizzs"), nullptr); // derived, never typed
+    for (const char* text : {".", "-", "1.2.3", "", " "})
+        EXPECT_FALSE(numberFromText(text)) << text;
+    EXPECT_EQ(numberFromText(" .5 "), 0.5);
 }

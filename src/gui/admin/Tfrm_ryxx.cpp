@@ -34,7 +34,7 @@ const QString kTabEdit = QStringLiteral("    编  辑  用  户  ");
 const QString kTabPassword = QStringLiteral(" 更  改  密  码   ");
 
 const QString kTitleQuestion = QStringLiteral("提示信息");
-const QString kAskDelete = QStringLiteral("您确实要删除该项记录吗?");
+const QString kAskDelete = QStringLiteral("确实要删除操作员“%1”吗?");
 const QString kTitleDelete = QStringLiteral("提示信息！");
 const QString kNothingDeleted = QStringLiteral("该病人记录该项记录已全删除或删除不成功！");
 const QString kDeleted = QStringLiteral("删除成功！");
@@ -45,6 +45,8 @@ const QString kPasswordMismatch = QStringLiteral("两次密码不一致,请重�
 const QString kPasswordChanged = QStringLiteral("密码修改成功!");
 const QString kTitleFailure = QStringLiteral("出错提示!");
 const QString kPasswordNotChanged = QStringLiteral("密码修改失败!");
+const QString kTitleMissing = QStringLiteral("错误提示");
+const QString kOperatorMissing = QStringLiteral("该操作员已不存在!");
 
 constexpr int kTabWidth = 210;
 
@@ -130,20 +132,20 @@ Tfrm_ryxx::Tfrm_ryxx(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(8, 8, 8, 8);
     m_pages = new OwnerDrawnTabs(this);
     m_pages->setObjectName(QStringLiteral("PageControl_xtwh"));
-    m_pages->addTab(buildEditTab(), kTabEdit);
+    // Only the administrator edits operators: for everybody else the edit tab is never built,
+    // so no key or wheel can reach it.
+    const bool administrator = appState().operatorIsAdministrator();
+    if (administrator)
+        m_pages->addTab(buildEditTab(), kTabEdit);
     m_pages->addTab(buildPasswordTab(), kTabPassword);
     layout->addWidget(m_pages);
 
     installDialogKeys(this);
 
-    loadOperators();
+    if (administrator)
+        loadOperators();
     m_yhdm->setText(appState().currentOperator.code);
-    // Only the administrator edits operators; everybody else sees the password tab alone.
     m_pages->setCurrentIndex(0);
-    if (!appState().operatorIsAdministrator()) {
-        m_pages->setTabVisible(0, false);
-        m_pages->setCurrentIndex(1);
-    }
     setFixedSize(460, 340);
 }
 
@@ -240,6 +242,8 @@ QWidget* Tfrm_ryxx::buildPasswordTab()
 
 void Tfrm_ryxx::loadOperators()
 {
+    if (!m_model)
+        return;
     const QString keep = selectedCode();
     m_model->removeRows(0, m_model->rowCount());
     QSqlQuery q(m_db);
@@ -281,6 +285,8 @@ QString Tfrm_ryxx::selectedCode() const
 
 void Tfrm_ryxx::Myspb_zjClick()
 {
+    if (!m_grid)
+        return; // not the administrator: there is no edit tab
     Tfrm_zjyh dialog(this);
     dialog.prepareAdd(m_db);
     if (dialog.exec() == QDialog::Accepted)
@@ -289,6 +295,8 @@ void Tfrm_ryxx::Myspb_zjClick()
 
 void Tfrm_ryxx::Myspb_xgClick()
 {
+    if (!m_grid)
+        return; // not the administrator: there is no edit tab
     const QModelIndexList rows = m_grid->selectionModel()->selectedRows(0);
     if (rows.isEmpty())
         return;
@@ -302,20 +310,29 @@ void Tfrm_ryxx::Myspb_xgClick()
 
 void Tfrm_ryxx::Myspb_scClick()
 {
-    if (!MessageBox::question(this, kTitleQuestion, kAskDelete))
-        return;
+    if (!m_grid)
+        return; // not the administrator: there is no edit tab
     const QModelIndexList rows = m_grid->selectionModel()->selectedRows(0);
     if (m_model->rowCount() == 0 || rows.isEmpty()) {
         MessageBox::information(this, kTitleDelete, kNothingDeleted);
         return;
     }
+    const QString code = m_model->item(rows.first().row(), 0)->text();
+    if (isAdministratorRow(code)) {
+        MessageBox::error(this, kTitleDelete, kAdministratorNotDeletable);
+        return;
+    }
+    const QString name = m_model->item(rows.first().row(), 1)->text();
+    if (!MessageBox::question(this, kTitleQuestion, kAskDelete.arg(name.isEmpty() ? code : name),
+                              MessageBox::Buttons::YesNoDefaultNo))
+        return;
     QString error;
     // A row another workstation deleted meanwhile is reported, not announced as deleted.
-    const QString code = m_model->item(rows.first().row(), 0)->text();
-    if (deleteOperator(m_db, code, &error))
+    if (deleteOperator(m_db, appState().currentOperator, code, &error))
         MessageBox::information(this, kTitleDelete, kDeleted);
     else
-        MessageBox::error(this, kTitleDelete, kNothingDeleted);
+        MessageBox::error(this, kTitleDelete,
+                          error == kOnlyAdministrator ? error : kNothingDeleted);
     loadOperators();
 }
 
@@ -331,6 +348,9 @@ void Tfrm_ryxx::Myspb_xgmmClick()
     case PasswordChange::Mismatch:
         MessageBox::information(this, kTitlePassword, kPasswordMismatch);
         m_xmm->setFocus();
+        return;
+    case PasswordChange::OperatorMissing:
+        MessageBox::error(this, kTitleMissing, kOperatorMissing);
         return;
     case PasswordChange::Failed:
         MessageBox::error(this, kTitleFailure, kPasswordNotChanged);

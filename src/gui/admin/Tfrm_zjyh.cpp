@@ -1,5 +1,6 @@
 #include "Tfrm_zjyh.h"
 
+#include "AppState.h"
 #include "Operators.h"
 #include "widgets/DocumentWindow.h"
 #include "widgets/MessageBox.h"
@@ -193,8 +194,9 @@ void Tfrm_zjyh::Myspb_qdClick()
         return;
     }
     QString error;
-    if (!addOperator(m_db, boxText(m_yhdm), boxText(m_yhm), boxText(m_mm1), &error)) {
-        MessageBox::error(this, kTitleAdd, kAddFailed);
+    if (!addOperator(m_db, appState().currentOperator, boxText(m_yhdm), boxText(m_yhm),
+                     boxText(m_mm1), &error)) {
+        MessageBox::error(this, kTitleAdd, error == kOnlyAdministrator ? error : kAddFailed);
         return;
     }
     MessageBox::information(this, kTitleAdd, kAdded);
@@ -208,8 +210,10 @@ void Tfrm_zjyh::Myspb_bcClick()
     if (m_mode != Mode::Modify)
         return;
     QString error;
-    if (!modifyOperator(m_db, m_oldCode, boxText(m_yhdm), boxText(m_yhm), &error)) {
-        MessageBox::error(this, kTitleModify, kModifyFailed);
+    if (!modifyOperator(m_db, appState().currentOperator, m_oldCode, boxText(m_yhdm),
+                        boxText(m_yhm), &error)) {
+        const bool refused = error == kOnlyAdministrator || error == kAdministratorCodeFixed;
+        MessageBox::error(this, kTitleModify, refused ? error : kModifyFailed);
         return;
     }
     MessageBox::information(this, kTitleModify, kModified);

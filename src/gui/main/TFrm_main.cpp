@@ -520,7 +520,13 @@ void TFrm_main::helpDocumentClick()
 
 void TFrm_main::backupClick()
 {
-    // The backup tool works on the database files, so the program ends first.
+    // The backup tool works on the database files, so the program ends first: asked, since
+    // anything unsaved in the open windows is lost.
+    if (!MessageBox::question(this, QStringLiteral("提示信息"),
+                              QStringLiteral("备份恢复需要先退出本程序,未保存的内容将丢失。"
+                                             "确实要退出并打开备份恢复工具吗?"),
+                              MessageBox::Buttons::YesNoDefaultNo))
+        return;
     QCoreApplication::quit();
     Shell::startProgram(programFile(QStringLiteral("backup")));
 }

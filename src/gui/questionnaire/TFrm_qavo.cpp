@@ -7,6 +7,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/TMyspeedbutton.h"
 
+#include "PlausibleRanges.h"
 #include "QuestionnaireCatalogue.h"
 #include "QuestionnaireData.h"
 #include "QuestionnaireRules.h"
@@ -533,10 +534,14 @@ void TFrm_qavo::numberEntry()
                 anyOpen =
                     anyOpen || r.value(QStringLiteral("zhuangt")).toString() == records::kStateOpen;
             openHistory(bh, !anyOpen);
-            state = m_personPanel->state();
-            showPersonPanel(d.ADODS_qavoid.isOpen()
-                                ? d.ADODS_qavoid.row.value(QStringLiteral("zhuangt")).toString()
-                                : state);
+            // The state of what is loaded now: nothing when the prompt was closed without a
+            // choice (the assessment record may still be an earlier person's).
+            const bool loaded = d.sectionsOpen() && d.ADODS_qavoid.isOpen() &&
+                                d.ADODS_qavoid.row.value(QStringLiteral("bianh"))
+                                        .toString()
+                                        .compare(bh, Qt::CaseInsensitive) == 0;
+            showPersonPanel(loaded ? d.ADODS_qavoid.row.value(QStringLiteral("zhuangt")).toString()
+                                   : QString());
             return;
         }
         MessageBox::information(
@@ -609,7 +614,8 @@ bool TFrm_qavo::requiredFieldsPresent()
         if (!q.required)
             continue;
         auto* box = qobject_cast<QLineEdit*>(widgetFor(q.column));
-        if (!box || !box->text().trimmed().isEmpty())
+        // A text that is no number (a lone ".") is as good as nothing.
+        if (!box || records::numberFromText(box->text()))
             continue;
         MessageBox::error(this, QString(), q.caption + QStringLiteral("为必填项,带*号的为必填项!"));
         m_pages->setCurrentIndex(4);
@@ -620,6 +626,50 @@ bool TFrm_qavo::requiredFieldsPresent()
             break;
     }
     return present;
+}
+
+bool TFrm_qavo::numbersPlausible()
+{
+    for (const Section& sec : records::questionnaireSections()) {
+        for (const Question& q : sec.questions) {
+            if (q.kind != AnswerKind::NumberBox || q.readOnly)
+                continue;
+            auto* box = qobject_cast<QLineEdit*>(widgetFor(q.column));
+            const QString text = box ? box->text().trimmed() : QString();
+            if (text.isEmpty())
+                continue;
+            QString message;
+            if (!records::numberFromText(text)) {
+                message = q.caption + QStringLiteral("不是有效数字");
+            } else if (const records::PlausibleRange* range =
+                           records::plausibleRange(sec.table, q.column)) {
+                message = records::implausibleValueMessage(*range, text);
+            }
+            if (message.isEmpty())
+                continue;
+            MessageBox::error(this, QStringLiteral("出错提示"), message);
+            m_pages->setCurrentIndex(static_cast<int>(&sec - &records::questionnaireSections()[0]));
+            box->setFocus();
+            box->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TFrm_qavo::warnAboutTextNumbers()
+{
+    for (const Section& sec : records::questionnaireSections()) {
+        for (const Question& q : sec.questions) {
+            const records::PlausibleRange* range = records::plausibleRange(sec.table, q.column);
+            auto* box = qobject_cast<QLineEdit*>(widgetFor(q.column));
+            if (q.kind != AnswerKind::TextBox || !range || !range->warnOnly || !box)
+                continue;
+            const QString message = records::implausibleValueMessage(*range, box->text());
+            if (!message.isEmpty())
+                MessageBox::information(this, kTitleNotice, message);
+        }
+    }
 }
 
 void TFrm_qavo::Myspb_bcClick()
@@ -643,8 +693,9 @@ void TFrm_qavo::Myspb_bcClick()
                           QStringLiteral("不在编辑状态！"));
         return;
     }
-    if (!requiredFieldsPresent())
+    if (!requiredFieldsPresent() || !numbersPlausible())
         return;
+    warnAboutTextNumbers();
     if (!MessageBox::question(this, kTitleNotice,
                               QStringLiteral("请确保各项调查值录入正确,确实要保存吗？")))
         return;

@@ -83,6 +83,11 @@ private:
     void numberEntry();
     void openHistory(const QString& bh, bool newAllowed);
     bool requiredFieldsPresent();
+    // Number boxes hold a number inside its physiological range or nothing; false (the
+    // operator told, the box focused) otherwise.
+    bool numbersPlausible();
+    // Text boxes the analysis reads as numbers: a warning for each implausible answer.
+    void warnAboutTextNumbers();
     void heightChanged();
     void weightChanged();
     void loadReferenceCaptions();

@@ -3,11 +3,14 @@
 #include "main/TFrm_main.h"
 #include "questionnaire/TFrm_qavo.h"
 #include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
 #include "widgets/TMyspeedbutton.h"
 
 #include "AppState.h"
 #include "PhotoFiles.h"
+#include "PlausibleRanges.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -17,8 +20,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -68,7 +73,8 @@ PersonForm::PersonForm(Kind kind, QWidget* parent) : QWidget(parent)
     addEdit(og, 3, 0, QStringLiteral("工作单位"), QStringLiteral("gongzdw"), 50);
     addEdit(og, 3, 1, QStringLiteral("通讯地址"), QStringLiteral("tongxdz"), 50);
     addEdit(og, 4, 0, QStringLiteral("电子邮件"), QStringLiteral("youj"), 50);
-    QLineEdit* photo = addEdit(og, 4, 1, QStringLiteral("照片"), QStringLiteral("zhaop"), 10);
+    QLineEdit* photo = addEdit(og, 4, 1, QStringLiteral("照片"), QStringLiteral("zhaop"),
+                               records::kPhotoNameWidth);
     photo->setReadOnly(true);
     left->addWidget(optional);
 
@@ -167,6 +173,7 @@ QSqlRecord PersonForm::toRecord(QSqlRecord base) const
 
 void PersonForm::load(const QSqlRecord& person)
 {
+    m_storedPhoto = person.value(QStringLiteral("zhaop")).toString().trimmed();
     for (const auto& [column, w] : m_fields) {
         const QVariant v = person.value(column);
         QString t = v.isNull() ? QString() : v.toString();
@@ -178,8 +185,26 @@ void PersonForm::load(const QSqlRecord& person)
 
 void PersonForm::clearFields()
 {
+    m_storedPhoto.clear();
     for (const auto& [column, w] : m_fields)
         setText(column, QString());
+}
+
+bool PersonForm::valuesPlausible()
+{
+    for (const auto& [column, w] : m_fields) {
+        const records::PlausibleRange* range =
+            records::plausibleRange(QStringLiteral("qavo_jbxx"), column);
+        if (!range)
+            continue;
+        const QString message = records::implausibleValueMessage(*range, text(column));
+        if (message.isEmpty())
+            continue;
+        MessageBox::error(this, QStringLiteral("出错提示"), message);
+        w->setFocus();
+        return false;
+    }
+    return true;
 }
 
 bool PersonForm::choosePicture()
@@ -188,19 +213,41 @@ bool PersonForm::choosePicture()
     if (file.isEmpty())
         return false;
     QImageReader reader(file);
-    const QImage image = reader.read();
-    if (image.isNull())
+    QImage image = reader.read();
+    if (image.isNull()) {
+        MessageBox::error(this, QStringLiteral("出错提示"),
+                          QStringLiteral("无法读取该图片文件,请选择其他照片!"));
         return false;
-    m_picture = image;
-    m_format = reader.format();
-    m_suffix = QFileInfo(file).suffix();
+    }
+    const records::PhotoFormat stored =
+        records::photoFormatFor(QFileInfo(file).suffix(), QImageWriter::supportedImageFormats());
+    QImage toWrite = image;
+    if (stored.format == "jpeg" && image.hasAlphaChannel()) {
+        // JPEG has no transparency: transparent parts become white, not black.
+        toWrite = QImage(image.size(), QImage::Format_RGB32);
+        toWrite.fill(Qt::white);
+        QPainter p(&toWrite);
+        p.drawImage(0, 0, image);
+    }
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, stored.format);
+    if (!writer.write(toWrite) || encoded.isEmpty()) {
+        MessageBox::error(this, QStringLiteral("出错提示"),
+                          QStringLiteral("该图片无法保存为照片,请选择其他照片!"));
+        return false;
+    }
+    m_encoded = encoded;
+    m_format = stored.format;
+    m_suffix = stored.suffix;
     showPicture(image);
     return true;
 }
 
 void PersonForm::clearPicture()
 {
-    m_picture = QImage();
+    m_encoded.clear();
     m_suffix.clear();
     m_format.clear();
     m_frame->clear();
@@ -216,16 +263,9 @@ void PersonForm::showPicture(const QImage& image)
         image.scaled(m_frame->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
-bool PersonForm::writePicture(const QString& name) const
+bool PersonForm::writePicture(const QString& name, QString* error) const
 {
-    const QString path = records::photoPath(name);
-    if (path.isEmpty() || m_picture.isNull())
-        return false;
-    QDir().mkpath(records::photoFolder());
-    if (QFile::exists(path))
-        QFile::remove(path);
-    // Written in the format of the loaded picture, so the extension and the content agree.
-    return m_picture.save(path, m_format.isEmpty() ? nullptr : m_format.constData());
+    return records::writePhotoFile(name, m_encoded, error);
 }
 
 QString DateTimeDelegate::displayText(const QVariant& value, const QLocale& locale) const

@@ -39,17 +39,26 @@ public:
     void load(const QSqlRecord& person);
     void clearFields();
 
-    // Photo frame and the picture chosen for the record in hand.
-    bool choosePicture(); // false when the operator cancelled or the file is no picture
+    // Checks the values that have a physiological range (the age): false, with the operator
+    // told and the field focused, when one is outside it.
+    bool valuesPlausible();
+
+    // Photo frame and the picture chosen for the record in hand. A chosen picture is encoded
+    // at once, in the chosen file's format when the writer knows it, otherwise as JPEG, so a
+    // picture that could not be stored is refused when it is chosen.
+    bool choosePicture(); // false when cancelled or refused (the operator was told)
     void clearPicture();  // empties the frame and forgets the choice
-    bool pictureChosen() const { return !m_picture.isNull(); }
-    QString pictureSuffix() const { return m_suffix; }
+    bool pictureChosen() const { return !m_encoded.isEmpty(); }
+    QString pictureSuffix() const { return m_suffix; } // extension of the file to store
     QByteArray pictureFormat() const { return m_format; }
-    const QImage& picture() const { return m_picture; }
+    const QByteArray& encodedPicture() const { return m_encoded; }
     void showPicture(const QImage& image); // frame only (a loaded photo)
     // Writes the chosen picture as `name` into the photo folder, replacing a file of that
-    // name. False when it cannot be written.
-    bool writePicture(const QString& name) const;
+    // name only when every byte is written. False with *error when it cannot be written.
+    bool writePicture(const QString& name, QString* error) const;
+    // The photo name the record held when it was loaded (emptied by "清除").
+    QString storedPhoto() const { return m_storedPhoto; }
+    void setStoredPhoto(const QString& name) { m_storedPhoto = name; }
 
     TMyspeedbutton* browseButton() const { return m_browse; }
     TMyspeedbutton* clearButton() const { return m_clear; }
@@ -64,9 +73,10 @@ private:
     QLabel* m_frame = nullptr;
     TMyspeedbutton* m_browse = nullptr;
     TMyspeedbutton* m_clear = nullptr;
-    QImage m_picture;
+    QByteArray m_encoded;
     QString m_suffix;
     QByteArray m_format;
+    QString m_storedPhoto;
 };
 
 // Shows dates and times of the person grids as "yyyy-MM-dd hh:mm:ss".

@@ -50,10 +50,15 @@ void TFrm_jbxx::Myspb_llClick()
 {
     if (!m_form->choosePicture())
         return;
+    // Checked now, not after the save: a number that cannot name the photo file is told at
+    // once (an empty number is checked when the person is saved).
     const QString bh = m_form->text(QStringLiteral("bianh"));
-    if (!bh.isEmpty())
-        m_form->setText(QStringLiteral("zhaop"),
-                        records::photoFileName(bh, m_form->pictureSuffix()));
+    QString problem;
+    const QString name =
+        bh.isEmpty() ? QString() : records::photoFileName(bh, m_form->pictureSuffix(), &problem);
+    m_form->setText(QStringLiteral("zhaop"), name);
+    if (!problem.isEmpty())
+        MessageBox::error(this, QStringLiteral("出错提示"), problem);
 }
 
 void TFrm_jbxx::Myspb_qcClick()
@@ -79,17 +84,30 @@ void TFrm_jbxx::Myspb_bcClick()
         }
     }
 
+    if (!m_form->valuesPlausible())
+        return;
+
+    // The photo's name is built from the number being saved; a number that cannot name a
+    // file stops the save before anything is written.
+    QString photoName;
+    if (m_form->pictureChosen()) {
+        QString problem;
+        photoName = records::photoFileName(bh, m_form->pictureSuffix(), &problem);
+        if (photoName.isEmpty()) {
+            MessageBox::error(this, QStringLiteral("出错提示"),
+                              problem + QStringLiteral("请修改档案编号或清除照片。"));
+            m_form->field(QStringLiteral("bianh"))->setFocus();
+            return;
+        }
+    }
+
     TDM* dm = TDM::instance();
     QSqlDatabase db = dm->ADOConn();
-    // The photo's name is built from the number being saved; a number that cannot name a
-    // file keeps the person savable without a photo.
-    QString photoName, photoProblem;
-    if (m_form->pictureChosen())
-        photoName = records::photoFileName(bh, m_form->pictureSuffix(), &photoProblem);
-    m_form->setText(QStringLiteral("zhaop"), photoName);
-
+    // The row is written first without a photo name: a refused number must not overwrite
+    // another person's photo file, and the name is stored only once its file exists.
     QSqlRecord person = m_form->toRecord(db.record(QStringLiteral("qavo_jbxx")));
     person.setValue(QStringLiteral("bianh"), bh);
+    person.setNull(QStringLiteral("zhaop"));
     QString err;
     const QDateTime now = dm->GetServerTime(&err);
     if (!now.isValid() || !records::insertPerson(db, person, now, &err)) {
@@ -97,12 +115,15 @@ void TFrm_jbxx::Myspb_bcClick()
                           QStringLiteral("保存不成功,编号重复或非法!"));
         return;
     }
+    QString photoError;
+    const bool photoSaved =
+        photoName.isEmpty() || (m_form->writePicture(photoName, &photoError) &&
+                                records::setPhotoName(db, bh, photoName, &photoError));
     MessageBox::information(this, QStringLiteral("提示信息!"), QStringLiteral("保存成功!"));
     appState().pendingRecordNumber = bh;
-    if (!photoName.isEmpty() && !m_form->writePicture(photoName))
-        MessageBox::error(this, QStringLiteral("出错提示"), QStringLiteral("照片保存不成功!"));
-    if (!photoProblem.isEmpty())
-        MessageBox::information(this, QStringLiteral("提示信息"), photoProblem);
+    if (!photoSaved)
+        MessageBox::error(this, QStringLiteral("出错提示"),
+                          QStringLiteral("照片保存不成功!\n%1").arg(photoError));
     // A fresh row for the next person; a photo never carries over.
     prepareNewRow();
     m_form->field(QStringLiteral("bianh"))->setFocus();

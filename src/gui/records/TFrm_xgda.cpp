@@ -97,9 +97,13 @@ void TFrm_xgda::Myspb_llClick()
     if (!m_form->choosePicture())
         return;
     const QString bh = m_form->text(QStringLiteral("bianh"));
-    if (!bh.isEmpty())
-        m_form->setText(QStringLiteral("zhaop"),
-                        records::photoFileName(bh, m_form->pictureSuffix()));
+    if (bh.isEmpty())
+        return;
+    QString problem;
+    m_form->setText(QStringLiteral("zhaop"),
+                    records::photoFileName(bh, m_form->pictureSuffix(), &problem));
+    if (!problem.isEmpty())
+        MessageBox::error(this, QStringLiteral("出错提示"), problem);
 }
 
 void TFrm_xgda::Myspb_qcClick()
@@ -108,6 +112,7 @@ void TFrm_xgda::Myspb_qcClick()
     records::removePhoto(m_form->text(QStringLiteral("zhaop")));
     m_form->clearPicture();
     m_form->setText(QStringLiteral("zhaop"), QString());
+    m_form->setStoredPhoto(QString());
 }
 
 void TFrm_xgda::Myspb_xgClick()
@@ -115,24 +120,46 @@ void TFrm_xgda::Myspb_xgClick()
     const QString searched = m_search->text().trimmed();
     if (searched.isEmpty())
         return;
-    const QString bh = m_loadedNumber.isEmpty() ? searched : m_loadedNumber;
-    QString photoName, photoProblem;
-    if (m_form->pictureChosen()) {
-        photoName = records::photoFileName(bh, m_form->pictureSuffix(), &photoProblem);
-        m_form->setText(QStringLiteral("zhaop"), photoName);
+    // Only a person loaded with Enter, and still the one the search box names, is written:
+    // the fields of anything else are not that person's.
+    if (m_loadedNumber.isEmpty() || searched.compare(m_loadedNumber, Qt::CaseInsensitive) != 0) {
+        MessageBox::error(this, QStringLiteral("出错提示!"), QStringLiteral("修改不成功!"));
+        m_search->setFocus();
+        return;
     }
+    if (!m_form->valuesPlausible())
+        return;
+    const QString bh = m_loadedNumber;
+    QString photoName;
+    if (m_form->pictureChosen()) {
+        QString problem;
+        photoName = records::photoFileName(bh, m_form->pictureSuffix(), &problem);
+        if (photoName.isEmpty()) {
+            MessageBox::error(this, QStringLiteral("出错提示"),
+                              problem + QStringLiteral("请清除照片。"));
+            return;
+        }
+    }
+    // The photo file is written before its name is stored; a failed write keeps the name the
+    // person had.
+    QString photoError;
+    const bool photoWritten = !photoName.isEmpty() && m_form->writePicture(photoName, &photoError);
     TDM* dm = TDM::instance();
     QSqlRecord person = m_form->toRecord(dm->ADOConn().record(QStringLiteral("qavo_jbxx")));
     person.setValue(QStringLiteral("bianh"), bh);
+    const QString storedName = photoWritten ? photoName : m_form->storedPhoto();
+    if (storedName.isEmpty())
+        person.setNull(QStringLiteral("zhaop"));
+    else
+        person.setValue(QStringLiteral("zhaop"), storedName);
     QString err;
     if (records::updatePerson(dm->ADOConn(), person, &err))
         MessageBox::information(this, QStringLiteral("提示信息!"), QStringLiteral("修改成功!"));
     else
         MessageBox::error(this, QStringLiteral("出错提示!"), QStringLiteral("修改不成功!"));
-    if (!photoName.isEmpty() && !m_form->writePicture(photoName))
-        MessageBox::error(this, QStringLiteral("出错提示"), QStringLiteral("照片保存不成功!"));
-    if (!photoProblem.isEmpty())
-        MessageBox::information(this, QStringLiteral("提示信息"), photoProblem);
+    if (!photoName.isEmpty() && !photoWritten)
+        MessageBox::error(this, QStringLiteral("出错提示"),
+                          QStringLiteral("照片保存不成功!\n%1").arg(photoError));
     closeRecord();
 }
 

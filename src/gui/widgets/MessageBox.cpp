@@ -35,7 +35,7 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
                       Buttons buttons)
 {
     if (s_testMode) {
-        s_shown.push_back({icon, title, text});
+        s_shown.push_back({icon, title, text, buttons});
         bool answer = true;
         if (buttons != Buttons::Ok && !s_answers.empty()) {
             answer = s_answers.front();
@@ -68,9 +68,12 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
         yes = box.button(QMessageBox::Ok);
         break;
     case Buttons::YesNo:
+    case Buttons::YesNoDefaultNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+        box.setDefaultButton(buttons == Buttons::YesNoDefaultNo ? QMessageBox::No
+                                                                : QMessageBox::Yes);
         yes = box.button(QMessageBox::Yes);
         break;
     case Buttons::OkCancel:

@@ -24,6 +24,7 @@ public:
     {
         Ok,
         YesNo,
+        YesNoDefaultNo, // Enter answers No: for questions whose Yes loses something
         OkCancel
     };
 
@@ -32,6 +33,7 @@ public:
         Icon icon;
         QString title;
         QString text;
+        Buttons buttons = Buttons::Ok;
     };
 
     static void information(QWidget* parent, const QString& title, const QString& text);

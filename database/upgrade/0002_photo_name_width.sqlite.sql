@@ -1,0 +1,4 @@
+-- Photo file names grow to 15 characters (the server's column is widened by the PostgreSQL
+-- step of the same number; new databases declare 15 in the creation script). SQLite does not
+-- enforce declared widths: an older file's column already holds such names, and this step
+-- only moves the database to the same version.

@@ -1,0 +1,46 @@
+#pragma once
+// 备份恢复: the backup and restore window of the backup tool. Anybody may make a backup;
+// restoring replaces everybody's data and so needs the administrator's password, checked
+// against the database being replaced.
+
+#include "Settings.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QTreeWidget;
+
+namespace ovantis::gui {
+
+class BackupWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit BackupWindow(const ConnectionSettings& settings, QWidget* parent = nullptr);
+
+    void refresh();
+    void makeBackup();
+    void restoreSelected();
+
+private:
+    // Asks for the administrator's password and checks it; false (the operator told) when it
+    // is wrong, cancelled or cannot be checked.
+    bool administratorConfirms();
+
+    ConnectionSettings m_settings;
+    QTreeWidget* m_list = nullptr;
+};
+
+// The password question of a restore: a small modal dialog with one masked box.
+class AdministratorPasswordDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit AdministratorPasswordDialog(QWidget* parent = nullptr);
+    QString password() const;
+
+private:
+    QLineEdit* m_password = nullptr;
+};
+
+} // namespace ovantis::gui
