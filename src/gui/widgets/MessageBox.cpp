@@ -1,6 +1,10 @@
 #include "MessageBox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace ovantis::gui {
 
@@ -35,7 +39,7 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
                       Buttons buttons)
 {
     if (s_testMode) {
-        s_shown.push_back({icon, title, text});
+        s_shown.push_back({icon, title, text, buttons});
         bool answer = true;
         if (buttons != Buttons::Ok && !s_answers.empty()) {
             answer = s_answers.front();
@@ -46,6 +50,12 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(text);
+    // A short text gives a narrow box whose title the window manager cuts ("信…"): a spacer
+    // below the text keeps the box wide enough for the title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(
+            new QSpacerItem(widthForTitle(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
     switch (icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -68,10 +78,15 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
         yes = box.button(QMessageBox::Ok);
         break;
     case Buttons::YesNo:
+    case Buttons::YesNoDefaultNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
         yes = box.button(QMessageBox::Yes);
+        if (buttons == Buttons::YesNoDefaultNo) {
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+        }
         break;
     case Buttons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -82,6 +97,16 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
     }
     box.exec();
     return box.clickedButton() == yes;
+}
+
+int MessageBox::widthForTitle(const QString& title)
+{
+    // Title bars use a bold face of about the application's size; room is left for the
+    // window's icon and its buttons.
+    QFont f = QApplication::font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * 1.25 : 11);
+    return QFontMetrics(f).horizontalAdvance(title) + 140;
 }
 
 void MessageBox::setTestMode(bool on)

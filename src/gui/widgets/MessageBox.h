@@ -24,7 +24,8 @@ public:
     {
         Ok,
         YesNo,
-        OkCancel
+        OkCancel,
+        YesNoDefaultNo // Yes and No with No as the default (a question that may lose work)
     };
 
     struct Shown
@@ -32,6 +33,7 @@ public:
         Icon icon;
         QString title;
         QString text;
+        Buttons buttons = Buttons::Ok;
     };
 
     static void information(QWidget* parent, const QString& title, const QString& text);
@@ -41,6 +43,9 @@ public:
     // Returns true for Yes / OK.
     static bool question(QWidget* parent, const QString& title, const QString& text,
                          Buttons buttons = Buttons::YesNo);
+
+    // The width a message box needs so that the window manager shows its whole title.
+    static int widthForTitle(const QString& title);
 
     // --- for tests ---
     static void setTestMode(bool on);
