@@ -7,6 +7,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/MessageBox.h"
 #include "widgets/TMyspeedbutton.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     applyProgramFonts(app);
+    installQtTranslations(app);
     const ConnectionSettings settings =
         ConnectionSettings::load(ConnectionSettings::defaultPath(app.applicationDirPath()));
     BackupWindow w(settings);

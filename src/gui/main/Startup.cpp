@@ -6,6 +6,7 @@
 #include "Tload.h"
 #include "admin/ReferenceEditor.h"
 #include "widgets/Fonts.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <memory>
@@ -15,6 +16,7 @@ namespace ovantis::gui {
 int runProgram(QApplication& app)
 {
     applyProgramFonts(app);
+    installQtTranslations(app);
     app.setApplicationName(QStringLiteral("Ovantis"));
 
     // Splash first, painted at once, while the main window and the data modules are created;
