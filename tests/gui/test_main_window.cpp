@@ -263,10 +263,11 @@ TEST_F(MainWindow, DocumentsArePdfFilesOpenedOnlyAfterConfirmation)
     QFile::remove(dir + "/qavo_help.pdf");
 }
 
-// The document area of a 1366×768 desktop: the main window under a title bar.
+// The document area of a 1366×768 desktop: the main window under a title bar, with and without
+// a task bar.
 TEST_F(MainWindow, DocumentWindowsFitTheAreaAndMaximisedOnesFillItAtOnce)
 {
-    for (QSize mainSize : {QSize(1366, 738), QSize(1024, 600)}) {
+    for (QSize mainSize : {QSize(1366, 738), QSize(1366, 700)}) {
         w->resize(mainSize);
         QTest::qWait(20);
         const QRect area = w->mdiArea()->viewport()->rect();
@@ -284,7 +285,7 @@ TEST_F(MainWindow, DocumentWindowsFitTheAreaAndMaximisedOnesFillItAtOnce)
             auto* close = sub->widget()->findChild<QWidget*>("Myspb_gb");
             ASSERT_NE(close, nullptr);
             const QRect r(close->mapTo(w->mdiArea()->viewport(), QPoint(0, 0)), close->size());
-            EXPECT_TRUE(area.contains(r)) << mainSize.width();
+            EXPECT_TRUE(area.contains(r)) << mainSize.height();
         }
 
         // The others open at the top-left corner, whole inside the area.

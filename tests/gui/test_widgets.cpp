@@ -9,6 +9,7 @@
 #include "widgets/Translations.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -77,7 +78,8 @@ TEST(FlatButton, DisabledLooksDisabledAndDoesNotReact)
     QSignalSpy clicked(&disabled, &QPushButton::clicked);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&disabled, &enter);
-    EXPECT_EQ(disabled.captionColor(), QColor(Qt::black));
+    EXPECT_EQ(disabled.captionColor(),
+              disabled.palette().color(QPalette::Disabled, QPalette::ButtonText));
     EXPECT_EQ(entered.count(), 0);
     QTest::mouseClick(&disabled, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 0);
@@ -217,15 +219,24 @@ TEST(ReportPreviewPrinting, PrintDialogOffersTheLastOutputFileAgain)
     QTemporaryDir dir;
     const QString file = dir.filePath("bericht.pdf");
     ReportPreview::forgetLastPrinter();
+    const bool wasTestMode = MessageBox::testMode();
+    MessageBox::setTestMode(true);
     ReportPreview preview;
     preview.showReport(pagesReport(2));
     preview.show();
 
-    // The operator prints into a file.
+    // The operator chooses printing into a PDF file in the dialog.
     QTimer::singleShot(50, [&] {
         auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
-        d->printer()->setOutputFileName(file);
+        auto* printers = d->findChild<QComboBox*>("printers");
+        auto* name = d->findChild<QLineEdit*>("filename");
+        if (!printers || !name) {
+            d->reject();
+            FAIL() << "the print dialog has no printer list or file name box";
+        }
+        printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)", the last
+        name->setText(file);
         d->accept();
     });
     preview.print();
@@ -237,12 +248,15 @@ TEST(ReportPreviewPrinting, PrintDialogOffersTheLastOutputFileAgain)
     QTimer::singleShot(50, [&] {
         auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
-        offered = d->printer()->outputFileName();
+        if (auto* name = d->findChild<QLineEdit*>("filename"); name && name->isEnabled())
+            offered = name->text(); // what the dialog shows, file printing chosen
         d->reject();
     });
     preview.print();
     EXPECT_EQ(offered, file);
+    EXPECT_TRUE(MessageBox::shown().empty());
     ReportPreview::forgetLastPrinter();
+    MessageBox::setTestMode(wasTestMode);
 }
 
 TEST(DialogKeys, EnterInTheLastBoxOrWithoutBoxesClicksTheEnterButton)

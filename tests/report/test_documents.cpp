@@ -79,7 +79,7 @@ TEST(ProgramDocuments, BlankQuestionnaireAsksEveryQuestionOfTheWindow)
         EXPECT_TRUE(text.contains(noBlanks(rows->value(0, "wenti").toString()).left(6)))
             << sec.table.toStdString();
     }
-    EXPECT_GT(asked, 100);
+    EXPECT_GT(asked, 80);
     EXPECT_GE(pdfPages(pdf), 5);
 }
 

@@ -50,12 +50,7 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(text);
-    // A short text gives a narrow box whose title the window manager cuts ("信…"): a spacer
-    // below the text keeps the box wide enough for the title.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(
-            new QSpacerItem(widthForTitle(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-            grid->rowCount(), 0, 1, grid->columnCount());
+
     switch (icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -95,6 +90,13 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
         yes = box.button(QMessageBox::Ok);
         break;
     }
+    // Added last, as the box rebuilds its layout when its parts change. A short text gives a narrow
+    // box whose title the window manager cuts ("信…"): a spacer below the text keeps the box wide
+    // enough for the title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(
+            new QSpacerItem(widthForTitle(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     return box.clickedButton() == yes;
 }
