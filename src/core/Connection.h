@@ -9,11 +9,28 @@
 
 namespace ovantis {
 
+enum class OpenFailure
+{
+    None,
+    Settings,   // inifile.ini names an unknown driver or an unusable database name
+    Connection, // the server or file cannot be reached, or refused the login
+    Schema      // the database is newer than the program, or its upgrade failed
+};
+
 // Opens a connection under the given Qt connection name. A SQLite file that does not exist is
-// a failed connection: it is never created empty here. After opening, the per-connection
+// a failed connection: it is never created empty here. An older database is upgraded to the
+// program's schema version first (a newer one is refused). After opening, the per-connection
 // scripts of database/ run (temporary result tables and the like).
 bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
-                    QString* error);
+                    QString* error, OpenFailure* failure = nullptr);
+
+// Checks an open connection before an action and, when the server went away (a restart, a
+// broken network) or the SQLite file was replaced or vanished, reopens the same connection in
+// place with the settings it was opened with, upgrade check and per-connection tables included,
+// so that every handle on it works again. Never reopens a connection inside a write transaction.
+// False with a Chinese *error when the database cannot be reached now; the next call tries again.
+bool ensureConnection(const ConnectionSettings& settings, const QString& connectionName,
+                      QString* error);
 
 // Sets up a QSqlDatabase for the settings without opening it.
 QSqlDatabase prepareConnection(const ConnectionSettings& settings, const QString& connectionName,
