@@ -315,10 +315,25 @@ void ReportPreview::resizeEvent(QResizeEvent* event)
 
 void ReportPreview::keyPressEvent(QKeyEvent* event)
 {
-    if (turnByKey(event->key()))
-        event->accept();
-    else
+    // On the pane itself the keys turn whole pages; on the page they scroll it first.
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        setCurrentPage(m_current + 1);
+        break;
+    case Qt::Key_PageUp:
+        setCurrentPage(m_current - 1);
+        break;
+    case Qt::Key_Home:
+        setCurrentPage(0);
+        break;
+    case Qt::Key_End:
+        setCurrentPage(pageCount() - 1);
+        break;
+    default:
         QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 bool ReportPreview::turnByKey(int key)

@@ -82,7 +82,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Page Up / Page Down / Home / End turn the pages.
+    // Page Up / Page Down / Home / End on the pane turn the pages.
     void keyPressEvent(QKeyEvent* event) override;
     // Page Up / Page Down and the wheel over the page scroll it and, at its top or bottom,
     // turn to the previous or next page.
