@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "admin/BackupWindow.h"
 #include "widgets/Fonts.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     applyProgramFonts(app);
+    installQtTranslations(app);
     const ConnectionSettings settings =
         ConnectionSettings::load(ConnectionSettings::defaultPath(app.applicationDirPath()));
     BackupWindow w(settings);

@@ -3,6 +3,7 @@
 
 #include "AppState.h"
 #include "analysis/TFrm_sjfx.h"
+#include "main/MainBackground.h"
 #include "main/TFrm_main.h"
 #include "questionnaire/TFrm_qavo.h"
 #include "records/TFrm_jbxx.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -224,7 +226,7 @@ TEST_F(MainWindow, AdministratorGuardAndDialogsThatClearTheTree)
     EXPECT_EQ(w->tree()->topLevelItemCount(), 1);
 }
 
-TEST_F(MainWindow, DocumentsOpenOnlyAfterConfirmation)
+TEST_F(MainWindow, DocumentsArePdfFilesOpenedOnlyAfterConfirmation)
 {
     const QString dir = QCoreApplication::applicationDirPath();
     MessageBox::setNextAnswer(false);
@@ -234,13 +236,101 @@ TEST_F(MainWindow, DocumentsOpenOnlyAfterConfirmation)
     EXPECT_EQ(MessageBox::shown()[0].text, "健康问卷是给Ovantis人员的调查卷,确定要打印出来吗?");
     EXPECT_EQ(MessageBox::shown()[0].icon, MessageBox::Icon::Question);
 
+    // A document missing beside the program: the operator is told, nothing is opened.
+    QFile::remove(dir + "/qavo_help.pdf");
+    MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);
+    w->findChild<QAction*>("N13")->trigger();
+    ASSERT_EQ(MessageBox::shown().size(), 2u);
+    EXPECT_EQ(MessageBox::shown()[0].text, "评估帮助将以PDF文档的形式打开,确定要开吗?");
+    EXPECT_EQ(MessageBox::shown()[1].icon, MessageBox::Icon::Error);
+    EXPECT_TRUE(MessageBox::shown()[1].text.contains("找不到PDF文档 qavo_help.pdf"));
+    EXPECT_TRUE(Shell::requests().isEmpty());
+
+    // Present: opened through the desktop.
+    for (const char* name : {"qavo_xxdc.pdf", "qavo_help.pdf"}) {
+        QFile f(dir + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
     MessageBox::setNextAnswer(true);
     w->findChild<QAction*>("w1")->trigger();
     MessageBox::setNextAnswer(true);
     w->findChild<QAction*>("N13")->trigger();
-    EXPECT_EQ(MessageBox::lastText(), "评估帮助将以Word文档的形式打开,确定要开吗?");
     EXPECT_EQ(Shell::requests(),
-              (QStringList{"open " + dir + "/qavo_xxdc.doc", "open " + dir + "/qavo_help.doc"}));
+              (QStringList{"open " + dir + "/qavo_xxdc.pdf", "open " + dir + "/qavo_help.pdf"}));
+    QFile::remove(dir + "/qavo_xxdc.pdf");
+    QFile::remove(dir + "/qavo_help.pdf");
+}
+
+// The document area of a 1366×768 desktop: the main window under a title bar, with and without
+// a task bar.
+TEST_F(MainWindow, DocumentWindowsFitTheAreaAndMaximisedOnesFillItAtOnce)
+{
+    for (QSize mainSize : {QSize(1366, 738), QSize(1366, 700)}) {
+        w->resize(mainSize);
+        QTest::qWait(20);
+        const QRect area = w->mdiArea()->viewport()->rect();
+
+        // Maximised documents fill the area as soon as the command returns, and stay so.
+        for (auto command : {&TFrm_main::N_xxdcClick, &TFrm_main::N_sjfxClick}) {
+            (w.get()->*command)();
+            QMdiSubWindow* sub = w->mdiArea()->subWindowList().value(0);
+            ASSERT_NE(sub, nullptr);
+            EXPECT_TRUE(sub->isMaximized());
+            EXPECT_EQ(sub->geometry(), area);
+            QTest::qWait(30);
+            EXPECT_EQ(sub->geometry(), area) << "nothing resizes it afterwards";
+            // The bottom bar with "&C 关闭" is inside the area.
+            auto* close = sub->widget()->findChild<QWidget*>("Myspb_gb");
+            ASSERT_NE(close, nullptr);
+            const QRect r(close->mapTo(w->mdiArea()->viewport(), QPoint(0, 0)), close->size());
+            EXPECT_TRUE(area.contains(r)) << mainSize.height();
+        }
+
+        // The others open at the top-left corner, whole inside the area.
+        w->N_jldaClick();
+        for (const char* entry : {"建立档案", "修改档案", "删除档案", "浏览档案"}) {
+            clickEntry(entry);
+            QMdiSubWindow* sub = w->mdiArea()->subWindowList().value(0);
+            ASSERT_NE(sub, nullptr) << entry;
+            EXPECT_FALSE(sub->isMaximized());
+            EXPECT_EQ(sub->pos(), QPoint(0, 0)) << entry;
+            EXPECT_TRUE(area.contains(sub->geometry()))
+                << entry << " " << sub->height() << " in " << area.height();
+        }
+    }
+}
+
+TEST_F(MainWindow, StageTilesActAsTheToolBarButtons)
+{
+    auto* background = static_cast<MainBackground*>(w->mdiArea());
+    QTest::qWait(20);
+    auto clickTile = [&](int stage) {
+        QTest::mouseClick(background->viewport(), Qt::LeftButton, {},
+                          background->stageRect(stage).center().toPoint());
+        QTest::qWait(1);
+    };
+    clickTile(0);
+    EXPECT_EQ(w->navigationMode(), TFrm_main::Records);
+    EXPECT_EQ(treeTexts().value(0), "档案管理");
+    EXPECT_EQ(documents(), QStringList{});
+    clickTile(1);
+    EXPECT_EQ(documents(), QStringList{"TFrm_qavo"});
+    w->CloseChildWindows();
+    clickTile(2);
+    EXPECT_EQ(documents(), QStringList{"TFrm_sjfx"});
+    w->CloseChildWindows();
+    QString seen;
+    closeNextModal(&seen);
+    clickTile(3);
+    EXPECT_EQ(seen, "TFrm_xxcx");
+    // Between the tiles nothing happens.
+    const QPointF between =
+        (background->stageRect(0).center() + background->stageRect(1).center()) / 2;
+    EXPECT_EQ(background->stageAt(between), -1);
+    QTest::mouseClick(background->viewport(), Qt::LeftButton, {}, between.toPoint());
+    EXPECT_EQ(documents(), QStringList{});
 }
 
 TEST_F(MainWindow, ToolBarButtons)

@@ -1,6 +1,31 @@
-// The flat button's hover colours.
+// The flat button, message boxes, Qt's own texts, the report preview's paging and printing,
+// and the dialogs' Enter key.
 
+#include "Report.h"
+#include "widgets/DocumentWindow.h"
+#include "widgets/MessageBox.h"
+#include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
+#include "widgets/Translations.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <QEnterEvent>
 #include <QSignalSpy>
@@ -31,4 +56,237 @@ TEST(FlatButton, CaptionRedWhileHoveredAndBlackAfterwards)
     EXPECT_EQ(entered.count(), 1);
     EXPECT_EQ(left.count(), 1);
     ASSERT_EQ(entered.at(0).at(0).value<TMyspeedbutton*>(), &b);
+}
+
+TEST(FlatButton, DisabledLooksDisabledAndDoesNotReact)
+{
+    TMyspeedbutton enabled("&S 保存");
+    TMyspeedbutton disabled("&S 保存");
+    disabled.setEnabled(false);
+    for (TMyspeedbutton* b : {&enabled, &disabled}) {
+        b->resize(100, 28);
+        b->show();
+    }
+    QTest::qWait(10);
+    // Grey caption: the two buttons do not paint alike, and the disabled caption is not black.
+    EXPECT_NE(enabled.grab().toImage(), disabled.grab().toImage());
+    EXPECT_NE(disabled.palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QColor(Qt::black));
+
+    // No red caption, no signal, no click.
+    QSignalSpy entered(&disabled, &TMyspeedbutton::OnMouseEnter);
+    QSignalSpy clicked(&disabled, &QPushButton::clicked);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&disabled, &enter);
+    EXPECT_EQ(disabled.captionColor(),
+              disabled.palette().color(QPalette::Disabled, QPalette::ButtonText));
+    EXPECT_EQ(entered.count(), 0);
+    QTest::mouseClick(&disabled, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(disabled.cursor().shape(), Qt::ArrowCursor);
+
+    // Disabled while hovered: the caption turns black, and enabling does not bring red back.
+    QApplication::sendEvent(&enabled, &enter);
+    EXPECT_EQ(enabled.captionColor(), QColor(Qt::red));
+    enabled.setEnabled(false);
+    EXPECT_EQ(enabled.palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+    enabled.setEnabled(true);
+    EXPECT_EQ(enabled.captionColor(), QColor(Qt::black));
+    EXPECT_EQ(enabled.cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(MessageBoxes, ShortTextStillLeavesRoomForTheWholeTitle)
+{
+    const bool wasTestMode = MessageBox::testMode();
+    MessageBox::setTestMode(false);
+    for (const QString& title : {QStringLiteral("信息提示!"), QStringLiteral("提示信息"),
+                                 QStringLiteral("评估中心设置出错提示")}) {
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                width = box->width();
+                box->close();
+            }
+        });
+        MessageBox::information(nullptr, title, QStringLiteral("好"));
+        QFont f = QApplication::font();
+        f.setBold(true);
+        EXPECT_GE(width, QFontMetrics(f).horizontalAdvance(title) + 100) << title.toStdString();
+    }
+    MessageBox::setTestMode(wasTestMode);
+}
+
+TEST(QtTranslations, StandardButtonsAndMenusInChinese)
+{
+    const QStringList loaded = installQtTranslations(*qApp);
+    ASSERT_FALSE(loaded.isEmpty()) << "Qt's Chinese translations are not installed";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_TRUE(texts.join(' ').contains(QStringLiteral("复制"))) << texts.join(' ').toStdString();
+    removeQtTranslations(*qApp);
+    QDialogButtonBox english(QDialogButtonBox::Cancel);
+    EXPECT_EQ(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+namespace {
+// A report of n A4 pages, each with its number in large print.
+std::shared_ptr<ovantis::report::Report> pagesReport(int n)
+{
+    QByteArray xml = "<report>";
+    for (int i = 1; i <= n; ++i)
+        xml +=
+            QStringLiteral("<page><text x=\"20\" y=\"20\" w=\"100\" h=\"20\" size=\"30pt\">第%1页"
+                           "</text></page>")
+                .arg(i)
+                .toUtf8();
+    xml += "</report>";
+    auto report = std::make_shared<ovantis::report::Report>();
+    EXPECT_TRUE(report->loadData(xml, "pages.xml", QDir::tempPath()))
+        << report->errorString().toStdString();
+    report->prepare(ovantis::report::DataRegistry());
+    return report;
+}
+} // namespace
+
+TEST(ReportPreviewPaging, PageKeysAndWheelTurnPagesAtTheEdges)
+{
+    ReportPreview preview;
+    preview.resize(700, 500);
+    preview.show();
+    preview.showReport(pagesReport(3));
+    QTest::qWait(10);
+    auto* area = preview.findChild<QScrollArea*>("ReportPreviewArea");
+    ASSERT_NE(area, nullptr);
+    QWidget* viewport = area->viewport();
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &e);
+    };
+
+    // Whole page: nothing to scroll, every key or notch turns a page.
+    preview.setZoomMode(ReportPreview::ZoomMode::FitPage);
+    QTest::keyClick(viewport, Qt::Key_PageDown);
+    EXPECT_EQ(preview.currentPage(), 1);
+    wheel(-120);
+    EXPECT_EQ(preview.currentPage(), 2);
+    wheel(-120); // the last page stays
+    EXPECT_EQ(preview.currentPage(), 2);
+    QTest::keyClick(area, Qt::Key_PageUp);
+    EXPECT_EQ(preview.currentPage(), 1);
+    wheel(60); // half a notch does not turn yet
+    EXPECT_EQ(preview.currentPage(), 1);
+    wheel(60);
+    EXPECT_EQ(preview.currentPage(), 0);
+
+    // Page width: the page scrolls first, then the next one comes.
+    preview.setZoomMode(ReportPreview::ZoomMode::FitWidth);
+    QTest::qWait(10);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QTest::keyClick(viewport, Qt::Key_PageDown);
+    EXPECT_EQ(preview.currentPage(), 0);
+    EXPECT_GT(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    QTest::keyClick(viewport, Qt::Key_PageDown);
+    EXPECT_EQ(preview.currentPage(), 1);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(ReportPreviewPaging, EmptyPaneShowsItsHint)
+{
+    ReportPreview preview;
+    preview.resize(600, 400);
+    preview.show();
+    auto* hint = preview.findChild<QLabel*>("Lab_hint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isVisible()) << "no hint given";
+    preview.setEmptyHint(QStringLiteral("输入编号后按回车"));
+    EXPECT_TRUE(hint->isVisible());
+    preview.showReport(pagesReport(1));
+    EXPECT_FALSE(hint->isVisible());
+    preview.clear();
+    EXPECT_TRUE(hint->isVisible());
+}
+
+TEST(ReportPreviewPrinting, PrintDialogOffersTheLastOutputFileAgain)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bericht.pdf");
+    ReportPreview::forgetLastPrinter();
+    const bool wasTestMode = MessageBox::testMode();
+    MessageBox::setTestMode(true);
+    ReportPreview preview;
+    preview.showReport(pagesReport(2));
+    preview.show();
+
+    // The operator chooses printing into a PDF file in the dialog.
+    QTimer::singleShot(50, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto* printers = d->findChild<QComboBox*>("printers");
+        auto* name = d->findChild<QLineEdit*>("filename");
+        if (!printers || !name) {
+            d->reject();
+            FAIL() << "the print dialog has no printer list or file name box";
+        }
+        printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)", the last
+        name->setText(file);
+        d->accept();
+    });
+    preview.print();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(ReportPreview::lastOutputFileName(), file);
+
+    // The next dialog of this session starts with that file.
+    QString offered;
+    QTimer::singleShot(50, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        if (auto* name = d->findChild<QLineEdit*>("filename"); name && name->isEnabled())
+            offered = name->text(); // what the dialog shows, file printing chosen
+        d->reject();
+    });
+    preview.print();
+    EXPECT_EQ(offered, file);
+    EXPECT_TRUE(MessageBox::shown().empty());
+    ReportPreview::forgetLastPrinter();
+    MessageBox::setTestMode(wasTestMode);
+}
+
+TEST(DialogKeys, EnterInTheLastBoxOrWithoutBoxesClicksTheEnterButton)
+{
+    QDialog dialog;
+    auto* first = new QLineEdit(&dialog);
+    auto* second = new QLineEdit(&dialog);
+    auto* ok = new TMyspeedbutton("&Q 确定", &dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->addWidget(ok);
+    installDialogKeys(&dialog, ok);
+    QSignalSpy clicked(ok, &QPushButton::clicked);
+    dialog.show();
+    QTest::qWait(10);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(clicked.count(), 0);
+    QTest::keyClick(second, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 1);
+
+    // A dialog without boxes (the composition dialog): Enter on the dialog itself.
+    QDialog plain;
+    auto* go = new TMyspeedbutton("&Q 确定", &plain);
+    installDialogKeys(&plain, go);
+    QSignalSpy goClicked(go, &QPushButton::clicked);
+    plain.show();
+    QTest::qWait(10);
+    QTest::keyClick(&plain, Qt::Key_Return);
+    EXPECT_EQ(goClicked.count(), 1);
 }

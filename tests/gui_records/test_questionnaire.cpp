@@ -3,6 +3,7 @@
 
 #include "GuiFixture.h"
 
+#include "QuestionnaireCatalogue.h"
 #include "questionnaire/AnswerWidgets.h"
 #include "questionnaire/TFrm_qavo.h"
 #include "questionnaire/TFrm_ts.h"
@@ -14,9 +15,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -600,6 +605,10 @@ TEST_P(GuiRecords, NumberBoxBmiReferenceCaptionsAndUnknownNumbers)
     q->showPage(0);
     q->showPage(4);
     EXPECT_EQ(child<QLabel>(q, "Lab_zongdgc")->text(), "3-5.5mmol/L");
+    // One-sided ranges and captions without a range read as such.
+    EXPECT_EQ(child<QLabel>(q, "Lab_gaomdzdb")->text(), u"(≥1.14)mmol/L"_qs);
+    EXPECT_EQ(child<QLabel>(q, "Lab_kongfxt")->text(), "(3.9-6.1)mmol/L");
+    EXPECT_EQ(child<QLabel>(q, "Lab_tunw")->text(), "cm");
 
     // A click edits the range only for the administrator.
     int edits = 0;
@@ -611,6 +620,166 @@ TEST_P(GuiRecords, NumberBoxBmiReferenceCaptionsAndUnknownNumbers)
     appState().currentOperator = {QStringLiteral("adminis"), QStringLiteral("管理员")};
     QTest::mouseClick(child<QLabel>(q, "Lab_kongfxt"), Qt::LeftButton);
     EXPECT_EQ(edits, 1);
+}
+
+TEST(ReferenceCaption, BoundsAndUnit)
+{
+    struct Case
+    {
+        QVariant min, max;
+        const char* unit;
+        QString caption;
+    } cases[] = {
+        {2.84, 5.68, "mmol/L", "(2.84-5.68)mmol/L"},
+        {1.14, {}, "mmol/L", u"(≥1.14)mmol/L"_qs},
+        {{}, 3.1, "mmol/L", u"(≤3.1)mmol/L"_qs},
+        {{}, {}, "cm", "cm"},
+        {18.5, 24, "", "(18.5-24)"},
+        {{}, {}, "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TFrm_qavo::referenceCaption({c.min, c.max, QString::fromUtf8(c.unit)}),
+                  c.caption);
+}
+
+TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
+{
+    addPerson("U1");
+    main->N_xxdcClick();
+    QPointer<TFrm_qavo> q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "U1");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+
+    // Nothing answered yet: Esc closes at once.
+    gui::MessageBox::clearShown();
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(q.isNull());
+    EXPECT_TRUE(shownTexts().isEmpty());
+
+    main->N_xxdcClick();
+    q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "U1");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    choose(q, "pilcd", u"很疲劳"_qs);
+    EXPECT_TRUE(q->hasUnsavedAnswers());
+
+    // Every way of closing asks, with "否" as the default, and "否" keeps everything.
+    const std::function<void()> ways[] = {
+        [&] { QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Escape); },
+        [&] { click(q, "Myspb_gb"); },
+        [&] { main->N_xxdcClick(); },
+        [&] { main->N_sjfxClick(); },
+        [&] { main->findChild<QAbstractButton*>("ToolButton5")->click(); },
+        [&] { main->mdiArea()->subWindowList().first()->close(); },
+    };
+    int i = 0;
+    for (const auto& way : ways) {
+        gui::MessageBox::clearShown();
+        MessageBox::setNextAnswer(false);
+        way();
+        settle();
+        ASSERT_FALSE(q.isNull()) << "way " << i;
+        EXPECT_EQ(main->questionnaireWindow(), q.data()) << "way " << i;
+        ASSERT_EQ(gui::MessageBox::shown().size(), 1u) << "way " << i;
+        EXPECT_EQ(gui::MessageBox::shown()[0].text, u"放弃未保存的答案?"_qs);
+        EXPECT_EQ(gui::MessageBox::shown()[0].buttons, MessageBox::Buttons::YesNoDefaultNo);
+        EXPECT_TRUE(main->isVisible()) << "way " << i;
+        ++i;
+    }
+    EXPECT_EQ(main->navigationMode(), TFrm_main::Survey);
+    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+
+    // After a save nothing is unsaved: closing does not ask.
+    q->showPage(4);
+    fillExamination(q);
+    MessageBox::setNextAnswer(true);  // save
+    MessageBox::setNextAnswer(false); // no analysis now
+    click(q, "Myspb_bc");
+    EXPECT_FALSE(q->hasUnsavedAnswers());
+    gui::MessageBox::clearShown();
+    main->N_xxdcClick();
+    settle();
+    EXPECT_TRUE(q.isNull());
+    EXPECT_TRUE(shownTexts().isEmpty());
+
+    // "是" drops the answers.
+    q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "U1");
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    choose(q, "pilcd", u"无疲劳 "_qs);
+    MessageBox::setNextAnswer(true);
+    click(q, "Myspb_gb");
+    settle();
+    EXPECT_TRUE(q.isNull());
+    EXPECT_EQ(scalar("select pilcd from qavo_mqzk where bianh='U1'").toString(), u"很疲劳"_qs);
+}
+
+TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason)
+{
+    addPerson("R1");
+    data().createNew("R1");
+    data().setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
+    ASSERT_TRUE(data().save("R1"));
+    ASSERT_EQ(data().finish(), records::QuestionnaireData::Finished::Done);
+    data().closeSections();
+
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    click(q, "ChB_ls");
+    type(q, "LabEdt_bianh", "R1");
+    onNextModal([&](QWidget* w) {
+        child<QTableWidget>(w, "DBGrid1")->selectRow(0);
+        click(w, "Myspb_ck");
+    });
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    settle();
+    auto* reason = child<QLabel>(q, "Lab_readonly");
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_TRUE(reason->text().contains(u"已结束"_qs)) << reason->text().toStdString();
+    EXPECT_TRUE(reason->text().contains(u"只有系统管理员"_qs));
+    auto* save = child<TMyspeedbutton>(q, "Myspb_bc");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(child<QAbstractButton>(q, "Myspb_cxtx")->isEnabled());
+    snap(main.get(), "qavo_readonly");
+
+    // Clicks and typing do not change the answers; nothing is unsaved, so closing does not ask.
+    choose(q, "pilcd", u"无疲劳 "_qs);
+    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    click(q, "DBChB_gaoxy");
+    EXPECT_EQ(data().value("qavo_mqzk", "gaoxy").toString(), records::kNotTicked);
+    q->showPage(4);
+    auto* height = child<QLineEdit>(q, "DBEdt_sheng");
+    EXPECT_TRUE(height->isReadOnly());
+    height->setFocus();
+    QTest::keyClicks(height, "1.7");
+    EXPECT_TRUE(height->text().isEmpty());
+    EXPECT_FALSE(q->hasUnsavedAnswers());
+
+    // The administrator may change it: no reason, boxes writable.
+    appState().currentOperator = {QStringLiteral("adminis"), QStringLiteral("管理员")};
+    onNextModal([&](QWidget* w) {
+        child<QTableWidget>(w, "DBGrid1")->selectRow(0);
+        click(w, "Myspb_ck");
+    });
+    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(child<QLabel>(q, "Lab_readonly")->isVisible());
+    EXPECT_FALSE(height->isReadOnly());
+    EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_P(GuiRecords, StatusBarShowsTheOperatorAndTheDatabase)
+{
+    main->refreshStatus();
+    auto* status = main->findChild<QLabel*>("Lab_status");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().contains(u"操作员：操作员（op1）"_qs))
+        << status->text().toStdString();
+    const QString where = db->isPostgres() ? db->settings().databaseName
+                                           : QFileInfo(db->settings().sqliteFile()).fileName();
+    EXPECT_TRUE(status->text().contains(u"数据库："_qs + (db->isPostgres() ? "" : where)));
+    EXPECT_TRUE(status->text().contains(where)) << status->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GuiRecords, ::testing::ValuesIn(ovantis::test::engines()),

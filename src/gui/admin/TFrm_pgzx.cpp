@@ -73,7 +73,7 @@ TFrm_pgzx::TFrm_pgzx(QWidget* parent)
 
     connect(m_ok, &QPushButton::clicked, this, &TFrm_pgzx::Myspb_qdClick);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    installDialogKeys(this);
+    installDialogKeys(this, m_ok);
 }
 
 void TFrm_pgzx::showEvent(QShowEvent* event)

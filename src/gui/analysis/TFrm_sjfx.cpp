@@ -81,6 +81,8 @@ TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分
     m_preview = new ReportPreview(this);
     m_preview->setObjectName(QStringLiteral("frxPreview1"));
     m_preview->setProgressBarEnabled(false);
+    m_preview->setEmptyHint(
+        QStringLiteral("输入编号后按回车选定评估，再在左侧选择报告的一部分，报告就显示在这里。"));
     layout->addWidget(m_preview, 1);
 
     // Bottom panel.
@@ -111,6 +113,7 @@ TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分
     connect(m_lspg, &QCheckBox::toggled, this, &TFrm_sjfx::historyToggled);
     connect(m_preview, &ReportPreview::preparationProgress, this, &TFrm_sjfx::reportProgress);
     resize(900, 640);
+    setOpensMaximized(true);
 }
 
 TFrm_sjfx::~TFrm_sjfx()
@@ -182,11 +185,6 @@ void TFrm_sjfx::showEvent(QShowEvent* event)
     DocumentWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            // Maximised once the document area has finished placing and sizing the new
-            // sub-window (maximising it now would be undone by that sizing).
-            QMetaObject::invokeMethod(sub, &QWidget::showMaximized, Qt::QueuedConnection);
-        }
         // No assessment yet: sections cannot be chosen.
         setTreeEnabled(false);
         m_bianh->setFocus();

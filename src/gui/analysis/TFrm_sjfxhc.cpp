@@ -54,7 +54,7 @@ TFrm_sjfxhc::TFrm_sjfxhc(const QString& moduleName, QWidget* parent)
 
     connect(m_ok, &QPushButton::clicked, this, &TFrm_sjfxhc::Myspb_qdClick);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    installDialogKeys(this);
+    installDialogKeys(this, m_ok);
 }
 
 QString TFrm_sjfxhc::moduleName() const

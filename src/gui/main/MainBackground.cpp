@@ -3,6 +3,7 @@
 #include "widgets/Pictures.h"
 
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,6 +13,61 @@ MainBackground::MainBackground(QWidget* parent) : QMdiArea(parent)
 {
     setObjectName(QStringLiteral("MdiArea"));
     setBackground(QColor(0xE8, 0xEE, 0xF4));
+    viewport()->setMouseTracking(true);
+}
+
+namespace {
+struct TileGeometry
+{
+    qreal boxW, boxH, gap, x0, y;
+};
+TileGeometry tileGeometry(const QRectF& area)
+{
+    TileGeometry g;
+    g.boxW = qBound<qreal>(90, area.width() / 7.5, 170);
+    g.boxH = g.boxW * 0.9;
+    g.gap = g.boxW * 0.55;
+    g.x0 = area.center().x() - (4 * g.boxW + 3 * g.gap) / 2;
+    g.y = area.top() + area.height() * 0.45;
+    return g;
+}
+} // namespace
+
+QRectF MainBackground::stageRect(int stage) const
+{
+    const TileGeometry g = tileGeometry(viewport()->rect());
+    return QRectF(g.x0 + stage * (g.boxW + g.gap), g.y, g.boxW, g.boxH);
+}
+
+int MainBackground::stageAt(const QPointF& pos) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (stageRect(i).contains(pos))
+            return i;
+    return -1;
+}
+
+bool MainBackground::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const bool onTile = stageAt(static_cast<QMouseEvent*>(event)->position()) >= 0;
+        viewport()->setCursor(onTile ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const int stage = stageAt(mouse->position());
+        if (mouse->button() == Qt::LeftButton && stage >= 0) {
+            emit stageClicked(stage);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QMdiArea::viewportEvent(event);
 }
 
 void MainBackground::paintEvent(QPaintEvent* event)
@@ -55,12 +111,12 @@ void MainBackground::paintEvent(QPaintEvent* event)
                             {QStringLiteral("信息调查"), 3, QColor(0x3A, 0xA6, 0x55)},
                             {QStringLiteral("评估分析"), 2, QColor(0x2B, 0x6C, 0xB0)},
                             {QStringLiteral("信息查询"), 1, QColor(0x8E, 0x5B, 0xB5)}};
-    const qreal boxW = qBound<qreal>(90, area.width() / 7.5, 170);
-    const qreal boxH = boxW * 0.9;
-    const qreal gap = boxW * 0.55;
-    const qreal totalW = 4 * boxW + 3 * gap;
-    qreal x = area.center().x() - totalW / 2;
-    const qreal y = area.top() + area.height() * 0.45;
+    const TileGeometry g = tileGeometry(area);
+    const qreal boxW = g.boxW;
+    const qreal boxH = g.boxH;
+    const qreal gap = g.gap;
+    qreal x = g.x0;
+    const qreal y = g.y;
     QFont caption(QStringLiteral("黑体"));
     caption.setPixelSize(int(boxW / 7));
     caption.setBold(true);

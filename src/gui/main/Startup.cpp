@@ -7,6 +7,7 @@
 #include "admin/ReferenceEditor.h"
 #include "widgets/ConnectionGuard.h"
 #include "widgets/Fonts.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <memory>
@@ -16,6 +17,7 @@ namespace ovantis::gui {
 int runProgram(QApplication& app)
 {
     applyProgramFonts(app);
+    installQtTranslations(app);
     app.setApplicationName(QStringLiteral("Ovantis"));
 
     // Splash first, painted at once, while the main window and the data modules are created;

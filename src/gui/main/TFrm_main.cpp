@@ -20,15 +20,21 @@
 #include "widgets/Pictures.h"
 #include "widgets/Shell.h"
 
+#include "TDM.h"
+
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSqlDatabase>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QToolBar>
@@ -139,6 +145,27 @@ TFrm_main::TFrm_main(QWidget* parent) : QMainWindow(parent)
     buildMenus();
     buildToolBar();
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    m_status = new QLabel(statusBar());
+    m_status->setObjectName(QStringLiteral("Lab_status"));
+    statusBar()->addWidget(m_status, 1);
+    // The four stages of the background are the same commands as the tool bar's buttons.
+    connect(static_cast<MainBackground*>(m_mdi), &MainBackground::stageClicked, this,
+            [this](int stage) {
+                switch (stage) {
+                case 0:
+                    N_jldaClick();
+                    break;
+                case 1:
+                    N_xxdcClick();
+                    break;
+                case 2:
+                    N_sjfxClick();
+                    break;
+                case 3:
+                    N_xxcxClick();
+                    break;
+                }
+            });
     m_tree->setProperty("mode", m_mode);
 }
 
@@ -272,23 +299,79 @@ void TFrm_main::showDocument(DocumentWindow* window)
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(ImageL_tb(2));
-    const QSize wanted = window->size().expandedTo(window->minimumSizeHint());
-    window->show();
-    sub->show();
-    sub->resize(wanted + (sub->size() - window->size()));
-    sub->move(0, 0);
+    if (window->opensMaximized()) {
+        // Maximised in one step, before it is first shown: a later resize or move would take
+        // the window out of its maximised geometry again.
+        sub->showMaximized();
+    } else {
+        // Placed and sized before it is shown, at the top-left corner, never larger than the
+        // document area, so that its bottom bar is always on the screen.
+        const QSize wanted = window->size().expandedTo(window->minimumSizeHint());
+        sub->adjustSize();
+        const QSize frame = sub->size() - window->size();
+        const QSize area = m_mdi->viewport()->size();
+        sub->resize((wanted + frame).boundedTo(area).expandedTo(sub->minimumSizeHint()));
+        sub->move(0, 0);
+        sub->show();
+    }
     m_mdi->setActiveSubWindow(sub);
 }
 
-void TFrm_main::CloseChildWindows()
+bool TFrm_main::CloseChildWindows()
 {
     const QList<QMdiSubWindow*> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-        if (auto* doc = qobject_cast<DocumentWindow*>((*it)->widget()))
+        QPointer<QMdiSubWindow> sub = *it;
+        if (auto* doc = qobject_cast<DocumentWindow*>(sub->widget())) {
             doc->closeDocument();
-        else
-            (*it)->close();
+            if (!doc->isClosed())
+                return false;
+        } else if (!sub->close()) {
+            return false;
+        }
     }
+    return true;
+}
+
+void TFrm_main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    refreshStatus();
+}
+
+void TFrm_main::closeEvent(QCloseEvent* event)
+{
+    // Closing the program closes the documents first, so none loses work without a word.
+    if (!CloseChildWindows()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+QString TFrm_main::statusText() const
+{
+    const Operator& op = appState().currentOperator;
+    QString who = op.name.isEmpty() ? op.code : op.name;
+    if (!op.name.isEmpty() && !op.code.isEmpty() && op.name != op.code)
+        who += QStringLiteral("（%1）").arg(op.code);
+    QString where;
+    if (TDM* dm = TDM::instance(); dm && dm->isOpen()) {
+        const QSqlDatabase db = dm->ADOConn();
+        if (db.driverName().startsWith(QLatin1String("QSQLITE")))
+            where = QFileInfo(db.databaseName()).fileName();
+        else
+            where = QStringLiteral("%1:%2/%3")
+                        .arg(db.hostName())
+                        .arg(db.port() > 0 ? db.port() : 5432)
+                        .arg(db.databaseName());
+    }
+    return QStringLiteral("操作员：%1    数据库：%2").arg(who, where);
+}
+
+void TFrm_main::refreshStatus()
+{
+    m_status->setText(statusText());
 }
 
 void TFrm_main::clearTree()
@@ -322,9 +405,10 @@ void TFrm_main::rebuildTree(int mode)
 
 void TFrm_main::N_jldaClick()
 {
+    if (!CloseChildWindows())
+        return;
     m_mode = Records;
     m_tree->setProperty("mode", m_mode);
-    CloseChildWindows();
     if (!m_tree->isEnabled())
         m_tree->setEnabled(true);
     rebuildTree(Records);
@@ -332,9 +416,10 @@ void TFrm_main::N_jldaClick()
 
 void TFrm_main::N_xxdcClick()
 {
+    if (!CloseChildWindows())
+        return;
     m_mode = Survey;
     m_tree->setProperty("mode", m_mode);
-    CloseChildWindows();
     if (!m_tree->isEnabled())
         m_tree->setEnabled(true);
     rebuildTree(Survey);
@@ -344,9 +429,10 @@ void TFrm_main::N_xxdcClick()
 
 void TFrm_main::N_sjfxClick()
 {
+    if (!CloseChildWindows())
+        return;
     m_mode = Analysis;
     m_tree->setProperty("mode", m_mode);
-    CloseChildWindows();
     rebuildTree(Analysis);
     m_sjfx = new TFrm_sjfx();
     showDocument(m_sjfx);
@@ -354,7 +440,8 @@ void TFrm_main::N_sjfxClick()
 
 void TFrm_main::N_xxcxClick()
 {
-    CloseChildWindows();
+    if (!CloseChildWindows())
+        return;
     clearTree();
     if (!m_xxcx) {
         m_xxcx = new TFrm_xxcx(this);
@@ -394,7 +481,8 @@ void TFrm_main::treeNodeAction()
     const QString text = node->text(0);
 
     if (m_mode == Records) {
-        CloseChildWindows();
+        if (!CloseChildWindows())
+            return;
         if (text == QStringLiteral("建立档案")) {
             m_jbxx = new TFrm_jbxx();
             showDocument(m_jbxx);
@@ -462,7 +550,8 @@ void TFrm_main::centreSettingsClick()
 {
     if (!administratorGuard())
         return;
-    CloseChildWindows();
+    if (!CloseChildWindows())
+        return;
     clearTree();
     if (!m_pgzx) {
         m_pgzx = new TFrm_pgzx(this);
@@ -474,7 +563,8 @@ void TFrm_main::reportCoverClick()
 {
     if (!administratorGuard())
         return;
-    CloseChildWindows();
+    if (!CloseChildWindows())
+        return;
     clearTree();
     if (!m_bgfm) {
         m_bgfm = new TFrm_bgfm(this);
@@ -484,7 +574,8 @@ void TFrm_main::reportCoverClick()
 
 void TFrm_main::referencesClick()
 {
-    CloseChildWindows();
+    if (!CloseChildWindows())
+        return;
     clearTree();
     if (!m_ckwx) {
         m_ckwx = new TFrm_ckwx(this);
@@ -494,7 +585,8 @@ void TFrm_main::referencesClick()
 
 void TFrm_main::aboutClick()
 {
-    CloseChildWindows();
+    if (!CloseChildWindows())
+        return;
     clearTree();
     if (!m_gy) {
         m_gy = new TFrm_gy(this);
@@ -507,15 +599,30 @@ void TFrm_main::questionnaireDocumentClick()
     if (MessageBox::question(this, QStringLiteral("提示信息"),
                              QStringLiteral("健康问卷是给Ovantis人员的调查卷,确定要打印出来吗?"),
                              MessageBox::Buttons::OkCancel))
-        Shell::openDocument(programFile(QStringLiteral("qavo_xxdc.doc")));
+        openDocumentFile(QStringLiteral("qavo_xxdc.pdf"));
 }
 
 void TFrm_main::helpDocumentClick()
 {
     if (MessageBox::question(this, QStringLiteral("提示信息"),
-                             QStringLiteral("评估帮助将以Word文档的形式打开,确定要开吗?"),
+                             QStringLiteral("评估帮助将以PDF文档的形式打开,确定要开吗?"),
                              MessageBox::Buttons::OkCancel))
-        Shell::openDocument(programFile(QStringLiteral("qavo_help.doc")));
+        openDocumentFile(QStringLiteral("qavo_help.pdf"));
+}
+
+void TFrm_main::openDocumentFile(const QString& name)
+{
+    const QString path = programFile(name);
+    if (!QFileInfo::exists(path)) {
+        MessageBox::error(this, QStringLiteral("提示信息"),
+                          QStringLiteral("找不到PDF文档 %1,请重新安装本程序!").arg(name));
+        return;
+    }
+    if (!Shell::openDocument(path))
+        MessageBox::error(this, QStringLiteral("提示信息"),
+                          QStringLiteral("无法打开PDF文档 %1:本机没有安装PDF阅读程序,"
+                                         "请安装后再试。文档位置:%2")
+                              .arg(name, QDir::toNativeSeparators(path)));
 }
 
 void TFrm_main::backupClick()

@@ -8,6 +8,7 @@
 class QMdiArea;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QLabel;
 class QToolBar;
 
 namespace ovantis::gui {
@@ -61,7 +62,9 @@ public slots:
     void N_xxdcClick(); // survey stage: a new questionnaire window
     void N_sjfxClick(); // analysis stage: a new data analysis window
     void N_xxcxClick(); // information query
-    void CloseChildWindows();
+    // Closes every document window; false when one of them stays open (the operator kept its
+    // unsaved work), and then the command that asked goes no further.
+    bool CloseChildWindows();
 
     void questionnaireDocumentClick(); // print the paper questionnaire
     void operatorsClick();
@@ -74,8 +77,14 @@ public slots:
     void aboutClick();
     void quitClick();
 
+    // Shows who is logged in and which database is open in the status bar.
+    void refreshStatus();
+    QString statusText() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void treeSelectionChanged();
@@ -89,10 +98,12 @@ private:
     void treeNodeAction();
     bool administratorGuard();
     QString programFile(const QString& name) const;
+    void openDocumentFile(const QString& name);
 
     QMdiArea* m_mdi = nullptr;
     QTreeWidget* m_tree = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QLabel* m_status = nullptr;
     int m_mode = Records;
     QTreeWidgetItem* m_currentBeforePress = nullptr;
 

@@ -15,16 +15,19 @@
 #include "TDM.h"
 #include "widgets/PersonPanel.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -91,6 +94,18 @@ TFrm_qavo::TFrm_qavo(QWidget* parent) : DocumentWindow(QStringLiteral("信息调
     top->addWidget(m_history);
     layout->addLayout(top);
 
+    // Why the answers cannot be changed, while they cannot.
+    m_readOnlyLabel = new QLabel(this);
+    m_readOnlyLabel->setObjectName(QStringLiteral("Lab_readonly"));
+    QPalette rp = m_readOnlyLabel->palette();
+    rp.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    m_readOnlyLabel->setPalette(rp);
+    QFont rf = m_readOnlyLabel->font();
+    rf.setBold(true);
+    m_readOnlyLabel->setFont(rf);
+    m_readOnlyLabel->hide();
+    layout->addWidget(m_readOnlyLabel);
+
     // The five pages.
     m_pages = new QavoPages(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
@@ -139,6 +154,7 @@ TFrm_qavo::TFrm_qavo(QWidget* parent) : DocumentWindow(QStringLiteral("信息调
 
     refreshAnswers();
     resize(1000, 700);
+    setOpensMaximized(true);
 }
 
 TFrm_qavo::~TFrm_qavo() = default;
@@ -379,9 +395,11 @@ QWidget* TFrm_qavo::buildPage(const Section& sec)
 
 void TFrm_qavo::bindValue(const QString& table, const QString& column, const QVariant& value)
 {
-    if (m_loading)
+    if (m_loading || !m_readOnlyReason.isEmpty())
         return;
     data().setValue(table, column, value);
+    if (const DataSetRow* set = data().section(table); set && set->isOpen())
+        m_unsaved = true;
     if (column == QLatin1String("qit"))
         if (QWidget* w = widgetFor(QStringLiteral("qitnr")))
             w->setVisible(value.toString() != records::kNotTicked && !value.isNull());
@@ -439,11 +457,6 @@ void TFrm_qavo::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        // Maximized once the document area has finished placing the new sub-window.
-        sub->showMaximized();
-        QMetaObject::invokeMethod(sub, &QWidget::showMaximized, Qt::QueuedConnection);
-    }
     m_pages->setCurrentIndex(0);
     AppState& state = appState();
     const QString pending = state.pendingRecordNumber.trimmed();
@@ -455,6 +468,15 @@ void TFrm_qavo::showEvent(QShowEvent* event)
 
 void TFrm_qavo::closeEvent(QCloseEvent* event)
 {
+    // Esc, "&C 关闭", the window's close box, a stage command or quitting the program: unsaved
+    // answers are only thrown away when the operator says so.
+    if (m_unsaved && !isClosed() &&
+        !MessageBox::question(this, kTitleNotice, QStringLiteral("放弃未保存的答案?"),
+                              MessageBox::Buttons::YesNoDefaultNo)) {
+        event->ignore();
+        return;
+    }
+    m_unsaved = false;
     if (TDM::instance())
         data().closeSections();
     DocumentWindow::closeEvent(event);
@@ -482,6 +504,8 @@ void TFrm_qavo::numberChanged()
         return;
     // A changed number drops everything unsaved.
     data().closeSections();
+    m_unsaved = false;
+    setReadOnlyReason(QString());
     m_personPanel->setVisible(false);
     refreshAnswers();
 }
@@ -554,6 +578,8 @@ void TFrm_qavo::numberEntry()
         return;
     }
     state = r.latestState;
+    m_unsaved = false;
+    setReadOnlyReason(QString());
     setFinishEnabled(r.finishEnabled);
     if (r.opened == QuestionnaireData::Opened::Created ||
         r.opened == QuestionnaireData::Opened::Latest)
@@ -572,6 +598,8 @@ void TFrm_qavo::openHistory(const QString& bh, bool newAllowed)
     switch (prompt.choice()) {
     case TFrm_ts::Choice::NewAssessment:
         d.createNew(bh);
+        m_unsaved = false;
+        setReadOnlyReason(QString());
         m_personPanel->setState(records::kStateOpen);
         setSaveEnabled(true);
         setFinishEnabled(true);
@@ -585,8 +613,19 @@ void TFrm_qavo::openHistory(const QString& bh, bool newAllowed)
             break;
         }
         const QString state = rec.value(QStringLiteral("zhuangt")).toString();
-        // Only the administrator changes a stored assessment seen through the history.
-        setSaveEnabled(appState().operatorIsAdministrator());
+        m_unsaved = false;
+        // Only the administrator changes a stored assessment seen through the history; for
+        // anyone else its answers are shown read-only, with the reason.
+        const bool admin = appState().operatorIsAdministrator();
+        setSaveEnabled(admin);
+        if (admin)
+            setReadOnlyReason(QString());
+        else if (state == records::kStateFinished)
+            setReadOnlyReason(QStringLiteral(
+                "该次评估已结束，答案只能查看，不能修改（只有系统管理员才能修改已结束的评估）。"));
+        else
+            setReadOnlyReason(QStringLiteral(
+                "这是已保存的评估记录，答案只能查看，不能修改（只有系统管理员才能修改）。"));
         setFinishEnabled(state != records::kStateFinished);
         m_personPanel->setState(state);
         break;
@@ -707,6 +746,7 @@ void TFrm_qavo::Myspb_bcClick()
         MessageBox::error(this, kTitleSaved, QStringLiteral("保存不成功!"));
         return;
     }
+    m_unsaved = false;
     MessageBox::information(this, kTitleSaved, QStringLiteral("保存成功!"));
     if (MessageBox::question(this, kTitleNotice, QStringLiteral("是否进行数据分析及生成报告？"))) {
         // Taken before the analysis stage closes this window.
@@ -735,6 +775,12 @@ void TFrm_qavo::Myspb_jsClick()
     }
     if (appState().entryMode == EntryMode::None)
         return;
+    if (m_unsaved) {
+        // Finishing closes the window; answers changed since the last save would be lost.
+        MessageBox::information(this, kTitleNotice,
+                                QStringLiteral("该次评估尚未保存,请先保存后再结束评估!"));
+        return;
+    }
     if (!MessageBox::question(
             this, kTitleNotice,
             QStringLiteral("用户评估结束后,其该次评估资料将不能修改,确实要结束吗？")))
@@ -762,13 +808,17 @@ void TFrm_qavo::Myspb_cxtxClick()
     const EntryMode mode = appState().entryMode;
     if (mode != EntryMode::New && mode != EntryMode::Stored)
         return;
+    if (!m_readOnlyReason.isEmpty())
+        return;
     const int index = m_pages->currentIndex();
     const Section& sec = records::questionnaireSections().at(index);
     if (!MessageBox::question(this, kTitleNotice,
                               QStringLiteral("确实要重填<%1>吗？").arg(sec.resetName)))
         return;
-    if (data().resetSection(sec.table))
+    if (data().resetSection(sec.table)) {
+        m_unsaved = true;
         refreshAnswers();
+    }
 }
 
 void TFrm_qavo::heightChanged()
@@ -803,6 +853,72 @@ void TFrm_qavo::weightChanged()
     data().setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("tizzs"), text.toDouble());
 }
 
+void TFrm_qavo::setReadOnlyReason(const QString& reason)
+{
+    m_readOnlyReason = reason;
+    const bool readOnly = !reason.isEmpty();
+    m_readOnlyLabel->setText(reason);
+    m_readOnlyLabel->setVisible(readOnly);
+    m_save->setToolTip(reason);
+    m_reset->setEnabled(!readOnly);
+    m_reset->setToolTip(reason);
+    for (const Binding& b : m_bindings) {
+        if (auto* edit = qobject_cast<QLineEdit*>(b.widget)) {
+            const Question* q = records::sectionOf(b.table)
+                                    ? records::sectionOf(b.table)->question(b.column)
+                                    : nullptr;
+            edit->setReadOnly(readOnly || (q && q->readOnly));
+        } else if (auto* combo = qobject_cast<QComboBox*>(b.widget)) {
+            combo->lineEdit()->setReadOnly(readOnly);
+        }
+    }
+}
+
+bool TFrm_qavo::isAnswerControl(QObject* object) const
+{
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w)
+        return false;
+    for (QWidget* page : m_pageContents)
+        if (page == w || page->isAncestorOf(w))
+            return true;
+    // The drop-down lists open in windows of their own.
+    return w->inherits("QComboBoxPrivateContainer") && isAncestorOf(w->parentWidget());
+}
+
+bool TFrm_qavo::eventFilter(QObject* watched, QEvent* event)
+{
+    // Read-only answers: clicks, typing and the wheel do not reach the answer controls; the
+    // pages still scroll and turn, and Tab, Enter and Esc keep working.
+    if (!m_readOnlyReason.isEmpty()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+            if (isAnswerControl(watched) && !qobject_cast<QScrollBar*>(watched))
+                return true;
+            break;
+        case QEvent::Wheel:
+            if (isAnswerControl(watched) &&
+                (qobject_cast<QComboBox*>(watched) || qobject_cast<QAbstractButton*>(watched)))
+                return true;
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (isAnswerControl(watched) && key != Qt::Key_Tab && key != Qt::Key_Backtab &&
+                key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter &&
+                !qobject_cast<QLineEdit*>(watched))
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return DocumentWindow::eventFilter(watched, event);
+}
+
 void TFrm_qavo::loadReferenceCaptions()
 {
     TDM* dm = TDM::instance();
@@ -811,12 +927,33 @@ void TFrm_qavo::loadReferenceCaptions()
     for (const Question& q : records::sectionOf(QStringLiteral("qavo_tgjc"))->questions) {
         if (!q.referenceFromDictionary)
             continue;
-        const QString text =
-            storedDisplayText(dm->ADOConn(), QStringLiteral("qavo_tgjc"), q.column);
+        bool exists = false;
+        const ReferenceRange range =
+            loadReferenceRange(dm->ADOConn(), QStringLiteral("qavo_tgjc"), q.column, &exists);
+        QString text = referenceCaption(range);
+        // A row that holds only its display text keeps that text.
+        if (exists && text.isEmpty())
+            text = storedDisplayText(dm->ADOConn(), QStringLiteral("qavo_tgjc"), q.column);
         auto* label = findChild<QLabel*>(QStringLiteral("Lab_") + q.column);
-        if (label && !text.isEmpty())
+        if (label && exists && !text.isEmpty())
             label->setText(text);
     }
+}
+
+QString TFrm_qavo::referenceCaption(const ReferenceRange& range)
+{
+    const QString low = boundText(range.min);
+    const QString high = boundText(range.max);
+    QString bounds;
+    if (!low.isEmpty() && !high.isEmpty())
+        bounds = low + QLatin1Char('-') + high;
+    else if (!low.isEmpty())
+        bounds = QStringLiteral("≥") + low;
+    else if (!high.isEmpty())
+        bounds = QStringLiteral("≤") + high;
+    if (bounds.isEmpty())
+        return range.unit;
+    return QLatin1Char('(') + bounds + QLatin1Char(')') + range.unit;
 }
 
 void TFrm_qavo::referenceLabelClicked(const QString& column, ClickLabel* label)
@@ -826,7 +963,10 @@ void TFrm_qavo::referenceLabelClicked(const QString& column, ClickLabel* label)
     TDM* dm = TDM::instance();
     if (!dm)
         return;
-    label->setText(dm->EditReferenceValue(QStringLiteral("qavo_tgjc"), column));
+    const QString stored = dm->EditReferenceValue(QStringLiteral("qavo_tgjc"), column);
+    const QString text =
+        referenceCaption(loadReferenceRange(dm->ADOConn(), QStringLiteral("qavo_tgjc"), column));
+    label->setText(text.isEmpty() ? stored : text);
 }
 
 } // namespace ovantis::gui

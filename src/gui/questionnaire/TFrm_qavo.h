@@ -3,6 +3,7 @@
 // questionnaire catalogue, every answer control bound to a column of the assessment's section
 // rows held by the questionnaire data sets.
 
+#include "ReferenceValues.h"
 #include "widgets/DocumentWindow.h"
 
 #include <QPointer>
@@ -56,6 +57,16 @@ public:
     // The number: the box's text without surrounding blanks.
     QString number() const;
 
+    // True while answers have been changed since the assessment was loaded or last saved.
+    bool hasUnsavedAnswers() const { return m_unsaved; }
+    // The caption of a reference label: "(2.84-5.68)mmol/L", "(≥1.14)mmol/L", "(≤3.1)mmol/L",
+    // or the unit alone when the range has no bound.
+    static QString referenceCaption(const ReferenceRange& range);
+
+    // Why the loaded assessment cannot be changed here; empty when it can. The answers are
+    // then shown read-only and the reason above the pages.
+    QString readOnlyReason() const { return m_readOnlyReason; }
+
     void Myspb_bcClick();   // save
     void Myspb_jsClick();   // finish the assessment
     void Myspb_cxtxClick(); // reset the active page
@@ -63,6 +74,7 @@ public:
 
 protected:
     bool handleEnter(QWidget* focused) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -93,6 +105,8 @@ private:
     void loadReferenceCaptions();
     void referenceLabelClicked(const QString& column, ClickLabel* label);
     QWidget* widgetFor(const QString& column) const;
+    void setReadOnlyReason(const QString& reason);
+    bool isAnswerControl(QObject* object) const;
 
     QLineEdit* m_bianh = nullptr;
     PersonPanel* m_personPanel = nullptr;
@@ -107,6 +121,9 @@ private:
     bool m_loading = false;
     bool m_shownOnce = false;
     bool m_quietNumber = false;
+    bool m_unsaved = false;
+    QString m_readOnlyReason;
+    QLabel* m_readOnlyLabel = nullptr;
 };
 
 } // namespace ovantis::gui

@@ -1,5 +1,6 @@
 #include "DocumentWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -82,7 +83,10 @@ namespace {
 class DialogKeys : public QObject
 {
 public:
-    explicit DialogKeys(QWidget* dialog) : QObject(dialog), m_dialog(dialog) {}
+    DialogKeys(QWidget* dialog, QAbstractButton* enterButton)
+        : QObject(dialog), m_dialog(dialog), m_enterButton(enterButton)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -98,6 +102,10 @@ protected:
             return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !isMultiLine(w)) {
+            if (m_enterButton && m_enterButton->isEnabled() && isLastControl(w)) {
+                m_enterButton->click();
+                return true;
+            }
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
             QApplication::sendEvent(w, &tab);
             return true;
@@ -106,13 +114,29 @@ protected:
     }
 
 private:
+    // True when no control after w takes the focus (w may be the dialog itself).
+    bool isLastControl(QWidget* w) const
+    {
+        // The focus chain from the dialog: the last focusable control met is the last.
+        QWidget* last = nullptr;
+        for (QWidget* c = m_dialog->nextInFocusChain(); c && c != m_dialog;
+             c = c->nextInFocusChain()) {
+            if (m_dialog->isAncestorOf(c) && (c->focusPolicy() & Qt::TabFocus) && c->isEnabled() &&
+                c->isVisibleTo(m_dialog))
+                last = c;
+        }
+        return !last || w == m_dialog || w == last || w->isAncestorOf(last) ||
+               last->isAncestorOf(w);
+    }
+
     QWidget* m_dialog;
+    QPointer<QAbstractButton> m_enterButton;
 };
 } // namespace
 
-void installDialogKeys(QWidget* dialog)
+void installDialogKeys(QWidget* dialog, QAbstractButton* enterButton)
 {
-    qApp->installEventFilter(new DialogKeys(dialog));
+    qApp->installEventFilter(new DialogKeys(dialog, enterButton));
 }
 
 } // namespace ovantis::gui

@@ -3,7 +3,10 @@
 // seen before the controls (Enter moves to the next control, Esc closes the document), and the
 // window destroys itself when closed, which clears the main window's reference to it.
 
+#include <QPointer>
 #include <QWidget>
+
+class QAbstractButton;
 
 namespace ovantis::gui {
 
@@ -19,6 +22,11 @@ public:
     // True once the window has been closed (it is then only waiting to be destroyed).
     bool isClosed() const { return m_closed; }
 
+    // A window that opens maximised fills the document area as soon as it is shown; the
+    // others open at their own size, cut down to the document area.
+    bool opensMaximized() const { return m_opensMaximized; }
+    void setOpensMaximized(bool on) { m_opensMaximized = on; }
+
 signals:
     void closed();
 
@@ -33,9 +41,11 @@ protected:
 private:
     bool m_filterInstalled = false;
     bool m_closed = false;
+    bool m_opensMaximized = false;
 };
 
-// Enter moves to the next control and Esc closes: the same key handling for dialogs.
-void installDialogKeys(QWidget* dialog);
+// Enter moves to the next control and Esc closes: the same key handling for dialogs. With an
+// enter button, Enter in the last control (or where no control takes the focus) clicks it.
+void installDialogKeys(QWidget* dialog, QAbstractButton* enterButton = nullptr);
 
 } // namespace ovantis::gui

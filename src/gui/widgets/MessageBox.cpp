@@ -1,6 +1,10 @@
 #include "MessageBox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace ovantis::gui {
 
@@ -46,6 +50,7 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(text);
+
     switch (icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -75,6 +80,10 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
         box.setDefaultButton(buttons == Buttons::YesNoDefaultNo ? QMessageBox::No
                                                                 : QMessageBox::Yes);
         yes = box.button(QMessageBox::Yes);
+        if (buttons == Buttons::YesNoDefaultNo) {
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+        }
         break;
     case Buttons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -83,8 +92,25 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
         yes = box.button(QMessageBox::Ok);
         break;
     }
+    // Added last, as the box rebuilds its layout when its parts change. A short text gives a narrow
+    // box whose title the window manager cuts ("信…"): a spacer below the text keeps the box wide
+    // enough for the title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(
+            new QSpacerItem(widthForTitle(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     return box.clickedButton() == yes;
+}
+
+int MessageBox::widthForTitle(const QString& title)
+{
+    // Title bars use a bold face of about the application's size; room is left for the
+    // window's icon and its buttons.
+    QFont f = QApplication::font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * 1.25 : 11);
+    return QFontMetrics(f).horizontalAdvance(title) + 140;
 }
 
 void MessageBox::setTestMode(bool on)

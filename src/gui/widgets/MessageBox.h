@@ -24,7 +24,8 @@ public:
     {
         Ok,
         YesNo,
-        YesNoDefaultNo, // Enter answers No: for questions whose Yes loses something
+        YesNoDefaultNo, // Yes and No with No as the default: for questions whose Yes loses
+                        // something
         OkCancel
     };
 
@@ -43,6 +44,9 @@ public:
     // Returns true for Yes / OK.
     static bool question(QWidget* parent, const QString& title, const QString& text,
                          Buttons buttons = Buttons::YesNo);
+
+    // The width a message box needs so that the window manager shows its whole title.
+    static int widthForTitle(const QString& title);
 
     // --- for tests ---
     static void setTestMode(bool on);

@@ -15,10 +15,14 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace ovantis::gui {
 
 namespace {
+
+QString s_printerName;
+QString s_outputFile;
 
 QToolButton* makeButton(const QString& name, const QString& text, const QString& tip,
                         QWidget* parent)
@@ -90,6 +94,20 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent)
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
 
+    m_hint = new QLabel(m_scroll->viewport());
+    m_hint->setObjectName(QStringLiteral("Lab_hint"));
+    m_hint->setAlignment(Qt::AlignCenter);
+    QPalette hp = m_hint->palette();
+    hp.setColor(QPalette::WindowText, Qt::white);
+    m_hint->setPalette(hp);
+    QFont hf = m_hint->font();
+    hf.setPointSizeF(hf.pointSizeF() * 1.3);
+    m_hint->setFont(hf);
+    m_hint->hide();
+    m_scroll->viewport()->installEventFilter(this);
+    m_scroll->installEventFilter(this);
+    m_view->installEventFilter(this);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -159,6 +177,39 @@ void ReportPreview::clear()
     m_current = 0;
     m_view->clearPage();
     updateControls();
+}
+
+void ReportPreview::setEmptyHint(const QString& hint)
+{
+    m_hint->setText(hint);
+    updateHint();
+}
+
+QString ReportPreview::emptyHint() const
+{
+    return m_hint->text();
+}
+
+void ReportPreview::updateHint()
+{
+    m_hint->setGeometry(m_scroll->viewport()->rect());
+    m_hint->setVisible(!hasPages() && !m_hint->text().isEmpty());
+}
+
+QString ReportPreview::lastPrinterName()
+{
+    return s_printerName;
+}
+
+QString ReportPreview::lastOutputFileName()
+{
+    return s_outputFile;
+}
+
+void ReportPreview::forgetLastPrinter()
+{
+    s_printerName.clear();
+    s_outputFile.clear();
 }
 
 bool ReportPreview::hasPages() const
@@ -252,6 +303,7 @@ void ReportPreview::updateControls()
     m_pageBox->setEnabled(any);
     m_pageBox->blockSignals(false);
     m_pageTotal->setText(QStringLiteral("/ %1 页").arg(n));
+    updateHint();
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event)
@@ -263,6 +315,7 @@ void ReportPreview::resizeEvent(QResizeEvent* event)
 
 void ReportPreview::keyPressEvent(QKeyEvent* event)
 {
+    // On the pane itself the keys turn whole pages; on the page they scroll it first.
     switch (event->key()) {
     case Qt::Key_PageDown:
         setCurrentPage(m_current + 1);
@@ -283,11 +336,100 @@ void ReportPreview::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+bool ReportPreview::turnByKey(int key)
+{
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    switch (key) {
+    case Qt::Key_PageDown:
+        if (bar->value() < bar->maximum()) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        } else if (m_current < pageCount() - 1) {
+            setCurrentPage(m_current + 1);
+        }
+        return true;
+    case Qt::Key_PageUp:
+        if (bar->value() > bar->minimum()) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        } else if (m_current > 0) {
+            setCurrentPage(m_current - 1);
+            bar->setValue(bar->maximum()); // the bottom of the previous page
+        }
+        return true;
+    case Qt::Key_Home:
+        setCurrentPage(0);
+        return true;
+    case Qt::Key_End:
+        setCurrentPage(pageCount() - 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ReportPreview::turnByWheel(int delta)
+{
+    if (!hasPages())
+        return false;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const bool down = delta < 0;
+    // While the page can still scroll that way, the wheel scrolls it.
+    if (down ? bar->value() < bar->maximum() : bar->value() > bar->minimum()) {
+        m_wheel = 0;
+        return false;
+    }
+    m_wheel += delta;
+    // One notch (120) turns one page; smaller steps add up.
+    while (m_wheel <= -120) {
+        m_wheel += 120;
+        if (m_current < pageCount() - 1)
+            setCurrentPage(m_current + 1);
+    }
+    while (m_wheel >= 120) {
+        m_wheel -= 120;
+        if (m_current > 0) {
+            setCurrentPage(m_current - 1);
+            bar->setValue(bar->maximum());
+        }
+    }
+    return true;
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier && turnByKey(key->key()))
+            return true;
+        break;
+    }
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier) && wheel->angleDelta().y() != 0 &&
+            turnByWheel(wheel->angleDelta().y()))
+            return true;
+        break;
+    }
+    case QEvent::Resize:
+        if (watched == m_scroll->viewport())
+            updateHint();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ReportPreview::print()
 {
     if (!hasPages())
         return;
     QPrinter printer(QPrinter::HighResolution);
+    // The printer or file chosen last in this session is offered again.
+    if (!s_printerName.isEmpty())
+        printer.setPrinterName(s_printerName);
+    if (!s_outputFile.isEmpty())
+        printer.setOutputFileName(s_outputFile);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -295,6 +437,8 @@ void ReportPreview::print()
     dialog.setMinMax(1, pageCount());
     if (dialog.exec() != QDialog::Accepted)
         return;
+    s_printerName = printer.printerName();
+    s_outputFile = printer.outputFileName();
     QString error;
     if (!printTo(printer, &error))
         MessageBox::error(this, QStringLiteral("打印"), error);

@@ -62,6 +62,16 @@ public:
     // Printing without a dialog (the dialog's result, or a test's printer).
     bool printTo(QPrinter& printer, QString* error = nullptr);
 
+    // A one-line hint shown in the empty pane (none by default).
+    void setEmptyHint(const QString& hint);
+    QString emptyHint() const;
+
+    // The printer and output file chosen last in this session's print dialog, offered again
+    // by the next one.
+    static QString lastPrinterName();
+    static QString lastOutputFileName();
+    static void forgetLastPrinter();
+
     // Shows or hides the built-in progress bar while preparing (shown by default).
     void setProgressBarEnabled(bool enabled) { m_progressEnabled = enabled; }
 
@@ -72,10 +82,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Page Up / Page Down / Home / End turn the pages.
+    // Page Up / Page Down / Home / End on the pane turn the pages.
     void keyPressEvent(QKeyEvent* event) override;
+    // Page Up / Page Down and the wheel over the page scroll it and, at its top or bottom,
+    // turn to the previous or next page.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool turnByKey(int key);
+    bool turnByWheel(int delta);
+    void updateHint();
+
     void updateControls();
     void applyZoom();
     double fitZoom(ZoomMode mode) const;
@@ -98,6 +115,8 @@ private:
     QProgressBar* m_progress = nullptr;
     QScrollArea* m_scroll = nullptr;
     ReportPageView* m_view = nullptr;
+    QLabel* m_hint = nullptr;
+    int m_wheel = 0; // wheel movement not yet turned into a page
 };
 
 } // namespace ovantis::gui

@@ -10,8 +10,8 @@ namespace ovantis::gui {
 class Shell
 {
 public:
-    // Opens the file with its associated application; false when it does not exist or no
-    // application took it (nothing is shown to the operator).
+    // Opens the file with the desktop's default application; false when it does not exist or
+    // the desktop has no application for it (the caller tells the operator).
     static bool openDocument(const QString& path);
     // Starts the program without waiting; false when it could not be started.
     static bool startProgram(const QString& path);

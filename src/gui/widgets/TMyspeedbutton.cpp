@@ -1,5 +1,6 @@
 #include "TMyspeedbutton.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 
 namespace ovantis::gui {
@@ -28,19 +29,27 @@ QColor TMyspeedbutton::captionColor() const
 
 void TMyspeedbutton::setCaptionColor(const QColor& color)
 {
+    // Only the enabled colour groups: a disabled button keeps the style's grey caption.
     QPalette p = palette();
-    p.setColor(QPalette::ButtonText, color);
-    p.setColor(QPalette::WindowText, color);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::ButtonText, color);
+        p.setColor(g, QPalette::WindowText, color);
+    }
+    const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, grey);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, grey);
     setPalette(p);
 }
 
 void TMyspeedbutton::enterEvent(QEnterEvent* event)
 {
     // The base class's hover handling is skipped on purpose: the red caption is the only
-    // feedback.
+    // feedback. A disabled button gives none.
+    event->accept();
+    if (!isEnabled())
+        return;
     emit OnMouseEnter(this);
     setCaptionColor(Qt::red);
-    event->accept();
 }
 
 void TMyspeedbutton::leaveEvent(QEvent* event)
@@ -48,6 +57,17 @@ void TMyspeedbutton::leaveEvent(QEvent* event)
     emit OnMouselevel(this);
     QPushButton::leaveEvent(event);
     setCaptionColor(Qt::black);
+}
+
+void TMyspeedbutton::changeEvent(QEvent* event)
+{
+    // Disabled while the mouse was over it: the red caption must not come back with enabling.
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            setCaptionColor(Qt::black);
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    QPushButton::changeEvent(event);
 }
 
 } // namespace ovantis::gui

@@ -1,6 +1,7 @@
 #pragma once
 // The flat push button of every window of both programs: no focus, no hover frame; the caption
-// turns red while the mouse is over it and black again when it leaves.
+// turns red while the mouse is over it and black again when it leaves. A disabled button shows
+// a grey caption and picture and does not react to the mouse.
 
 #include <QPushButton>
 
@@ -23,6 +24,7 @@ signals:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setCaptionColor(const QColor& color);
