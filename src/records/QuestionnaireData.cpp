@@ -1,5 +1,6 @@
 #include "QuestionnaireData.h"
 
+#include "Dialect.h"
 #include "QuestionnaireCatalogue.h"
 #include "QuestionnaireRules.h"
 #include "TDM.h"
@@ -403,7 +404,7 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
     QDateTime now = m_dm->GetServerTime(&err);
     if (!now.isValid())
         return fail(err);
-    record.setValue(QStringLiteral("lurrq"), now);
+    record.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
     if (!writeRow(ADODS_qavoid, record, &err))
         return fail(err);
 
@@ -422,7 +423,7 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
             now = m_dm->GetServerTime(&err);
             if (!now.isValid())
                 return fail(err);
-            row.setValue(QStringLiteral("lurrq"), now);
+            row.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
         }
         if (set == &ADODS_ydfs)
             setOrClear(row, QStringLiteral("yundjg"),
