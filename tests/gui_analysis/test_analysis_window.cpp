@@ -13,6 +13,7 @@
 #include "questionnaire/TFrm_qavo.h"
 #include "widgets/FileDialog.h"
 
+#include "widgets/RecordGrid.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProgressBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 using namespace ovantis;
@@ -123,7 +124,7 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
         EXPECT_EQ(list != nullptr, c.listRows >= 0);
         if (list) {
             EXPECT_EQ(list->windowTitle(), u"查看评估记录"_qs);
-            EXPECT_EQ(list->grid()->rowCount(), c.listRows);
+            EXPECT_EQ(list->grid()->model()->rowCount(), c.listRows);
         }
         if (c.treeOn) {
             EXPECT_EQ(child<QLabel>(w, "DBTxt_xm")->text(), u"张三"_qs);
@@ -145,8 +146,9 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
     settle();
     EXPECT_EQ(w->historyList(), list.data());
     snap(list, "sjfxts");
-    EXPECT_EQ(list->grid()->item(0, 0)->text(), "P2");
-    EXPECT_EQ(list->grid()->item(1, 2)->text(), u"结束"_qs);
+    const QAbstractItemModel* listed = list->grid()->model();
+    EXPECT_EQ(listed->index(0, 0).data().toString(), "P2");
+    EXPECT_EQ(listed->index(1, 2).data().toString(), u"结束"_qs);
     list->grid()->selectRow(1);
     QTest::keyClick(list->grid(), Qt::Key_Return);
     settle();
