@@ -12,7 +12,6 @@
 #include "DatabaseCreator.h"
 #include "Dialect.h"
 #include "Settings.h"
-#include "SqlScript.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -250,29 +249,6 @@ Results measure(QSqlDatabase& db, int assessments)
     return out;
 }
 
-bool applyIndexStep(QSqlDatabase& db, bool postgres)
-{
-    // New databases receive the upgrade steps; a database made before they were merged in
-    // gets the query step here.
-    QSqlQuery q(db);
-    q.exec(postgres ? QStringLiteral("select count(*) from pg_indexes where indexname = "
-                                     "'ix_qavo_id_lurrq_qavo_id'")
-                    : QStringLiteral("select count(*) from sqlite_master where name = "
-                                     "'ix_qavo_id_lurrq_qavo_id'"));
-    if (q.next() && q.value(0).toInt() > 0)
-        return true;
-    QFile f(QStringLiteral(OVANTIS_SOURCE_DIR "/database/upgrade/0004_query_indexes.%1.sql")
-                .arg(postgres ? QStringLiteral("postgres") : QStringLiteral("sqlite")));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QString error;
-    if (!runSqlScript(db, QString::fromUtf8(f.readAll()), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -324,8 +300,7 @@ int main(int argc, char** argv)
             }
             {
                 QSqlDatabase db = QSqlDatabase::database(name, false);
-                if (!fill(db, s.isPostgres(), n) || !applyIndexStep(db, s.isPostgres()) ||
-                    !run(db, QStringLiteral("analyze"))) {
+                if (!fill(db, s.isPostgres(), n)) {
                     status = 1;
                     break;
                 }

@@ -6,6 +6,7 @@
 #include "Dialect.h"
 #include "Persons.h"
 #include "QuestionnaireData.h"
+#include "SchemaUpgrade.h"
 #include "TDM.h"
 #include "TestDatabase.h"
 
@@ -57,10 +58,16 @@ protected:
     void exec(const QString& sql, const QVariantMap& params = {})
     {
         QSqlQuery q(db());
-        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(":" + it.key(), it.value());
-        ASSERT_TRUE(q.exec()) << sql.toStdString() << " " << q.lastError().text().toStdString();
+        bool ok = false;
+        if (params.isEmpty()) { // statements PostgreSQL cannot prepare (DDL) run directly
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                q.bindValue(":" + it.key(), it.value());
+            ok = ok && q.exec();
+        }
+        ASSERT_TRUE(ok) << sql.toStdString() << " " << q.lastError().text().toStdString();
     }
 
     QVariant scalar(const QString& sql)
@@ -311,6 +318,35 @@ TEST_P(AssessmentQueryTest, AFailedDeletionDeletesNothing)
         EXPECT_EQ(
             scalar(QStringLiteral("select count(*) from %1 where qavo_id=3").arg(table)).toInt(), 1)
             << table;
+}
+
+TEST_P(AssessmentQueryTest, UpgradingAnOlderDatabaseConvertsItsDatesAndAddsTheIndexes)
+{
+    person("E01", u"赵六"_qs, u"男"_qs, 33);
+    assessment(1, "E01", QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30, 123)));
+    if (!t->isPostgres()) // the form Qt's SQLite driver wrote for a bound QDateTime
+        exec("update qavo_id set lurrq = '2026-12-15T10:20:30.123'");
+    exec("drop index ix_qavo_jbxx_xingm");
+    exec("update sys_schema_version set version = 3");
+    QString err;
+    QSqlDatabase conn = db();
+    ASSERT_EQ(upgradeDatabase(conn, t->settings(), &err), UpgradeResult::Upgraded)
+        << err.toStdString();
+    EXPECT_EQ(schemaVersion(conn, &err), 4);
+    if (!t->isPostgres()) {
+        EXPECT_EQ(scalar("select lurrq from qavo_id").toString(), "2026-12-15 10:20:30.123");
+        EXPECT_EQ(
+            scalar("select count(*) from sqlite_master where name = 'ix_qavo_jbxx_xingm'").toInt(),
+            1);
+    } else {
+        EXPECT_EQ(scalar("select count(*) from pg_indexes where indexname = 'ix_qavo_jbxx_xingm'")
+                      .toInt(),
+                  1);
+    }
+    QueryCriteria c;
+    c.useDates = true;
+    c.dateFrom = c.dateTo = QDate(2026, 12, 15);
+    EXPECT_EQ(found(c), QList<int>({1}));
 }
 
 } // namespace
