@@ -111,7 +111,8 @@ bool fill(QSqlDatabase& db, bool postgres, int assessments)
         db.rollback();
         return false;
     }
-    return db.commit() && run(db, QStringLiteral("analyze"));
+    // PostgreSQL gathers statistics by itself (autovacuum); a centre's SQLite file has none.
+    return db.commit() && (!postgres || run(db, QStringLiteral("analyze")));
 }
 
 struct Combination
@@ -184,7 +185,7 @@ struct Figures
 bool firstScreen(QSqlDatabase& db, const Combination& c, AssessmentResultModel& model)
 {
     QString error;
-    const auto statement = buildQuery(c.criteria);
+    const auto statement = buildQuery(c.criteria, db);
     model.setSort(c.sort, c.order);
     if (!statement || !model.setQuery(db, *statement, &error)) {
         std::fprintf(stderr, "%s: %s\n", c.name, qPrintable(error));
@@ -226,26 +227,43 @@ Results measure(QSqlDatabase& db, int assessments)
     out["delete one assessment"] = del;
     out["refresh after delete"] = refresh;
 
+    // Jumps in a counted result, each in a fresh model (a page read once stays in memory).
+    Figures jumpMiddle, jumpEnd, scroll;
+    for (auto [figures, where] : {std::pair{&jumpMiddle, 2}, {&jumpEnd, 1}}) {
+        std::vector<double> times;
+        for (int r = 0; r < g_repetitions; ++r) {
+            AssessmentResultModel fresh;
+            firstScreen(db, combinations().front(), fresh);
+            fresh.count();
+            const int row = where == 2 ? fresh.rowCount() / 2 : fresh.rowCount() - 1;
+            QElapsedTimer t;
+            t.start();
+            fresh.record(row);
+            times.push_back(t.nsecsElapsed() / 1e6);
+        }
+        figures->firstScreen = median(times);
+    }
+    out["jump to the middle page"] = jumpMiddle;
+    out["jump to the last page"] = jumpEnd;
+
     // Memory: the first screen, then a jump to the middle and to the end of the result, then
     // 200 pages read one after another.
     const long before = rssKb();
     AssessmentResultModel all;
     firstScreen(db, combinations().front(), all);
     all.count();
-    Figures jumpMiddle, jumpEnd, scroll;
-    jumpMiddle.firstScreen = timeIt([&] { return !all.record(all.rowCount() / 2).isEmpty(); });
-    jumpEnd.firstScreen = timeIt([&] { return !all.record(all.rowCount() - 1).isEmpty(); });
+    all.record(all.rowCount() / 2);
+    all.record(all.rowCount() - 1);
     QElapsedTimer t;
     t.start();
-    for (int p = 0; p < 200 && p * AssessmentResultModel::kPageSize < all.rowCount(); ++p)
-        all.record(p * AssessmentResultModel::kPageSize);
-    scroll.firstScreen = t.nsecsElapsed() / 1e6 / 200;
-    out["jump to the middle page"] = jumpMiddle;
-    out["jump to the last page"] = jumpEnd;
+    int pages = 0;
+    for (; pages < 200 && pages * AssessmentResultModel::kPageSize < all.rowCount(); ++pages)
+        all.record(pages * AssessmentResultModel::kPageSize);
+    scroll.firstScreen = t.nsecsElapsed() / 1e6 / std::max(1, pages);
     out["one page while scrolling"] = scroll;
-    std::printf("  memory: %ld kB before the result, %ld kB after first screen, jumps and 200 "
+    std::printf("  memory: %ld kB before the result, %ld kB after first screen, jumps and %d "
                 "pages (%d pages held)\n",
-                before, rssKb(), all.pagesHeld());
+                before, rssKb(), pages, all.pagesHeld());
     return out;
 }
 
@@ -254,6 +272,7 @@ Results measure(QSqlDatabase& db, int assessments)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QList<int> sizes{5000, 500000};
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {

@@ -15,6 +15,7 @@ update qavo_tgjc set lurrq = substr(lurrq, 1, 10) || ' ' || substr(lurrq, 12) wh
 drop index if exists ix_qavo_id_lurrq;
 create index if not exists ix_qavo_id_lurrq_qavo_id on qavo_id (lurrq, qavo_id);
 create index if not exists ix_qavo_id_bianh_qavo_id on qavo_id (bianh, qavo_id);
+drop index if exists ix_qavo_id_bianh;
 -- Name; sex with age; age alone.
 create index if not exists ix_qavo_jbxx_xingm on qavo_jbxx (xingm);
 create index if not exists ix_qavo_jbxx_xingb_nianl on qavo_jbxx (xingb, nianl);

@@ -42,7 +42,50 @@ const QStringList& resultColumns()
     return names;
 }
 
-std::optional<QueryStatement> buildQuery(const QueryCriteria& c)
+namespace {
+
+// SQLite plans without statistics (a centre's database never has any), and given sex or age
+// it lets their index find every matching person and then sorts all their assessments: half
+// the register for "男". When the sex and age match many persons (1000 or more, counted no
+// further), the conditions are kept off their index ("+column"), so the first screen is read
+// along the newest-first index and found after a few hundred rows; when they match few, the
+// date range is kept off its index instead, so that the few persons are found first.
+// PostgreSQL plans from its statistics and gets the plain statement.
+enum class Driver
+{
+    Any,
+    Order,
+    Persons
+};
+
+Driver sqliteDriver(const QSqlDatabase& db, const QString& xb, bool ages, qlonglong low,
+                    qlonglong high)
+{
+    if (!db.isValid() || engineOf(db) != Engine::Sqlite || (xb.isEmpty() && !ages))
+        return Driver::Any;
+    QString sql = QStringLiteral("select count(*) from (select 1 from qavo_jbxx where 1<2");
+    if (!xb.isEmpty())
+        sql += QStringLiteral(" and xingb=:xb");
+    if (ages)
+        sql += QStringLiteral(" and nianl between :nianl_q and :nianl_z");
+    sql += QStringLiteral(" limit 1000)");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    if (!xb.isEmpty())
+        q.bindValue(QStringLiteral(":xb"), xb);
+    if (ages) {
+        q.bindValue(QStringLiteral(":nianl_q"), low);
+        q.bindValue(QStringLiteral(":nianl_z"), high);
+    }
+    if (!q.exec() || !q.next())
+        return Driver::Any; // the query itself will report the failure
+    return q.value(0).toInt() >= 1000 ? Driver::Order : Driver::Persons;
+}
+
+} // namespace
+
+std::optional<QueryStatement> buildQuery(const QueryCriteria& c, const QSqlDatabase& db)
 {
     const QString bh = c.bianh.trimmed();
     const QString xm = c.xingm.trimmed();
@@ -61,24 +104,30 @@ std::optional<QueryStatement> buildQuery(const QueryCriteria& c)
         s.params.insert(QStringLiteral("xm"), xm);
 
     const QString xb = c.xingb.trimmed();
-    if (!xb.isEmpty()) {
-        s.select += QStringLiteral("\n and xingb=:xb");
-        s.params.insert(QStringLiteral("xb"), xb);
-    }
     const QString from = c.ageFrom.trimmed();
     const QString to = c.ageTo.trimmed();
-    if (!from.isEmpty() && !to.isEmpty()) {
-        qlonglong low = 0, high = 0;
-        if (!wholeNumber(from, &low) || !wholeNumber(to, &high))
-            return std::nullopt;
-        s.select += QStringLiteral("\n and nianl between :nianl_q and :nianl_z");
+    const bool ages = !from.isEmpty() && !to.isEmpty();
+    qlonglong low = 0, high = 0;
+    if (ages && (!wholeNumber(from, &low) || !wholeNumber(to, &high)))
+        return std::nullopt;
+    const Driver driver =
+        bh.isEmpty() && xm.isEmpty() ? sqliteDriver(db, xb, ages, low, high) : Driver::Any;
+    const QString person = driver == Driver::Order ? QStringLiteral("+") : QString();
+    const QString date = driver == Driver::Persons ? QStringLiteral("+") : QString();
+
+    if (!xb.isEmpty()) {
+        s.select += QStringLiteral("\n and %1xingb=:xb").arg(person);
+        s.params.insert(QStringLiteral("xb"), xb);
+    }
+    if (ages) {
+        s.select += QStringLiteral("\n and %1nianl between :nianl_q and :nianl_z").arg(person);
         s.params.insert(QStringLiteral("nianl_q"), low);
         s.params.insert(QStringLiteral("nianl_z"), high);
     }
     if (c.useDates) {
         // Whole days at both ends: from the first moment of the first day to before the first
         // moment of the day after the last one.
-        s.select += QStringLiteral("\n and lurrq >= :date_q and lurrq < :date_z");
+        s.select += QStringLiteral("\n and %1lurrq >= :date_q and %1lurrq < :date_z").arg(date);
         s.params.insert(QStringLiteral("date_q"), dialect::dayStart(c.dateFrom));
         s.params.insert(QStringLiteral("date_z"), dialect::dayStart(c.dateTo.addDays(1)));
     }

@@ -38,8 +38,10 @@ struct QueryStatement
 };
 
 // Empty when both age bounds are given and either is not a whole number: no query is run.
-// An age range with one bound only is no criterion.
-std::optional<QueryStatement> buildQuery(const QueryCriteria& criteria);
+// An age range with one bound only is no criterion. Given the database, the statement is
+// shaped for its engine's planner (see the source).
+std::optional<QueryStatement> buildQuery(const QueryCriteria& criteria,
+                                         const QSqlDatabase& db = QSqlDatabase());
 
 // Columns of a result row, in the view's order.
 const QStringList& resultColumns();

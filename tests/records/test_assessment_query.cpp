@@ -106,7 +106,7 @@ protected:
     // The assessment numbers found, in the model's order; every row read, count included.
     QList<int> found(const QueryCriteria& c)
     {
-        const auto statement = buildQuery(c);
+        const auto statement = buildQuery(c, db());
         EXPECT_TRUE(statement.has_value());
         if (!statement)
             return {};
@@ -188,6 +188,17 @@ TEST_P(AssessmentQueryTest, CriteriaTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(sorted(found(c.criteria)), c.ids) << c.what;
+
+    // With many persons of one sex the statement takes another shape; the rows stay the same.
+    if (t->isPostgres())
+        exec("insert into qavo_jbxx (bianh, xingm, xingb, nianl) "
+             "select 'X' || i, '某', '女', 30 from generate_series(1, 1200) as s(i)");
+    else
+        exec("insert into qavo_jbxx (bianh, xingm, xingb, nianl) "
+             "with recursive s(i) as (select 1 union all select i + 1 from s where i < 1200) "
+             "select 'X' || i, '某', '女', 30 from s");
+    for (const Case& c : cases)
+        EXPECT_EQ(sorted(found(c.criteria)), c.ids) << c.what << " (many persons)";
 }
 
 TEST_P(AssessmentQueryTest, NonNumericAgesRunNoQuery)

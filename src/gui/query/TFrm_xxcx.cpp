@@ -283,7 +283,8 @@ void TFrm_xxcx::Myspb_cxClick()
 {
     m_result->clear();
     m_count->clear();
-    const std::optional<records::QueryStatement> statement = records::buildQuery(criteria());
+    const QSqlDatabase db = TDM::instance()->ADOConn();
+    const std::optional<records::QueryStatement> statement = records::buildQuery(criteria(), db);
     if (!statement) {
         MessageBox::error(this, kTitleError, QStringLiteral("录入内容不合法!"));
         m_ageFrom->clear();
@@ -292,7 +293,7 @@ void TFrm_xxcx::Myspb_cxClick()
         return;
     }
     QString err;
-    if (!m_result->setQuery(TDM::instance()->ADOConn(), *statement, &err)) {
+    if (!m_result->setQuery(db, *statement, &err)) {
         MessageBox::error(this, QStringLiteral("出错提示"), err);
         return;
     }
