@@ -136,13 +136,35 @@ std::optional<QueryStatement> buildQuery(const QueryCriteria& c, const QSqlDatab
 
 AssessmentResultModel::AssessmentResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+namespace {
+bool isPersonColumn(const QString& column)
+{
+    return column == QLatin1String("xingm") || column == QLatin1String("xingb") ||
+           column == QLatin1String("nianl");
+}
+} // namespace
+
 QString AssessmentResultModel::orderBy() const
 {
     const QString dir =
         m_sortOrder == Qt::AscendingOrder ? QStringLiteral("asc") : QStringLiteral("desc");
     if (m_sortColumn == QLatin1String("qavo_id"))
         return QStringLiteral("\norder by qavo_id %1").arg(dir);
+    // Ties by record number, then by assessment number: the order of the indexes, so that
+    // the first screen is read without sorting the register.
+    if (isPersonColumn(m_sortColumn))
+        return QStringLiteral("\norder by %1 %2, bianh %2, qavo_id %2").arg(m_sortColumn, dir);
     return QStringLiteral("\norder by %1 %2, qavo_id %2").arg(m_sortColumn, dir);
+}
+
+QString AssessmentResultModel::select() const
+{
+    // Sorted by a person's column, the rows come from the view that reads the persons first.
+    static const QString view = QStringLiteral("from v_qavo_jbxx ");
+    QString sql = m_statement.select;
+    if (isPersonColumn(m_sortColumn) && sql.contains(view))
+        sql.replace(view, QStringLiteral("from v_qavo_jbxx_ry "));
+    return sql + orderBy();
 }
 
 bool AssessmentResultModel::setQuery(const QSqlDatabase& db, const QueryStatement& statement,
@@ -210,7 +232,7 @@ const AssessmentResultModel::Page* AssessmentResultModel::page(int index, QStrin
     }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(m_statement.select + orderBy() + QStringLiteral("\nlimit :page_n offset :page_o"));
+    q.prepare(select() + QStringLiteral("\nlimit :page_n offset :page_o"));
     bindAll(q, m_statement.params);
     q.bindValue(QStringLiteral(":page_n"), kPageSize);
     q.bindValue(QStringLiteral(":page_o"), static_cast<qlonglong>(index) * kPageSize);

@@ -95,6 +95,7 @@ private:
     const Page* page(int index, QString* error = nullptr) const;
     bool readFirstPage(QString* error);
     QString orderBy() const;
+    QString select() const;
 
     QSqlDatabase m_db;
     QueryStatement m_statement;

@@ -289,6 +289,17 @@ TEST_P(AssessmentQueryTest, ReadsPageByPageSortedInTheDatabase)
     EXPECT_EQ(model.record(0).value("qavo_id").toInt(), n % 2 ? n : n - 1);
     model.count();
     EXPECT_EQ(model.record(n - 1).value("xingb").toString(), u"女"_qs);
+    QList<int> bySex;
+    for (int r = 0; r < n; ++r) {
+        bySex << model.record(r).value("qavo_id").toInt();
+        if (r > 0) {
+            EXPECT_GE(model.record(r - 1).value("xingb").toString(),
+                      model.record(r).value("xingb").toString());
+        }
+    }
+    std::sort(bySex.begin(), bySex.end());
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(bySex, expected) << "every row once across the pages";
     EXPECT_FALSE(model.setSort("xingm; drop table qavo_id", Qt::AscendingOrder));
     EXPECT_EQ(scalar("select count(*) from qavo_id").toInt(), n);
 }
