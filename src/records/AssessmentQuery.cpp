@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace ovantis::records {
 
 namespace {
@@ -144,10 +146,10 @@ bool isPersonColumn(const QString& column)
 }
 } // namespace
 
-QString AssessmentResultModel::orderBy() const
+QString AssessmentResultModel::orderBy(bool reversed) const
 {
-    const QString dir =
-        m_sortOrder == Qt::AscendingOrder ? QStringLiteral("asc") : QStringLiteral("desc");
+    const bool ascending = (m_sortOrder == Qt::AscendingOrder) != reversed;
+    const QString dir = ascending ? QStringLiteral("asc") : QStringLiteral("desc");
     if (m_sortColumn == QLatin1String("qavo_id"))
         return QStringLiteral("\norder by qavo_id %1").arg(dir);
     // Ties by record number, then by assessment number: the order of the indexes, so that
@@ -157,14 +159,14 @@ QString AssessmentResultModel::orderBy() const
     return QStringLiteral("\norder by %1 %2, qavo_id %2").arg(m_sortColumn, dir);
 }
 
-QString AssessmentResultModel::select() const
+QString AssessmentResultModel::select(bool reversed) const
 {
     // Sorted by a person's column, the rows come from the view that reads the persons first.
     static const QString view = QStringLiteral("from v_qavo_jbxx ");
     QString sql = m_statement.select;
     if (isPersonColumn(m_sortColumn) && sql.contains(view))
         sql.replace(view, QStringLiteral("from v_qavo_jbxx_ry "));
-    return sql + orderBy();
+    return sql + orderBy(reversed);
 }
 
 bool AssessmentResultModel::setQuery(const QSqlDatabase& db, const QueryStatement& statement,
@@ -230,12 +232,22 @@ const AssessmentResultModel::Page* AssessmentResultModel::page(int index, QStrin
         m_recent.append(index);
         return &it.value();
     }
+    // A page in the second half of a counted result is read from the other end, so that the
+    // database skips at most half of the result.
+    qint64 offset = static_cast<qlonglong>(index) * kPageSize;
+    qint64 limit = kPageSize;
+    const bool reversed = m_total >= 0 && offset >= m_total / 2;
+    if (reversed) {
+        const qint64 end = std::min<qint64>(offset + kPageSize, m_total);
+        limit = std::max<qint64>(0, end - offset);
+        offset = m_total - end;
+    }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(select() + QStringLiteral("\nlimit :page_n offset :page_o"));
+    q.prepare(select(reversed) + QStringLiteral("\nlimit :page_n offset :page_o"));
     bindAll(q, m_statement.params);
-    q.bindValue(QStringLiteral(":page_n"), kPageSize);
-    q.bindValue(QStringLiteral(":page_o"), static_cast<qlonglong>(index) * kPageSize);
+    q.bindValue(QStringLiteral(":page_n"), limit);
+    q.bindValue(QStringLiteral(":page_o"), offset);
     if (!q.exec()) {
         if (error)
             *error = errorText(q);
@@ -245,6 +257,8 @@ const AssessmentResultModel::Page* AssessmentResultModel::page(int index, QStrin
     rows.reserve(kPageSize);
     while (q.next())
         rows.append(q.record());
+    if (reversed)
+        std::reverse(rows.begin(), rows.end());
     while (m_recent.size() >= kPagesKept)
         m_pages.remove(m_recent.takeFirst());
     m_recent.append(index);

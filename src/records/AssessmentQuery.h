@@ -94,8 +94,8 @@ private:
     using Page = QList<QSqlRecord>;
     const Page* page(int index, QString* error = nullptr) const;
     bool readFirstPage(QString* error);
-    QString orderBy() const;
-    QString select() const;
+    QString orderBy(bool reversed) const;
+    QString select(bool reversed) const;
 
     QSqlDatabase m_db;
     QueryStatement m_statement;
