@@ -13,6 +13,7 @@
 #include "questionnaire/TFrm_qavo.h"
 #include "widgets/FileDialog.h"
 
+#include "Dialect.h"
 #include "widgets/RecordGrid.h"
 #include <QCheckBox>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -132,6 +135,13 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
     }
 
     // From the history list: Enter on the second row selects that assessment and closes it.
+    {
+        QSqlQuery stamp(dm->ADOConn());
+        stamp.prepare("update qavo_id set lurrq = :rq where bianh = 'P2'");
+        stamp.bindValue(
+            ":rq", dialect::storedDateTime(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30, 123))));
+        ASSERT_TRUE(stamp.exec()) << stamp.lastError().text().toStdString();
+    }
     main->N_sjfxClick();
     settle();
     TFrm_sjfx* w = main->analysisWindow();
@@ -149,6 +159,7 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
     const QAbstractItemModel* listed = list->grid()->model();
     EXPECT_EQ(listed->index(0, 0).data().toString(), "P2");
     EXPECT_EQ(listed->index(1, 2).data().toString(), u"结束"_qs);
+    EXPECT_EQ(list->grid()->shownText(0, "lurrq"), "2026-12-15 10:20:30");
     list->grid()->selectRow(1);
     QTest::keyClick(list->grid(), Qt::Key_Return);
     settle();

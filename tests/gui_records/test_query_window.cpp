@@ -207,11 +207,7 @@ TEST_P(QueryWindow, CriteriaResultCountAndSorting)
         }
         EXPECT_EQ(titles, QStringList({u"编号"_qs, u"姓名"_qs, u"性别"_qs, u"状态"_qs,
                                        u"评估日期"_qs, u"年龄"_qs}));
-        const int date = grid->columnOf("lurrq");
-        auto* dates = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForColumn(date));
-        ASSERT_NE(dates, nullptr);
-        EXPECT_EQ(dates->displayText(grid->model()->index(0, date).data(), QLocale()),
-                  "2026-12-03 23:59:59");
+        EXPECT_EQ(grid->shownText(0, "lurrq"), "2026-12-03 23:59:59");
         EXPECT_EQ(grid->model()->index(0, grid->columnOf("nianl")).data().toString(), "40");
         EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);

@@ -11,6 +11,7 @@
 #include "widgets/FileDialog.h"
 #include "widgets/TMyspeedbutton.h"
 
+#include "widgets/RecordGrid.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -265,6 +267,9 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
         auto* grid = child<QTableView>(w, "DBGrid1");
         const QAbstractItemModel* m = grid->model();
         EXPECT_EQ(m->rowCount(), 2);
+        EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)")
+                        .match(qobject_cast<RecordGrid*>(grid)->shownText(0, "lurrq"))
+                        .hasMatch());
         snap(w, "ts_history");
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->index(r, 2).data().toString() == u"结束"_qs)

@@ -128,6 +128,16 @@ int RecordGrid::columnOf(const QString& name) const
     return -1;
 }
 
+QString RecordGrid::shownText(int row, const QString& column) const
+{
+    const QModelIndex index = model()->index(row, columnOf(column));
+    if (!index.isValid())
+        return {};
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(itemDelegateForIndex(index));
+    const QVariant value = index.data();
+    return delegate ? delegate->displayText(value, locale()) : value.toString();
+}
+
 void RecordGrid::showColumns(const QStringList& names)
 {
     m_shown = names;

@@ -34,6 +34,9 @@ public:
     QString columnName(int column) const;
     int columnOf(const QString& name) const;
 
+    // The text the grid shows in a cell (dates in their display form).
+    QString shownText(int row, const QString& column) const;
+
     // Shows only these columns, in this order; kept across model resets.
     void showColumns(const QStringList& names);
 
