@@ -2,8 +2,11 @@
 // The few statements that differ between the two database engines. Every other statement of
 // the program is engine-neutral SQL with named parameters.
 
+#include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 namespace ovantis {
 
@@ -26,6 +29,23 @@ QString fillTokens(Engine engine, QString script);
 QString serverTime(Engine engine);
 // "yyyy-mm-dd" of a date-time column, for filtering and showing dates.
 QString dateText(Engine engine, const QString& column);
+
+// Dates and times have one stored form, "yyyy-MM-dd HH:mm:ss.zzz": text on SQLite, where
+// text order is then time order, and a timestamp on PostgreSQL, which reads that text as one. Bind
+// this for every date written or compared; never a QDateTime, which Qt's SQLite driver writes
+// as "yyyy-MM-ddTHH:mm:ss.zzz" and which then sorts after every time of the same day.
+QString storedDateTime(const QDateTime& when);
+// The first moment of a day and of the day after it: a whole-day range is
+// "column >= dayStart(from) and column < dayStart(to.addDays(1))", which holds every time of
+// the last day, fractions of a second included.
+QString dayStart(const QDate& day);
+// A stored date as either engine returns it (QDateTime, or text in the stored form or the ISO
+// form older SQLite databases hold); invalid when the value is not a date.
+QDateTime readDateTime(const QVariant& stored);
+// The one display form of dates in grids and lists, "yyyy-MM-dd hh:mm:ss"; a value that is no
+// date is shown as it is.
+QString displayDateTime(const QVariant& stored);
+
 // Locks the person's row for the rest of the transaction (PostgreSQL; on SQLite the write
 // transaction holds the whole database) and returns it when it exists. Parameter :bh.
 QString lockPerson(Engine engine);

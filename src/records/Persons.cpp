@@ -1,5 +1,6 @@
 #include "Persons.h"
 
+#include "Dialect.h"
 #include "SqlScript.h"
 
 #include <QSqlError>
@@ -19,7 +20,7 @@ QString honorificFor(const QString& sex, const QString& current)
 
 bool insertPerson(const QSqlDatabase& db, QSqlRecord person, const QDateTime& now, QString* error)
 {
-    person.setValue(QStringLiteral("lurrq"), now);
+    person.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
     const QString zunc = honorificFor(person.value(QStringLiteral("xingb")).toString(),
                                       person.value(QStringLiteral("zunc")).toString());
     if (!zunc.isEmpty())

@@ -429,7 +429,7 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
     QDateTime now = m_dm->GetServerTime(&err);
     if (!now.isValid())
         return fail(err);
-    record.setValue(QStringLiteral("lurrq"), now);
+    record.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
     if (!writeRow(ADODS_qavoid, record, &err))
         return fail(err);
 
@@ -448,7 +448,7 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
             now = m_dm->GetServerTime(&err);
             if (!now.isValid())
                 return fail(err);
-            row.setValue(QStringLiteral("lurrq"), now);
+            row.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
         }
         if (set == &ADODS_ydfs)
             setOrClear(row, QStringLiteral("yundjg"),

@@ -13,6 +13,8 @@
 #include "questionnaire/TFrm_qavo.h"
 #include "widgets/FileDialog.h"
 
+#include "Dialect.h"
+#include "widgets/RecordGrid.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +22,9 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProgressBar>
-#include <QTableWidget>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 
 using namespace ovantis;
@@ -123,7 +127,7 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
         EXPECT_EQ(list != nullptr, c.listRows >= 0);
         if (list) {
             EXPECT_EQ(list->windowTitle(), u"查看评估记录"_qs);
-            EXPECT_EQ(list->grid()->rowCount(), c.listRows);
+            EXPECT_EQ(list->grid()->model()->rowCount(), c.listRows);
         }
         if (c.treeOn) {
             EXPECT_EQ(child<QLabel>(w, "DBTxt_xm")->text(), u"张三"_qs);
@@ -131,6 +135,13 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
     }
 
     // From the history list: Enter on the second row selects that assessment and closes it.
+    {
+        QSqlQuery stamp(dm->ADOConn());
+        stamp.prepare("update qavo_id set lurrq = :rq where bianh = 'P2'");
+        stamp.bindValue(
+            ":rq", dialect::storedDateTime(QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30, 123))));
+        ASSERT_TRUE(stamp.exec()) << stamp.lastError().text().toStdString();
+    }
     main->N_sjfxClick();
     settle();
     TFrm_sjfx* w = main->analysisWindow();
@@ -145,8 +156,10 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
     settle();
     EXPECT_EQ(w->historyList(), list.data());
     snap(list, "sjfxts");
-    EXPECT_EQ(list->grid()->item(0, 0)->text(), "P2");
-    EXPECT_EQ(list->grid()->item(1, 2)->text(), u"结束"_qs);
+    const QAbstractItemModel* listed = list->grid()->model();
+    EXPECT_EQ(listed->index(0, 0).data().toString(), "P2");
+    EXPECT_EQ(listed->index(1, 2).data().toString(), u"结束"_qs);
+    EXPECT_EQ(list->grid()->shownText(0, "lurrq"), "2026-12-15 10:20:30");
     list->grid()->selectRow(1);
     QTest::keyClick(list->grid(), Qt::Key_Return);
     settle();

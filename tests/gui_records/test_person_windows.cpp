@@ -14,6 +14,7 @@
 
 #include "DataSource.h"
 
+#include "widgets/RecordGrid.h"
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableView>
 
 using namespace ovantis;
@@ -388,6 +390,9 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     auto* grid = child<QTableView>(del, "DBGrid1");
     EXPECT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->headerData(9, Qt::Horizontal).toString(), u"录入日期"_qs);
+    const auto storedDate = QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)");
+    EXPECT_TRUE(
+        storedDate.match(qobject_cast<RecordGrid*>(grid)->shownText(0, "lurrq")).hasMatch());
     snap(main.get(), "scda_delete");
     grid->selectRow(0); // L1
     MessageBox::setNextAnswer(true);
@@ -406,6 +411,8 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     auto* list = child<QTableView>(browse, "DBGrid1");
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), u"编号"_qs);
+    EXPECT_TRUE(
+        storedDate.match(qobject_cast<RecordGrid*>(list)->shownText(0, "lurrq")).hasMatch());
     snap(main.get(), "llda_browse");
     // The person list report over the listed rows, in the preview.
     const auto source = browse->personListSource();

@@ -12,6 +12,7 @@
 #include "widgets/FileDialog.h"
 #include "widgets/TMyspeedbutton.h"
 
+#include "widgets/RecordGrid.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -23,8 +24,9 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 using namespace ovantis;
 using namespace ovantis::gui;
@@ -267,11 +269,15 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
         EXPECT_EQ(w->windowTitle(), u"评估提示"_qs);
         EXPECT_FALSE(child<QAbstractButton>(w, "Myspb_xj")->isEnabled())
             << "an open assessment is listed";
-        auto* grid = child<QTableWidget>(w, "DBGrid1");
-        EXPECT_EQ(grid->rowCount(), 2);
+        auto* grid = child<QTableView>(w, "DBGrid1");
+        const QAbstractItemModel* m = grid->model();
+        EXPECT_EQ(m->rowCount(), 2);
+        EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)")
+                        .match(qobject_cast<RecordGrid*>(grid)->shownText(0, "lurrq"))
+                        .hasMatch());
         snap(w, "ts_history");
-        for (int r = 0; r < grid->rowCount(); ++r)
-            if (grid->item(r, 2)->text() == u"结束"_qs)
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 2).data().toString() == u"结束"_qs)
                 grid->selectRow(r);
         click(w, "Myspb_ck");
     });
@@ -318,7 +324,7 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
     click(q, "ChB_ls");
     type(q, "LabEdt_bianh", "B1");
     onNextModal([&](QWidget* w) {
-        child<QTableWidget>(w, "DBGrid1")->selectRow(0);
+        child<QTableView>(w, "DBGrid1")->selectRow(0);
         click(w, "Myspb_ck");
     });
     QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);

@@ -4,10 +4,13 @@
 
 #include <QDialog>
 
-class QTableWidget;
+namespace ovantis::records {
+class AssessmentListModel;
+}
 
 namespace ovantis::gui {
 
+class RecordGrid;
 class TFrm_sjfx;
 class TMyspeedbutton;
 
@@ -19,18 +22,17 @@ public:
 
     // Rereads the person's assessments (record number trimmed).
     void refresh(const QString& bh);
-    QTableWidget* grid() const { return m_grid; }
+    RecordGrid* grid() const { return m_grid; }
+    records::AssessmentListModel* model() const { return m_model; }
 
     // "&F 分析报告", a double click or Enter in the grid: the current row's assessment is
     // selected in the analysis window and loaded, and the list closes.
     void Myspb_fxClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     TFrm_sjfx* m_analysis;
-    QTableWidget* m_grid = nullptr;
+    records::AssessmentListModel* m_model = nullptr;
+    RecordGrid* m_grid = nullptr;
     TMyspeedbutton* m_choose = nullptr;
     TMyspeedbutton* m_close = nullptr;
 };

@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -445,8 +446,36 @@ void TFrm_main::N_xxcxClick()
     clearTree();
     if (!m_xxcx) {
         m_xxcx = new TFrm_xxcx(this);
+        connect(m_xxcx, &TFrm_xxcx::questionnaireRequested, this, &TFrm_main::openStoredAssessment);
+        connect(m_xxcx, &TFrm_xxcx::analysisRequested, this, &TFrm_main::openAnalysis);
+        connect(m_xxcx, &TFrm_xxcx::modifyRequested, this, &TFrm_main::openModifyWindow);
         m_xxcx->exec();
     }
+}
+
+void TFrm_main::openModifyWindow(const QString& bh)
+{
+    N_jldaClick();
+    if (!alive(m_xgda)) {
+        m_xgda = new TFrm_xgda();
+        showDocument(m_xgda);
+    }
+    m_xgda->Edt_bianh()->setText(bh);
+    m_xgda->Edt_bianhKeyPress(Qt::Key_Return);
+}
+
+void TFrm_main::openStoredAssessment(const QString& bh, qint64 qavoid, const QString& state)
+{
+    N_xxdcClick();
+    if (alive(m_qavo))
+        m_qavo->viewAssessment(bh, qavoid, state);
+}
+
+void TFrm_main::openAnalysis(const QString& bh, qint64 qavoid, const QString& state)
+{
+    N_sjfxClick();
+    if (alive(m_sjfx))
+        m_sjfx->takeAssessment(bh, qavoid, state);
 }
 
 bool TFrm_main::eventFilter(QObject* watched, QEvent* event)

@@ -57,6 +57,14 @@ public:
     // Opens a document window in the document area at its top-left corner.
     void showDocument(DocumentWindow* window);
 
+    // Records stage with the person of that number loaded in the modification window, as if
+    // the number had been typed there and confirmed with Enter.
+    void openModifyWindow(const QString& bh);
+    // Survey stage with a stored assessment opened for viewing in the questionnaire.
+    void openStoredAssessment(const QString& bh, qint64 qavoid, const QString& state);
+    // Analysis stage with an assessment loaded in the analysis window.
+    void openAnalysis(const QString& bh, qint64 qavoid, const QString& state);
+
 public slots:
     void N_jldaClick(); // records stage
     void N_xxdcClick(); // survey stage: a new questionnaire window

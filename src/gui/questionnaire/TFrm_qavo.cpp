@@ -969,4 +969,21 @@ void TFrm_qavo::referenceLabelClicked(const QString& column, ClickLabel* label)
     label->setText(text.isEmpty() ? stored : text);
 }
 
+void TFrm_qavo::viewAssessment(const QString& bh, qint64 qavoid, const QString& state)
+{
+    QuestionnaireData& d = data();
+    QString err;
+    if (!d.loadAssessment(bh, qavoid, &err)) {
+        MessageBox::error(this, QStringLiteral("出错提示"), err);
+        return;
+    }
+    d.lookUpPerson(bh);
+    // Only the administrator changes a stored assessment; a finished one cannot be finished.
+    setSaveEnabled(appState().operatorIsAdministrator());
+    setFinishEnabled(state != records::kStateFinished);
+    setNumberQuietly(bh);
+    refreshAnswers();
+    showPersonPanel(state);
+}
+
 } // namespace ovantis::gui

@@ -52,6 +52,10 @@ public:
     void showPersonPanel(const QString& state);
     void setSaveEnabled(bool enabled);
     void setFinishEnabled(bool enabled);
+    // Opens a stored assessment for viewing (or, for the administrator, correcting): the
+    // assessment and its person are loaded, the number shown without the box's change
+    // reaction, finish enabled unless the assessment is finished.
+    void viewAssessment(const QString& bh, qint64 qavoid, const QString& state);
     // Reloads every answer control from the data sets.
     void refreshAnswers();
     // The number: the box's text without surrounding blanks.

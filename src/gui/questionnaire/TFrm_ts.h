@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QSqlRecord>
 
-class QTableWidget;
+namespace ovantis::records {
+class AssessmentListModel;
+}
 
 namespace ovantis::gui {
 
+class RecordGrid;
 class TMyspeedbutton;
 
 class TFrm_ts : public QDialog
@@ -25,6 +28,7 @@ public:
     // newAllowed false disables "&N 新建评估" (an open assessment is already listed).
     TFrm_ts(const QList<QSqlRecord>& assessments, bool newAllowed, QWidget* parent = nullptr);
 
+    RecordGrid* grid() const { return m_grid; }
     Choice choice() const { return m_choice; }
     QSqlRecord chosenRecord() const { return m_chosen; }
 
@@ -32,8 +36,8 @@ public:
     void Myspb_ckClick(); // view the selected record
 
 private:
-    QList<QSqlRecord> m_records;
-    QTableWidget* m_grid = nullptr;
+    records::AssessmentListModel* m_model = nullptr;
+    RecordGrid* m_grid = nullptr;
     Choice m_choice = Choice::None;
     QSqlRecord m_chosen;
 };

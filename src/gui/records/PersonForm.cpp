@@ -268,18 +268,6 @@ bool PersonForm::writePicture(const QString& name, QString* error) const
     return records::writePhotoFile(name, m_encoded, error);
 }
 
-QString DateTimeDelegate::displayText(const QVariant& value, const QLocale& locale) const
-{
-    QDateTime when;
-    if (value.typeId() == QMetaType::QDateTime)
-        when = value.toDateTime();
-    else if (value.typeId() == QMetaType::QString) // SQLite keeps dates as ISO text
-        when = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    if (when.isValid())
-        return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return QStyledItemDelegate::displayText(value, locale);
-}
-
 QLabel* makeTitle(const QString& text, QWidget* parent)
 {
     auto* title = new QLabel(text, parent);

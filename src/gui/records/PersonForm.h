@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QSqlRecord>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <map>
@@ -77,15 +76,6 @@ private:
     QString m_suffix;
     QByteArray m_format;
     QString m_storedPhoto;
-};
-
-// Shows dates and times of the person grids as "yyyy-MM-dd hh:mm:ss".
-class DateTimeDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override;
 };
 
 // A large spaced title ("建 立 档 案") shown at the top of each person window.

@@ -2,10 +2,12 @@
 
 #include "PersonForm.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordGrid.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 
 #include "DataSource.h"
+#include "Dialect.h"
 #include "QuestionnaireData.h"
 #include "Report.h"
 
@@ -15,7 +17,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlRecord>
@@ -23,34 +24,6 @@
 #include <QVBoxLayout>
 
 namespace ovantis::gui {
-
-namespace {
-// Column captions of the person list, by column name; the honorific is not listed.
-class PersonColumns : public QIdentityProxyModel
-{
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-            auto* model = qobject_cast<QSqlQueryModel*>(sourceModel());
-            const QString name = model ? model->record().fieldName(section) : QString();
-            static const QHash<QString, QString> captions{
-                {"bianh", QStringLiteral("编号")},       {"xingm", QStringLiteral("姓名")},
-                {"xingb", QStringLiteral("性别")},       {"shenfzh", QStringLiteral("身份证号")},
-                {"nianl", QStringLiteral("年龄")},       {"minz", QStringLiteral("民族")},
-                {"zhiy", QStringLiteral("职业")},        {"hunyzk", QStringLiteral("婚姻状况")},
-                {"wenhcd", QStringLiteral("文化程度")},  {"gongzdw", QStringLiteral("工作单位")},
-                {"tongxdz", QStringLiteral("通讯地址")}, {"lianxfs", QStringLiteral("联系方式")},
-                {"youj", QStringLiteral("邮件")},        {"lurrq", QStringLiteral("录入日期")},
-                {"zhaop", QStringLiteral("照片")},       {"zunc", QStringLiteral("尊称")}};
-            return captions.value(name, name);
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-};
-} // namespace
 
 TFrm_llda::TFrm_llda(QWidget* parent) : DocumentWindow(QStringLiteral("浏览档案"), parent)
 {
@@ -80,32 +53,23 @@ TFrm_llda::TFrm_llda(QWidget* parent) : DocumentWindow(QStringLiteral("浏览档
 
     // The grid shows the shared person data set directly: on opening it shows whatever the
     // last look-up left in it.
-    auto* proxy = new PersonColumns(this);
-    proxy->setSourceModel(records::QuestionnaireData::instance().ADODS_jbxx());
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setModel(proxy);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setItemDelegate(new DateTimeDelegate(m_grid));
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
-    auto hideHonorific = [this, proxy] {
-        auto* model = records::QuestionnaireData::instance().ADODS_jbxx();
-        const int zunc = model->record().indexOf(QStringLiteral("zunc"));
-        for (int c = 0; c < proxy->columnCount(); ++c)
-            m_grid->setColumnHidden(c, c == zunc);
-        m_grid->resizeColumnsToContents();
-    };
-    connect(proxy, &QAbstractItemModel::modelReset, this, hideHonorific);
-    hideHonorific();
+    m_grid = new RecordGrid(RecordGrid::Titles::Persons, this);
+    m_grid->setModel(records::QuestionnaireData::instance().ADODS_jbxx());
+    m_grid->showColumns({QStringLiteral("bianh"), QStringLiteral("xingm"), QStringLiteral("xingb"),
+                         QStringLiteral("shenfzh"), QStringLiteral("nianl"), QStringLiteral("minz"),
+                         QStringLiteral("zhiy"), QStringLiteral("hunyzk"), QStringLiteral("wenhcd"),
+                         QStringLiteral("gongzdw"), QStringLiteral("tongxdz"),
+                         QStringLiteral("lianxfs"), QStringLiteral("youj"), QStringLiteral("lurrq"),
+                         QStringLiteral("zhaop")});
+    m_grid->resizeColumnsToContents();
+    connect(m_grid->model(), &QAbstractItemModel::modelReset, m_grid,
+            &QTableView::resizeColumnsToContents);
     layout->addWidget(m_grid, 1);
 
     connect(find, &QPushButton::clicked, this, &TFrm_llda::Myspb_czClick);
     connect(print, &QPushButton::clicked, this, &TFrm_llda::Myspb_dyClick);
     connect(close, &QPushButton::clicked, this, &DocumentWindow::closeDocument);
-    connect(m_grid, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& index) { DBGrid1DblClick(index.row()); });
+    connect(m_grid, &RecordGrid::rowActivated, this, &TFrm_llda::DBGrid1DblClick);
     setMinimumSize(960, 520);
 }
 
@@ -163,8 +127,8 @@ std::shared_ptr<report::DataSource> TFrm_llda::personListSource() const
         for (const QString& f : fields) {
             QVariant v = rec.value(f);
             if (f == QLatin1String("lurrq") && v.typeId() == QMetaType::QString) {
-                // SQLite keeps dates as ISO text; the template formats a date.
-                const QDateTime when = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+                // SQLite keeps dates as text; the template formats a date.
+                const QDateTime when = dialect::readDateTime(v);
                 if (when.isValid())
                     v = when;
             } else if (f == QLatin1String("nianl") && !v.isNull()) {

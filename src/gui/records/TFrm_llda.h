@@ -11,9 +11,10 @@ class DataSource;
 }
 
 class QLineEdit;
-class QTableView;
 
 namespace ovantis::gui {
+
+class RecordGrid;
 
 class TFrm_llda : public DocumentWindow
 {
@@ -21,7 +22,7 @@ class TFrm_llda : public DocumentWindow
 public:
     explicit TFrm_llda(QWidget* parent = nullptr);
 
-    QTableView* grid() const { return m_grid; }
+    RecordGrid* grid() const { return m_grid; }
     void Myspb_czClick(); // find
     void Myspb_dyClick(); // print
     void DBGrid1DblClick(int row);
@@ -35,7 +36,7 @@ public:
 
 private:
     QLineEdit* m_number = nullptr;
-    QTableView* m_grid = nullptr;
+    RecordGrid* m_grid = nullptr;
     bool m_listed = false;
 };
 

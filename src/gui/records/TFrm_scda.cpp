@@ -2,6 +2,7 @@
 
 #include "PersonForm.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordGrid.h"
 #include "widgets/TMyspeedbutton.h"
 
 #include "Persons.h"
@@ -46,14 +47,8 @@ TFrm_scda::TFrm_scda(QWidget* parent) : DocumentWindow(QStringLiteral("删除档
     layout->addLayout(bar);
 
     m_model = new QSqlQueryModel(this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid = new RecordGrid(RecordGrid::Titles::Persons, this);
     m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setItemDelegate(new DateTimeDelegate(m_grid));
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->setDefaultSectionSize(22);
     layout->addWidget(m_grid, 1);
 
     connect(find, &QPushButton::clicked, this, &TFrm_scda::Myspb_czClick);
@@ -82,13 +77,6 @@ void TFrm_scda::Myspb_czClick()
     m_model->setQuery(std::move(q));
     while (m_model->canFetchMore())
         m_model->fetchMore();
-    const QStringList headers{QStringLiteral("编号"),     QStringLiteral("姓名"),
-                              QStringLiteral("性别"),     QStringLiteral("年龄"),
-                              QStringLiteral("婚姻状况"), QStringLiteral("文化程度"),
-                              QStringLiteral("职业"),     QStringLiteral("身份证号"),
-                              QStringLiteral("联系方式"), QStringLiteral("录入日期")};
-    for (int i = 0; i < headers.size(); ++i)
-        m_model->setHeaderData(i, Qt::Horizontal, headers.at(i));
     m_grid->resizeColumnsToContents();
     if (m_model->rowCount() > 0)
         m_grid->selectRow(0);

@@ -6,9 +6,10 @@
 
 class QLineEdit;
 class QSqlQueryModel;
-class QTableView;
 
 namespace ovantis::gui {
+
+class RecordGrid;
 
 class TFrm_scda : public DocumentWindow
 {
@@ -16,13 +17,13 @@ class TFrm_scda : public DocumentWindow
 public:
     explicit TFrm_scda(QWidget* parent = nullptr);
 
-    QTableView* grid() const { return m_grid; }
+    RecordGrid* grid() const { return m_grid; }
     void Myspb_czClick(); // find
     void Myspb_scClick(); // delete
 
 private:
     QLineEdit* m_number = nullptr;
-    QTableView* m_grid = nullptr;
+    RecordGrid* m_grid = nullptr;
     QSqlQueryModel* m_model = nullptr;
     bool m_listed = false;
 };
