@@ -5,7 +5,10 @@
 // rest of the report with it.
 
 #include "AssessmentFixture.h"
+#include "Connection.h"
+#include "Dialect.h"
 #include "ReportData.h"
+#include "SchemaUpgrade.h"
 #include "TRpDM2.h"
 #include "TestDatabase.h"
 
@@ -308,6 +311,29 @@ TEST_P(Clinical, IdealWeightForEveryHeightAndAge)
             }
         }
     }
+}
+
+// A database made before the tables were widened (heights 140 to 200 cm, ages to 100) gets
+// them through its upgrade.
+TEST_P(Clinical, UpgradeWidensTheIdealWeightTablesOfAnOlderDatabase)
+{
+    QSqlQuery q(m_db);
+    ASSERT_TRUE(q.exec("drop table qavo_lxtz_nan"));
+    ASSERT_TRUE(q.exec("create table qavo_lxtz_nan (nianl integer not null, \"140\" float, "
+                       "\"200\" float)"));
+    ASSERT_TRUE(q.exec("insert into qavo_lxtz_nan (nianl, \"140\", \"200\") values (100, 44, 90)"));
+    ASSERT_TRUE(q.exec("update sys_schema_version set version = 2"));
+    QString err;
+    ASSERT_TRUE(m_db.transaction());
+    ASSERT_TRUE(applyUpgradeSteps(m_db, shippedUpgradeSteps(engineName(engineOf(m_db))), &err))
+        << err.toStdString();
+    ASSERT_TRUE(m_db.commit());
+    ReportData data(QStringLiteral("ws1"));
+    const auto t = data.rpdm2().idealWeightTable(QStringLiteral("qavo_lxtz_nan"), &err);
+    ASSERT_TRUE(t) << err.toStdString();
+    EXPECT_EQ(t->heights.size(), 201);
+    EXPECT_NEAR(rules::idealWeight(*t, 45, 202), 91.8, 1e-9);
+    EXPECT_NEAR(rules::idealWeight(*t, 110, 60), 8.1, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Clinical, ::testing::ValuesIn(engines()), engineParamName);

@@ -136,10 +136,10 @@ TEST_P(Analysis, ShippedLookupDataCoversEveryAgeSexAndAdviceKey)
     for (const char* table : {"qavo_lxtz_nan", "qavo_lxtz_nv"}) {
         const auto t = rp2.idealWeightTable(table, &err);
         ASSERT_TRUE(t) << err.toStdString();
-        ASSERT_EQ(t->heights.size(), 61);
-        EXPECT_EQ(t->heights.first(), 140);
-        EXPECT_EQ(t->heights.last(), 200);
-        EXPECT_EQ(t->ageBounds.last(), 100);
+        ASSERT_EQ(t->heights.size(), 201);
+        EXPECT_EQ(t->heights.first(), 50);
+        EXPECT_EQ(t->heights.last(), 250);
+        EXPECT_EQ(t->ageBounds.last(), 120);
         const double w = rules::idealWeight(*t, 45, 172);
         EXPECT_GT(w, 58) << table;
         EXPECT_LT(w, 70) << table;
