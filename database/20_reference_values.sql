@@ -20,16 +20,17 @@
 --   xuens       中国高尿酸血症与痛风诊疗指南（2019）: hyperuricaemia above 420 µmol/L; the lower
 --               limit 150 is the laboratory reference interval.
 --   waist       see 60_reference_waist.sql.
--- duiyz is the display text: lower bound, "-", upper bound and unit, without blanks.
+-- duiyz is the display text as the reference window writes it: lower bound, "-", upper bound
+-- and unit, the numbers in their shortest form, without blanks.
 -- Existing databases keep the values they have; README.md says how to take these.
 insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_tizzs', 'tizzs', '18.5-23.99', '体重指数', 18.5, 23.99, '');
 insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_shousy', 'shousy', '90-139mmHg', '收缩压', 90, 139, 'mmHg');
 insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_shuzy', 'shuzy', '60-90mmHg', '舒张压', 60, 90, 'mmHg');
 insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_zongdgc', 'zongdgc', '2.84-5.19mmol/L', '总胆固醇', 2.84, 5.19, 'mmol/L');
 insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_ganysz', 'ganysz', '0.56-1.69mmol/L', '甘油三酯', 0.56, 1.69, 'mmol/L');
-insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_gaomdzdb', 'gaomdzdb', '1.00-mmol/L', '高密度脂蛋白', 1.0, null, 'mmol/L');
+insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_gaomdzdb', 'gaomdzdb', '1-mmol/L', '高密度脂蛋白', 1.0, null, 'mmol/L');
 insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_dimdzdb', 'dimdzdb', '-3.39mmol/L', '低密度脂蛋白', null, 3.39, 'mmol/L');
-insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_kongfxt', 'kongfxt', '3.9-6.0mmol/L', '空腹血糖', 3.9, 6.0, 'mmol/L');
+insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_kongfxt', 'kongfxt', '3.9-6mmol/L', '空腹血糖', 3.9, 6.0, 'mmol/L');
 insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_canhexsxt', 'canhexsxt', '3.9-7.7mmol/L', '餐后两小时血糖', 3.9, 7.7, 'mmol/L');
-insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_tanghxhdb', 'tanghxhdb', '4.0-6.0%', '糖化血红蛋白', 4.0, 6.0, '%');
+insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_tanghxhdb', 'tanghxhdb', '4-6%', '糖化血红蛋白', 4.0, 6.0, '%');
 insert into qavo_sjzd (biaomc, duiykjmc, duiyzd, duiyz, beiz, min_value, max_value, danw) values ('qavo_tgjc', 'Lab_xuens', 'xuens', '150-420µmol/L', '血尿酸', 150, 420, 'µmol/L');

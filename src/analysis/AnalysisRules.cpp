@@ -803,7 +803,7 @@ QString diabetesStatement(const QVariantMap& mqzk, const QVariantMap& tgjc)
         reported << QStringLiteral("1型糖尿病");
     if (is(mqzk.value(QStringLiteral("erxtnb")), QStringLiteral("2型糖尿病")))
         reported << QStringLiteral("2型糖尿病");
-    const QString notRisk = QStringLiteral("下图的指数只反映您身上糖尿病危险因素的多少，"
+    const QString notRisk = QStringLiteral("图中的指数只反映您身上糖尿病危险因素的多少，"
                                            "不表示您今后患糖尿病的可能性。");
     if (!reported.isEmpty())
         return QStringLiteral("您在问卷中填写已患有%1。%2请坚持在医院内分泌科定期随诊，按医嘱"
@@ -832,7 +832,7 @@ QString coronaryStatement(const QVariantMap& mqzk)
 {
     if (!is(mqzk.value(QStringLiteral("guanxb")), QStringLiteral("冠心病")))
         return QString();
-    return QStringLiteral("您在问卷中填写已患有冠心病。下图的指数只反映您身上冠心病危险因素的多少，"
+    return QStringLiteral("您在问卷中填写已患有冠心病。图中的指数只反映您身上冠心病危险因素的多少，"
                           "不表示您今后患冠心病的可能性。请坚持在心内科定期随诊，按医嘱长期服药，"
                           "不要自行停药；把低密度脂蛋白胆固醇、血压和血糖控制在医生要求的目标以内。"
                           "胸痛持续15分钟以上不缓解时，请立即拨打120。");
@@ -847,7 +847,7 @@ QString strokeStatement(const QVariantMap& mqzk)
         had << QStringLiteral("脑血栓");
     if (had.isEmpty())
         return QString();
-    return QStringLiteral("您在问卷中填写曾患%1。下图的指数只反映您身上脑卒中危险因素的多少，"
+    return QStringLiteral("您在问卷中填写曾患%1。图中的指数只反映您身上脑卒中危险因素的多少，"
                           "不表示您今后发生脑卒中的可能性；患过脑卒中的人再次发生的危险较高。请在"
                           "神经内科定期随诊，按医嘱服药，严格控制血压。出现口角歪斜、一侧肢体无力"
                           "或言语不清时，请立即拨打120。")
