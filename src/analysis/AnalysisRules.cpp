@@ -822,10 +822,10 @@ QString diabetesStatement(const QVariantMap& mqzk, const QVariantMap& tgjc)
         met << QStringLiteral("糖化血红蛋白%1%（≥6.5%）").arg(shortestText(*a1c));
     if (met.isEmpty())
         return QString();
-    return QStringLiteral("您本次的%1已达到糖尿病的诊断切点，这提示您可能已经患有糖尿病，而不只是"
-                          "有患病的危险。请尽快到医院内分泌科复查确诊（没有典型症状者需另选一天"
-                          "再次检测），并按医生的意见治疗和随诊。%2")
-        .arg(met.join(QStringLiteral("、")), notRisk);
+    return QStringLiteral("您本次的%1已达到糖尿病的诊断切点，提示您可能已患糖尿病，而不只是有患病的"
+                          "危险。请尽快到内分泌科复查确诊（无典型症状者需另日复查），并按医嘱治疗和"
+                          "随诊。图中的指数不表示您今后患糖尿病的可能性。")
+        .arg(met.join(QStringLiteral("、")));
 }
 
 QString coronaryStatement(const QVariantMap& mqzk)

@@ -214,7 +214,7 @@ bool TRpDM2::openCkfw(QString* error)
     row << man << woman
         << (sex == QStringLiteral("男")   ? man
             : sex == QStringLiteral("女") ? woman
-                                          : QStringLiteral("男%1，女%2").arg(man, woman));
+                                          : QStringLiteral("男%1 女%2").arg(man, woman));
     // Blood pressure as one range: "90～139/60～90mmHg".
     const rules::ReferenceRange s = ranges->value(QStringLiteral("shousy"));
     const rules::ReferenceRange d = ranges->value(QStringLiteral("shuzy"));

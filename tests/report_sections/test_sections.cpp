@@ -350,9 +350,10 @@ TEST_P(Sections, TextsFitAndNothingOverlaps)
     const ReportTemplate& tmpl = report.reportTemplate();
     ASSERT_EQ(tmpl.pages.size(), 24u);
 
+    const DataRegistry* current = &registry;
     auto fits = [&](const QString& where, const TextExpression& text, const TextStyle& style,
                     const QRectF& rect) {
-        const QString shown = resolve(text, registry);
+        const QString shown = resolve(text, *current);
         double needed = 0;
         layoutText(shown, style, rect, false, &needed);
         EXPECT_LE(needed, rect.height() + 0.05)
@@ -403,6 +404,38 @@ TEST_P(Sections, TextsFitAndNothingOverlaps)
                 EXPECT_FALSE(cut.width() > 0.05 && cut.height() > 0.05)
                     << boxes[i].what.toStdString() << " overlaps " << boxes[j].what.toStdString();
             }
+    }
+
+    // The longest computed texts fit as well: a woman who reports the diseases, and one whose
+    // glucose values meet all three diagnostic cut-points and whose sex is not known to the
+    // waist range, with values not measured.
+    Assessment reported = fullAssessment(QStringLiteral("L001"), QStringLiteral("李梅"), 5);
+    reported.person.insert(QStringLiteral("xingb"), QStringLiteral("女"));
+    reported.mqzk = QVariantMap{{"guanxb", "冠心病"},
+                                {"erxtnb", "2型糖尿病"},
+                                {"yixtnb", "0"},
+                                {"naocx", "脑出血"},
+                                {"naoxs", "脑血栓"}};
+    Assessment measured = fullAssessment(QStringLiteral("M001"), QStringLiteral("孙丽"), 6);
+    measured.person.insert(QStringLiteral("xingb"), QStringLiteral("女"));
+    measured.tgjc->insert(QStringLiteral("kongfxt"), 12.45);
+    measured.tgjc->insert(QStringLiteral("canhexsxt"), 18.35);
+    measured.tgjc->insert(QStringLiteral("tanghxhdb"), 10.45);
+    measured.tgjc->remove(QStringLiteral("gaomdzdb"));
+    measured.tgjc->remove(QStringLiteral("tizzs"));
+    for (const Assessment& a : {reported, measured}) {
+        addAssessment(m_db, a);
+        SCOPED_TRACE(a.bh.toStdString());
+        ReportData other(QStringLiteral("ws1"));
+        ASSERT_TRUE(other.LoadAssessment(a.bh, a.qavoid, &error)) << error.toStdString();
+        ASSERT_TRUE(other.reopenSection(QStringLiteral("评估报告"), &error));
+        DataRegistry more;
+        ASSERT_TRUE(registerAnalysisSources(other, more, &error)) << error.toStdString();
+        current = &more;
+        for (const PageSpec& page : tmpl.pages) {
+            std::vector<Box> ignored;
+            boxesOf(page.objects, page.file + QLatin1Char(' ') + page.name, ignored);
+        }
     }
 }
 
