@@ -260,7 +260,13 @@ DietJudgement judgeDiet(const QVariantMap& diet)
     point(a("meityxb") == QStringLiteral("50-100克"));
     point(a("meitbj") == QStringLiteral("不喝"));
 
-    if (j.score < 9)
+    // A diet section left unanswered says nothing about the diet: no verdict is given.
+    bool answered = false;
+    for (const DietQuestion& q : dietQuestions())
+        answered = answered || !isBlank(diet.value(q.column));
+    if (!answered)
+        set("zongh_pd", "未填写");
+    else if (j.score < 9)
         set("zongh_pd", "很不合理");
     else if (j.score <= 11)
         set("zongh_pd", "不合理");

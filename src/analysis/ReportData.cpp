@@ -218,6 +218,21 @@ ReportTable withUnmeasured(ReportTable t, const QStringList& fields)
     }
     return t;
 }
+// The grade chart draws whole grades 0 to 3: field jib is the grade of a grading row and 0 for
+// the rows of an abnormal pressure, whose gxy1 is the pressure in mmHg (shown in the tables).
+ReportTable withGrade(ReportTable t)
+{
+    const int text = t.fieldIndex(QStringLiteral("gxyjb"));
+    const int value = t.fieldIndex(QStringLiteral("gxy1"));
+    t.fields << QStringLiteral("jib");
+    for (QVariantList& row : t.rows) {
+        const QString label = row.value(text).toString();
+        const bool pressure =
+            label == QStringLiteral("您的收缩压异常") || label == QStringLiteral("您的舒张压异常");
+        row << (pressure ? QVariant(0) : row.value(value));
+    }
+    return t;
+}
 } // namespace
 
 bool ReportData::ensure(const QString& key, bool open, const std::function<bool(QString*)>& run)
@@ -302,7 +317,7 @@ QList<ReportTable> ReportData::reportDatasets(const QStringList& names,
         else if (name == QLatin1String("frxDB_ssyy"))
             out << m_rp.ADODS_RPssyy.select(name, ssyyFields + rules::dietJudgementFields());
         else if (name == QLatin1String("frxDB_gxyjb"))
-            out << m_rp.ADODS_RPgxyjb.select(name, {"gxyjb", "gxy1"});
+            out << withGrade(m_rp.ADODS_RPgxyjb.select(name, {"gxyjb", "gxy1"}));
         else if (name == QLatin1String("frxDB_gxy_ts"))
             out << m_rp.ADODS_gxy_ts.select(name, {"id", "xiangm", "zhuangt", "jib", "tis"});
         else if (name == QLatin1String("frxDB_ckzpd_pd"))

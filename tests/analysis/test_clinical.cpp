@@ -176,6 +176,7 @@ std::vector<Person> persons()
                           {"gaomdzdb", 0.99},
                           {"yaow", 90}}),
                  {{"frxDB_gxyjb", 1, "gxyjb", "您为1级高血压"},
+                  {"frxDB_gxyjb", 1, "jib", "1"},
                   {"frxDB_ckzpd_pd", 0, "pd_shousy", "↑"},
                   {"frxDB_ckzpd_pd", 0, "pd_shuzy", "正常"},
                   {"frxDB_ckzpd_pd", 0, "pd_kongfxt", "↑"},
@@ -252,6 +253,12 @@ std::vector<Person> persons()
                   {"frxDB_tnb", 0, "yhjb", "~复查确诊"},
                   {"frxDB_gxb", 0, "yhjb", ""},
                   {"frxDB_gxb", 1, "gxbid", "您患冠心病的指数"}}});
+    p.push_back({"a raised diastolic alone is no grade: the chart draws it at grade 0",
+                 healthy("P15", "男", 47, {{"shousy", 120}, {"shuzy", 95}}),
+                 {{"frxDB_gxyjb", 1, "gxyjb", "您的舒张压异常"},
+                  {"frxDB_gxyjb", 1, "gxy1", "95"},
+                  {"frxDB_gxyjb", 1, "jib", "0"},
+                  {"frxDB_ckzpd_pd", 0, "pd_shuzy", "↑"}}});
     Assessment noSex = healthy("P14", "", 40);
     p.push_back({"no sex: the prescription cannot be computed, everything else can",
                  noSex,

@@ -132,7 +132,9 @@ TEST(DietJudgement, EmptyRowAndUnknownAnswers)
 {
     const DietJudgement empty = judgeDiet({});
     EXPECT_EQ(empty.score, 0);
-    EXPECT_EQ(empty.fields.value("zongh_pd").toString(), "很不合理");
+    EXPECT_EQ(empty.fields.value("zongh_pd").toString(), "未填写") << "unanswered is not unsound";
+    EXPECT_EQ(judgeDiet({{"meitsy", " "}}).fields.value("zongh_pd").toString(), "未填写");
+    EXPECT_EQ(judgeDiet({{"meitsy", ">12克"}}).fields.value("zongh_pd").toString(), "很不合理");
     for (const QString& f : dietJudgementFields()) {
         if (f != "zongh_pd") {
             EXPECT_EQ(empty.fields.value(f).toString(), "") << f.toStdString();
