@@ -147,17 +147,16 @@ bool composeSection(Report& report, ReportData& data, const QString& connectionN
                 *error = report.errorString();
             return false;
         }
+        int failedCount = 0;
         for (const QString& s : ReportData::sectionNames()) {
             if (s == section)
                 continue;
             const QString why = sectionFailure(s, failures);
             const QString sectionPath = QDir(reportsDir).filePath(sectionTemplateFile(s));
-            const bool ok =
-                why.isEmpty()
-                    ? (!QFileInfo::exists(sectionPath) || report.loadFile(sectionPath))
-                    : report.loadData(failedSectionPage(
-                                          int(failedSections ? failedSections->size() : 0), s, why),
-                                      QStringLiteral("failed.xml"), reportsDir);
+            const bool ok = why.isEmpty()
+                                ? (!QFileInfo::exists(sectionPath) || report.loadFile(sectionPath))
+                                : report.loadData(failedSectionPage(failedCount++, s, why),
+                                                  QStringLiteral("failed.xml"), reportsDir);
             if (!ok) {
                 if (error)
                     *error = report.errorString();
