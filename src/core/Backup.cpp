@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "Connection.h"
+#include "DatabaseUsers.h"
 #include "PrivateFiles.h"
 
 #include <QDir>
@@ -196,6 +197,17 @@ bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString
     }
     if (!s.isPostgres() && !isProgramSqliteFile(backup, error))
         return false;
+    // Never replace the database under a program or workstation that is using it.
+    const int users = otherDatabaseUsers(s, error);
+    if (users < 0)
+        return false;
+    if (users > 0) {
+        if (error)
+            *error = QStringLiteral("还有%1个%2正在使用数据库,请先退出其他工作站上的程序后再恢复!")
+                         .arg(users)
+                         .arg(s.isPostgres() ? QStringLiteral("连接") : QStringLiteral("程序"));
+        return false;
+    }
     // Keep the database as it is now, so that the restore can be undone.
     const QString safety = newBackupPath(s, QStringLiteral("-before-restore"));
     const bool haveCurrent = s.isPostgres() || QFileInfo::exists(s.sqliteFile());

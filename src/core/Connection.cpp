@@ -3,13 +3,41 @@
 #include "Dialect.h"
 #include "SchemaUpgrade.h"
 #include "SqlScript.h"
+#include "WriteTransaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPair>
 #include <QSqlError>
+#include <QSqlQuery>
+
+#include <sys/stat.h>
 
 namespace ovantis {
+
+Q_LOGGING_CATEGORY(lcConnection, "ovantis.connection")
+
+static bool openPrepared(QSqlDatabase& db, const ConnectionSettings& s, QString* error,
+                         OpenFailure* failure);
+
+// The identity of the SQLite file a connection opened, so that a file replaced under a running
+// program (a restore) is noticed.
+static QHash<QString, QPair<quint64, quint64>>& openedFiles()
+{
+    static QHash<QString, QPair<quint64, quint64>> files;
+    return files;
+}
+
+static QPair<quint64, quint64> fileIdentity(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {0, 0};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
 
 QSqlDatabase prepareConnection(const ConnectionSettings& s, const QString& connectionName,
                                const QString& databaseName)
@@ -61,11 +89,22 @@ bool openConnection(const ConnectionSettings& s, const QString& connectionName, 
         }
     }
     QSqlDatabase db = prepareConnection(s, connectionName, name);
+    return openPrepared(db, s, error, failure);
+}
+
+// Opens a prepared connection: upgrade check, then the per-connection scripts.
+static bool openPrepared(QSqlDatabase& db, const ConnectionSettings& s, QString* error,
+                         OpenFailure* failure)
+{
+    if (failure)
+        *failure = OpenFailure::Connection;
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
         return false;
     }
+    if (!s.isPostgres())
+        openedFiles().insert(db.connectionName(), fileIdentity(s.sqliteFile()));
     const UpgradeResult upgraded = upgradeDatabase(db, s, error);
     if (upgraded == UpgradeResult::TooNew || upgraded == UpgradeResult::Failed) {
         db.close();
@@ -79,6 +118,58 @@ bool openConnection(const ConnectionSettings& s, const QString& connectionName, 
     }
     if (failure)
         *failure = OpenFailure::None;
+    return true;
+}
+
+static bool stillAlive(QSqlDatabase& db, const ConnectionSettings& s)
+{
+    if (!db.isOpen())
+        return false;
+    if (!s.isPostgres()) {
+        const auto id = fileIdentity(s.sqliteFile());
+        if (id.second == 0 || id != openedFiles().value(db.connectionName()))
+            return false;
+    }
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("select 1")) && q.next();
+}
+
+bool ensureConnection(const ConnectionSettings& s, const QString& connectionName, QString* error)
+{
+    if (!QSqlDatabase::contains(connectionName)) {
+        if (error)
+            *error = QStringLiteral("数据库连接没有打开!");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (stillAlive(db, s))
+        return true;
+    if (WriteTransaction::isOpenOn(connectionName)) {
+        if (error)
+            *error = QStringLiteral("数据库连接已中断,请稍后重试!");
+        return false;
+    }
+    const QString reason =
+        db.isOpen() ? QStringLiteral("connection lost") : QStringLiteral("connection closed");
+    db.close();
+    if (!s.isPostgres() && !QFileInfo::exists(s.sqliteFile())) {
+        qCWarning(lcConnection) << "database file missing:" << s.sqliteFile();
+        if (error)
+            *error = QStringLiteral("找不到数据库文件 %1,请确认它所在的磁盘或网络文件夹可用后重试!")
+                         .arg(s.sqliteFile());
+        return false;
+    }
+    QString why;
+    OpenFailure failure = OpenFailure::None;
+    if (!openPrepared(db, s, &why, &failure)) {
+        qCWarning(lcConnection) << "reconnect failed:" << why;
+        if (error)
+            *error = failure == OpenFailure::Schema
+                         ? why
+                         : QStringLiteral("无法连接数据库,请确认数据库及所在服务器后重试!");
+        return false;
+    }
+    qCInfo(lcConnection) << "reconnected after" << reason;
     return true;
 }
 

@@ -24,6 +24,14 @@ enum class OpenFailure
 bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
                     QString* error, OpenFailure* failure = nullptr);
 
+// Checks an open connection before an action and, when the server went away (a restart, a
+// broken network) or the SQLite file was replaced or vanished, reopens the same connection in
+// place with the settings it was opened with, upgrade check and per-connection tables included,
+// so that every handle on it works again. Never reopens a connection inside a write transaction.
+// False with a Chinese *error when the database cannot be reached now; the next call tries again.
+bool ensureConnection(const ConnectionSettings& settings, const QString& connectionName,
+                      QString* error);
+
 // Sets up a QSqlDatabase for the settings without opening it.
 QSqlDatabase prepareConnection(const ConnectionSettings& settings, const QString& connectionName,
                                const QString& databaseName);

@@ -1,5 +1,7 @@
 #include "SqlScript.h"
 
+#include "Dialect.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -66,7 +68,7 @@ bool execChangingRows(QSqlQuery& q, const QString& noRowMessage, QString* error)
 bool runSqlScript(QSqlDatabase& db, const QString& script, QString* error)
 {
     QSqlQuery q(db);
-    for (const QString& statement : splitSqlScript(script)) {
+    for (const QString& statement : splitSqlScript(dialect::fillTokens(engineOf(db), script))) {
         if (!q.exec(statement)) {
             if (error)
                 *error = q.lastError().text() + QStringLiteral("\n") + statement.left(200);

@@ -16,7 +16,8 @@ QStringList splitSqlScript(const QString& script);
 // database refuses it, or with noRowMessage when it found nothing to change.
 bool execChangingRows(QSqlQuery& query, const QString& noRowMessage, QString* error);
 
-// Executes every statement; stops at the first failure and describes it in *error.
+// Executes every statement, with the engine's words filled in (dialect::fillTokens); stops at
+// the first failure and describes it in *error.
 bool runSqlScript(QSqlDatabase& db, const QString& script, QString* error);
 
 } // namespace ovantis

@@ -31,12 +31,26 @@ TDM* TDM::instance()
 bool TDM::open(const ConnectionSettings& settings, QString* error, OpenFailure* failure)
 {
     close();
-    return openConnection(settings, m_connectionName, error, failure);
+    m_settings = settings;
+    if (!openConnection(settings, m_connectionName, error, failure))
+        return false;
+    m_useLock = std::make_unique<DatabaseUseLock>(settings);
+    return true;
+}
+
+bool TDM::ensureConnected(QString* error)
+{
+    if (!ensureConnection(m_settings, m_connectionName, error))
+        return false;
+    // The scratch query may belong to a connection that was reopened.
+    m_scratch.reset();
+    return true;
 }
 
 void TDM::close()
 {
     m_scratch.reset();
+    m_useLock.reset();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);

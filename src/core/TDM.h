@@ -5,6 +5,7 @@
 
 #include "AppState.h"
 #include "Connection.h"
+#include "DatabaseUsers.h"
 #include "ReferenceValues.h"
 #include "Settings.h"
 
@@ -35,6 +36,9 @@ public:
     void close();
     bool isOpen() const;
     QSqlDatabase ADOConn() const;
+    // Before an action: checks the connection and reopens it when the server went away or the
+    // SQLite file was replaced; false with a Chinese *error when the database cannot be reached.
+    bool ensureConnected(QString* error = nullptr);
     QString connectionName() const { return m_connectionName; }
 
     // The database server's current date and time. Invalid when the query fails; *error then
@@ -54,6 +58,8 @@ public:
 
 private:
     QString m_connectionName;
+    ConnectionSettings m_settings;
+    std::unique_ptr<DatabaseUseLock> m_useLock; // while open: a restore must wait for us
     std::unique_ptr<QSqlQuery> m_scratch;
     ReferenceEditor m_referenceEditor;
 };

@@ -1,8 +1,10 @@
 #include "QuestionnaireData.h"
 
+#include "Dialect.h"
 #include "QuestionnaireCatalogue.h"
 #include "QuestionnaireRules.h"
 #include "TDM.h"
+#include "WriteTransaction.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -373,17 +375,40 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
             *error = QStringLiteral("no database connection");
         return false;
     }
-    if (!conn.transaction()) {
+    WriteTransaction transaction(conn);
+    QString beginError;
+    if (!transaction.begin(&beginError)) {
         if (error)
-            *error = conn.lastError().text();
+            *error = beginError;
         return false;
     }
     auto fail = [&](const QString& why) {
-        conn.rollback();
+        transaction.rollback();
         if (error)
             *error = why;
         return false;
     };
+    const Engine engine = engineOf(conn);
+    {
+        // The person must still exist under this number; a record-number change on another
+        // workstation waits for this save, or this save for it, so nothing is half-moved.
+        QSqlQuery q(conn);
+        const QVariant person = ADODS_qavoid.row.value(QStringLiteral("bianh"));
+        q.prepare(dialect::lockPerson(engine));
+        q.bindValue(QStringLiteral(":bh"), person);
+        if (!q.exec())
+            return fail(errorText(q));
+        if (!q.next())
+            return fail(QStringLiteral("no person with record number %1").arg(person.toString()));
+    }
+    if (ADODS_qavoid.state == DataSetRow::State::Inserting &&
+        !dialect::lockNewAssessmentNumbers(engine).isEmpty()) {
+        // Two workstations saving new assessments take their numbers one after the other, so
+        // both succeed with "highest + 1".
+        QSqlQuery q(conn);
+        if (!q.exec(dialect::lockNewAssessmentNumbers(engine)))
+            return fail(errorText(q));
+    }
 
     // Work on copies: a failed save leaves the window's rows exactly as they were.
     QSqlRecord record = ADODS_qavoid.row;
@@ -438,8 +463,8 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
         if (!writeRow(*set, row, &err))
             return fail(err);
     }
-    if (!conn.commit())
-        return fail(conn.lastError().text());
+    if (!transaction.commit(&err))
+        return fail(err);
 
     // Committed: the rows are now stored rows under their key.
     ADODS_qavoid.row = record;

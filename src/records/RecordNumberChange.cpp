@@ -1,5 +1,8 @@
 #include "RecordNumberChange.h"
 
+#include "Dialect.h"
+#include "WriteTransaction.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -18,10 +21,25 @@ bool changeRecordNumber(const QSqlDatabase& db, const QString& oldBh, const QStr
         "update qavo_jbxx set bianh=:newbh where bianh=:bh",
     };
     QSqlDatabase conn = db;
-    if (!conn.transaction()) {
-        if (error)
-            *error = conn.lastError().text();
+    WriteTransaction transaction(conn);
+    if (!transaction.begin(error))
         return false;
+    {
+        // Lock the person first: a save of an assessment on another workstation either
+        // finishes before the move (and its rows move too) or finds the number gone.
+        QSqlQuery q(conn);
+        q.prepare(dialect::lockPerson(engineOf(conn)));
+        q.bindValue(QStringLiteral(":bh"), oldBh);
+        if (!q.exec()) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+        if (!q.next()) {
+            if (error)
+                *error = QStringLiteral("no person with record number %1").arg(oldBh);
+            return false;
+        }
     }
     for (const char* statement : statements) {
         QSqlQuery q(conn);
@@ -31,17 +49,10 @@ bool changeRecordNumber(const QSqlDatabase& db, const QString& oldBh, const QStr
         if (!q.exec()) {
             if (error)
                 *error = q.lastError().text();
-            conn.rollback();
             return false;
         }
     }
-    if (!conn.commit()) {
-        if (error)
-            *error = conn.lastError().text();
-        conn.rollback();
-        return false;
-    }
-    return true;
+    return transaction.commit(error);
 }
 
 } // namespace ovantis::records

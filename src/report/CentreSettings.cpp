@@ -1,5 +1,7 @@
 #include "CentreSettings.h"
 
+#include "WriteTransaction.h"
+
 #include "Jpeg.h"
 
 #include <QFile>
@@ -17,32 +19,6 @@ bool fail(QString* error, const QString& text)
         *error = text;
     return false;
 }
-
-// Rolls back unless committed.
-class Transaction
-{
-public:
-    explicit Transaction(QSqlDatabase db) : m_db(std::move(db)) { m_open = m_db.transaction(); }
-    ~Transaction()
-    {
-        if (m_open)
-            m_db.rollback();
-    }
-    bool isOpen() const { return m_open; }
-    bool commit()
-    {
-        m_open = false;
-        if (m_db.commit())
-            return true;
-        m_db.rollback();
-        return false;
-    }
-    QSqlError lastError() const { return m_db.lastError(); }
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-};
 
 } // namespace
 
@@ -69,9 +45,10 @@ bool storeCentre(const QSqlDatabase& db, const QString& name, const QString& add
     const QString mc = name.trimmed();
     if (mc.isEmpty())
         return fail(error, QStringLiteral("the centre name is empty"));
-    Transaction t(db);
-    if (!t.isOpen())
-        return fail(error, t.lastError().text());
+    WriteTransaction t(db);
+    QString why;
+    if (!t.begin(&why))
+        return fail(error, why);
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from qavo_pgzx")) || !q.next())
         return fail(error, q.lastError().text());
@@ -82,8 +59,8 @@ bool storeCentre(const QSqlDatabase& db, const QString& name, const QString& add
     q.bindValue(QStringLiteral(":dz"), address.trimmed());
     if (!q.exec())
         return fail(error, q.lastError().text());
-    if (!t.commit())
-        return fail(error, t.lastError().text());
+    if (!t.commit(&why))
+        return fail(error, why);
     return true;
 }
 
@@ -103,9 +80,10 @@ bool storeCover(const QSqlDatabase& db, const QByteArray& jpeg, QString* error)
 {
     if (jpeg.isEmpty())
         return fail(error, QStringLiteral("no picture to store"));
-    Transaction t(db);
-    if (!t.isOpen())
-        return fail(error, t.lastError().text());
+    WriteTransaction t(db);
+    QString why;
+    if (!t.begin(&why))
+        return fail(error, why);
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("delete from sys_bgfm")))
         return fail(error, q.lastError().text());
@@ -114,8 +92,8 @@ bool storeCover(const QSqlDatabase& db, const QByteArray& jpeg, QString* error)
     q.bindValue(QStringLiteral(":pic"), jpeg);
     if (!q.exec())
         return fail(error, q.lastError().text());
-    if (!t.commit())
-        return fail(error, t.lastError().text());
+    if (!t.commit(&why))
+        return fail(error, why);
     return true;
 }
 

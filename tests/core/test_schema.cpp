@@ -159,3 +159,85 @@ TEST(SqlScript, SemicolonsInsideQuotesAndCommentsDoNotSplit)
     EXPECT_EQ(parts.at(1), "insert into t values (\"x;y\")");
     EXPECT_EQ(parts.at(2), "select 1");
 }
+
+// The one schema script gives both engines the same tables, column types and widths.
+namespace {
+
+// "table.column type" with the type in one spelling for both engines.
+QStringList canonicalColumns(QSqlDatabase& db)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        EXPECT_TRUE(q.exec("select table_name, column_name, data_type, character_maximum_length, "
+                           "numeric_precision, numeric_scale from information_schema.columns "
+                           "where table_schema = 'public'"));
+        while (q.next()) {
+            const QString type = q.value(2).toString();
+            QString t = type;
+            if (type == "character varying")
+                t = QStringLiteral("varchar(%1)").arg(q.value(3).toInt());
+            else if (type == "character")
+                t = QStringLiteral("char(%1)").arg(q.value(3).toInt());
+            else if (type == "numeric")
+                t = QStringLiteral("decimal(%1,%2)")
+                        .arg(q.value(4).toInt())
+                        .arg(q.value(5).toInt());
+            else if (type == "timestamp without time zone")
+                t = "datetime";
+            else if (type == "double precision")
+                t = "double";
+            else if (type == "bytea")
+                t = "binary";
+            out << q.value(0).toString() + "." + q.value(1).toString() + " " + t;
+        }
+    } else {
+        // The stored tables and views; per-connection temporary tables live elsewhere.
+        QStringList tables;
+        EXPECT_TRUE(q.exec("select name from sqlite_master where type in ('table', 'view') "
+                           "and name not like 'sqlite%'"));
+        while (q.next())
+            tables << q.value(0).toString();
+        for (const QString& table : tables) {
+            QSqlQuery c(db);
+            EXPECT_TRUE(c.exec(QStringLiteral("pragma table_info(\"%1\")").arg(table)));
+            while (c.next()) {
+                QString t = c.value(2).toString().toLower();
+                if (t == "float")
+                    t = "double";
+                else if (t == "blob")
+                    t = "binary";
+                out << table + "." + c.value(1).toString() + " " + t;
+            }
+        }
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST(SchemaAcrossEngines, SameColumnTypesAndWidths)
+{
+    if (ovantis::test::engines().size() < 2)
+        GTEST_SKIP() << "needs the PostgreSQL server of scripts/test";
+    TestDatabase lite("sqlite");
+    TestDatabase pg("postgres");
+    ASSERT_TRUE(lite.create());
+    ASSERT_TRUE(pg.create());
+    QSqlDatabase a = lite.open("lite");
+    QSqlDatabase b = pg.open("pg");
+    const QStringList liteColumns = canonicalColumns(a);
+    const QStringList pgColumns = canonicalColumns(b);
+    EXPECT_GT(liteColumns.size(), 100);
+    QStringList onlyLite, onlyPg;
+    for (const QString& c : liteColumns)
+        if (!pgColumns.contains(c))
+            onlyLite << c;
+    for (const QString& c : pgColumns)
+        if (!liteColumns.contains(c))
+            onlyPg << c;
+    EXPECT_TRUE(onlyLite.isEmpty() && onlyPg.isEmpty())
+        << "SQLite only: " << onlyLite.join(", ").toStdString()
+        << "\nPostgreSQL only: " << onlyPg.join(", ").toStdString();
+}

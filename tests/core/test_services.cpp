@@ -275,6 +275,7 @@ TEST_P(Services, BackupAndRestoreBringBackTheData)
         QSqlDatabase db = t.open("before");
         ASSERT_TRUE(
             QSqlQuery(db).exec("insert into qavo_jbxx (bianh, xingm) values ('B1', '备份者')"));
+        db.close();
     }
     QString file, err;
     ASSERT_TRUE(backupDatabase(s, &file, &err)) << err.toStdString();

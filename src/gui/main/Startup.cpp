@@ -5,6 +5,7 @@
 #include "Tfrm_dl.h"
 #include "Tload.h"
 #include "admin/ReferenceEditor.h"
+#include "widgets/ConnectionGuard.h"
 #include "widgets/Fonts.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ int runProgram(QApplication& app)
     }
     if (!accepted)
         return connectionFailed ? 1 : 0;
+    ConnectionGuard guard(dm);
+    app.installEventFilter(&guard);
     mainWindow.showMaximized();
     return app.exec();
 }
