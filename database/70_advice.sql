@@ -3,7 +3,7 @@
 -- treatment of dyslipidaemia in adults (2016 revision), for the prevention and control of
 -- overweight and obesity (WS/T 428-2013), for metabolic syndrome (Chinese Diabetes Society) and
 -- for non-alcoholic fatty liver disease (2018 revision), and the Dietary Guidelines for Chinese
--- Residents (2016). They are general health advice and do not replace a doctor's consultation.
+-- Residents (2022: salt below 5 g a day, the one figure for salt throughout the report). They are general health advice and do not replace a doctor's consultation.
 --
 -- xiangm 'gaoxyjb' with jib: advice of a blood-pressure grade.
 -- jib alone (xiangm 'dxzhz'): advice of a metabolic-disorder level.
@@ -11,9 +11,9 @@
 -- xiangm ZIFG with zhuangt: advice of a fatty-liver ultrasound finding.
 
 -- Blood pressure
-insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('gaoxyjb', null, '0级', '您本次测得的血压未达到高血压的诊断标准（收缩压≥140mmHg和/或舒张压≥90mmHg）。理想血压为收缩压90～119mmHg、舒张压60～79mmHg。若图中提示收缩压或舒张压异常，说明血压偏离了正常范围，请在安静休息15分钟后复测，血压偏低并有头晕、乏力者或舒张压持续偏高者请到心内科进一步检查。平时请保持清淡少盐饮食（每日食盐不超过6克），规律运动，控制体重，戒烟限酒，保证充足睡眠，每年至少测量一次血压。');
-insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('gaoxyjb', null, '1级', '您的血压属于1级高血压（收缩压140～159mmHg和/或舒张压90～99mmHg）。请先在不同日子里复测血压，确认后到医院就诊，评估心、脑、肾等靶器官情况。生活方式干预是治疗的基础：每日食盐不超过6克，多吃新鲜蔬菜水果和低脂奶制品，减少肥肉和油炸食品；体重超标者应减重；每周进行5次以上、每次30分钟的中等强度有氧运动；戒烟限酒，保持心情舒畅。经3个月生活方式干预血压仍不低于140/90mmHg，或同时有糖尿病、冠心病等疾病者，应在医生指导下服用降压药物，并坚持家庭自测血压。');
-insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('gaoxyjb', null, '2级', '您的血压属于2级高血压（收缩压160～179mmHg和/或舒张压100～109mmHg），心脑血管疾病的危险明显增加。请尽快到医院心内科就诊，在医生指导下开始规范的降压药物治疗，一般目标为140/90mmHg以下，能耐受者可降至130/80mmHg以下。请按时服药，不可自行停药或随意换药，每天早晚自测血压并记录。同时坚持低盐饮食（每日食盐不超过6克）、控制体重、规律运动、戒烟限酒、避免情绪激动和过度劳累，定期复查血脂、血糖、肾功能和心电图。');
+insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('gaoxyjb', null, '0级', '您本次测得的血压未达到高血压的诊断标准（收缩压≥140mmHg和/或舒张压≥90mmHg）。理想血压为收缩压90～119mmHg、舒张压60～79mmHg。若图中提示收缩压或舒张压异常，说明血压偏离了正常范围，请在安静休息15分钟后复测，血压偏低并有头晕、乏力者或舒张压持续偏高者请到心内科进一步检查。平时请保持清淡少盐饮食（每日食盐不超过5克），规律运动，控制体重，戒烟限酒，保证充足睡眠，每年至少测量一次血压。');
+insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('gaoxyjb', null, '1级', '您的血压属于1级高血压（收缩压140～159mmHg和/或舒张压90～99mmHg）。请先在不同日子里复测血压，确认后到医院就诊，评估心、脑、肾等靶器官情况。生活方式干预是治疗的基础：每日食盐不超过5克，多吃新鲜蔬菜水果和低脂奶制品，减少肥肉和油炸食品；体重超标者应减重；每周进行5次以上、每次30分钟的中等强度有氧运动；戒烟限酒，保持心情舒畅。经3个月生活方式干预血压仍不低于140/90mmHg，或同时有糖尿病、冠心病等疾病者，应在医生指导下服用降压药物，并坚持家庭自测血压。');
+insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('gaoxyjb', null, '2级', '您的血压属于2级高血压（收缩压160～179mmHg和/或舒张压100～109mmHg），心脑血管疾病的危险明显增加。请尽快到医院心内科就诊，在医生指导下开始规范的降压药物治疗，一般目标为140/90mmHg以下，能耐受者可降至130/80mmHg以下。请按时服药，不可自行停药或随意换药，每天早晚自测血压并记录。同时坚持低盐饮食（每日食盐不超过5克）、控制体重、规律运动、戒烟限酒、避免情绪激动和过度劳累，定期复查血脂、血糖、肾功能和心电图。');
 insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('gaoxyjb', null, '3级', '您的血压属于3级高血压（收缩压≥180mmHg和/或舒张压≥110mmHg），发生脑卒中、心肌梗死、心力衰竭和肾功能损害的危险很高。请立即到医院就诊，在医生指导下服用降压药物，通常需要联合用药，使血压平稳下降。如出现剧烈头痛、胸痛、呼吸困难、视物模糊、肢体麻木或无力、言语不清等情况，请立即拨打急救电话。请严格低盐饮食，戒烟戒酒，避免用力排便、剧烈运动和情绪激动，坚持每天测量血压并定期随诊。');
 
 -- Metabolic disorder
@@ -51,11 +51,11 @@ insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('LDL-C', '不超标
 insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('LDL-C', '未测', null, '您本次没有检测低密度脂蛋白胆固醇。它是评估和治疗血脂异常的主要指标，建议下次检查血脂时一并检测。');
 
 -- Body mass index
-insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('TZZS', '↑', null, '您的体重指数超过了正常范围（中国成人正常为18.5～23.9，24～27.9为超重，28及以上为肥胖）。超重和肥胖会增加高血压、糖尿病、血脂异常、冠心病和脂肪肝的危险。建议每天减少300～500千卡的热量摄入：减少主食和油脂，不喝含糖饮料，晚餐清淡且不过饱；每周至少进行150分钟中等强度运动，并配合力量练习。减重以每月1～2公斤为宜，先争取在半年内减轻原体重的5%～10%。');
+insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('TZZS', '↑', null, '您的体重指数超过了正常范围（中国成人正常为18.5～24（不含24），24～28（不含28）为超重，28及以上为肥胖）。超重和肥胖会增加高血压、糖尿病、血脂异常、冠心病和脂肪肝的危险。建议每天减少300～500千卡的热量摄入：减少主食和油脂，不喝含糖饮料，晚餐清淡且不过饱；每周至少进行150分钟中等强度运动，并配合力量练习。减重以每月1～2公斤为宜，先争取在半年内减轻原体重的5%～10%。');
 insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('TZZS', '↓', null, '您的体重指数低于18.5，属于体重过低。体重过低可能导致免疫力下降、贫血和骨质疏松。请保证每日三餐规律，适当增加主食、鱼、蛋、瘦肉、奶类和豆制品的摄入，配合适量的力量练习增加肌肉；如近期体重明显下降，请到医院检查原因。');
-insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('TZZS', '正常', null, '您的体重指数在正常范围内（18.5～23.9）。请继续保持平衡膳食和规律运动，维持现有体重。');
+insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('TZZS', '正常', null, '您的体重指数在正常范围内（18.5～24（不含24））。请继续保持平衡膳食和规律运动，维持现有体重。');
 insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('TZZS', '不超标', null, '您的体重指数没有超过正常上限。请继续保持平衡膳食和规律运动，维持现有体重。');
-insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('TZZS', '未测', null, '您本次没有测量身高和体重，无法计算体重指数。体重指数＝体重（公斤）÷身高（米）的平方，建议您定期测量，中国成人的正常范围为18.5～23.9。');
+insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('TZZS', '未测', null, '您本次没有测量身高和体重，无法计算体重指数。体重指数＝体重（公斤）÷身高（米）的平方，建议您定期测量，中国成人的正常范围为18.5～24（不含24）。');
 
 -- Waist
 insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('YAOW', '↑', null, '您的腰围超标（男性≥90厘米、女性≥85厘米为中心性肥胖）。腹部脂肪堆积比全身肥胖更容易引起糖尿病、高血压、血脂异常和心脑血管疾病。请控制饮食总热量，少吃油炸食品、甜食和夜宵，限制饮酒；坚持快走、慢跑、游泳等有氧运动，每周5次以上、每次30分钟以上，并配合腰腹部力量练习，争取使腰围逐步降到正常范围。');
@@ -69,3 +69,4 @@ insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('ZIFG', '无', null
 insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('ZIFG', '轻度', null, '您的B超提示轻度脂肪肝。轻度脂肪肝通过改变生活方式完全可以逆转：请减少油腻食物、甜食和含糖饮料，戒酒，多吃蔬菜和粗粮；坚持每天30分钟以上的有氧运动，超重者争取减轻体重的5%～10%。请每6～12个月复查肝功能和腹部B超。');
 insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('ZIFG', '中度', null, '您的B超提示中度脂肪肝，肝细胞内脂肪堆积较多，可能伴有肝功能异常，并常与肥胖、血脂异常和糖尿病同时存在。请严格戒酒，控制饮食总热量和脂肪摄入，坚持规律运动，逐步减轻体重。请到医院消化科或肝病科就诊，检查肝功能、血脂和血糖，在医生指导下治疗，每3～6个月复查一次。');
 insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('ZIFG', '重度', null, '您的B超提示重度脂肪肝，有发展为脂肪性肝炎、肝纤维化甚至肝硬化的危险。请尽快到医院消化科或肝病科就诊，全面检查肝功能和肝脏纤维化程度，在医生指导下治疗。必须戒酒，严格控制饮食，在医生指导下循序渐进地运动和减重，不要自行服用“护肝药”或偏方，定期复查。');
+insert into qavo_sjzd_ts (xiangm, zhuangt, jib, tis) values ('ZIFG', '未测', null, '您本次没有做腹部B超检查，无法判断有无脂肪肝。脂肪肝早期多无症状，超重、腰围超标、血脂或转氨酶异常及经常饮酒者，建议做一次腹部B超。');

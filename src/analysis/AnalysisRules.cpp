@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 #include <cfenv>
 #include <cmath>
 
@@ -258,7 +260,13 @@ DietJudgement judgeDiet(const QVariantMap& diet)
     point(a("meityxb") == QStringLiteral("50-100克"));
     point(a("meitbj") == QStringLiteral("不喝"));
 
-    if (j.score < 9)
+    // A diet section left unanswered says nothing about the diet: no verdict is given.
+    bool answered = false;
+    for (const DietQuestion& q : dietQuestions())
+        answered = answered || !isBlank(diet.value(q.column));
+    if (!answered)
+        set("zongh_pd", "未填写");
+    else if (j.score < 9)
         set("zongh_pd", "很不合理");
     else if (j.score <= 11)
         set("zongh_pd", "不合理");
@@ -362,7 +370,7 @@ static bool hasFamilyHistory(const QVariant& v)
 }
 
 std::optional<double> strokeTerms(const QVariantMap& tgjc, const QVariantMap& mqzk,
-                                  const QVariantMap& shfs, QString* error)
+                                  const QVariantMap& shfs, QString* /*error*/)
 {
     double sum = 0;
     const std::optional<qint64> s = wholeNumberOf(tgjc.value(QStringLiteral("shousy")));
@@ -380,20 +388,10 @@ std::optional<double> strokeTerms(const QVariantMap& tgjc, const QVariantMap& mq
     if (is(shfs.value(QStringLiteral("shifxy")), QStringLiteral("是")))
         sum += 2.3;
     if (is(shfs.value(QStringLiteral("shifyj")), QStringLiteral("是"))) {
-        const QVariant ml = shfs.value(QStringLiteral("meirjl"));
-        // A drinker who left the daily amount empty has no amount to judge.
-        if (!isBlank(ml)) {
-            bool ok = true;
-            const std::optional<double> amount = numberOf(ml, &ok);
-            if (!ok) {
-                if (error)
-                    *error = QStringLiteral("每日平均饮酒量“%1”不是数字，无法计算脑卒中指数。")
-                                 .arg(ml.toString());
-                return std::nullopt;
-            }
-            if (amount && *amount > 60)
-                sum += 0.67;
-        }
+        // A daily amount left empty or typed as words ("二两") was not measured: no term.
+        const std::optional<double> amount = measuredValue(shfs.value(QStringLiteral("meirjl")));
+        if (amount && *amount > 60)
+            sum += 0.67;
     }
     if (hasFamilyHistory(mqzk.value(QStringLiteral("jiazs_nzz"))))
         sum += 5.0;
@@ -525,15 +523,32 @@ QString exerciseForm(qint64 e)
     return QString();
 }
 
-ExercisePrescription prescribeExercise(const QString& sex, qint64 age, double weight, double ideal,
-                                       double activity)
+ExercisePrescription prescribeExercise(const QString& sex, qint64 age, std::optional<double> weight,
+                                       std::optional<double> bmi, double ideal, double activity)
 {
     ExercisePrescription p;
     const HeartRate hr = effectiveHeartRate(sex, age);
     p.yundqd = QStringLiteral("有效心率：%1-%2次/分").arg(hr.lower).arg(hr.upper);
     const QChar ideo(0x3000);
-    const double excess = weight - ideal;
-    if (excess > 0) {
+    if (!weight || !bmi) {
+        p.jianyydl = QStringLiteral("身高体重未测");
+        p.yundsj = QString(ideo) + QString(ideo) +
+                   QStringLiteral("本次没有测量身高或体重，无法计算您每天需要的运动量。请补测身高"
+                                  "体重后重新评估；在此之前，建议每周至少运动5天，每天累计30分钟"
+                                  "左右的中等强度运动，运动时心率保持在下面的有效心率范围内。");
+        p.yundfs = QStringLiteral("快走、骑自行车、游泳、跳舞等中等强度的运动方式。");
+        return p;
+    }
+    if (*bmi < kThinBmi) {
+        p.jianyydl = QStringLiteral("您的体重偏瘦!");
+        p.yundsj = QString(ideo) + QString(ideo) +
+                   QStringLiteral("请您增加膳食营养，结合自身体质情况选择适当的运") +
+                   QStringLiteral("\n\r") + QString(ideo) + QStringLiteral("动时间！");
+        p.yundfs = QStringLiteral("请增加膳食营养，结合体力选择适当的运动方式。");
+        return p;
+    }
+    const double excess = *weight - ideal;
+    if (ideal > 0 && excess > 0) {
         const double q = energyFactor(sex, age);
         // The small allowance keeps a product that is a whole number from losing one through
         // floating-point error (100 must not become 99).
@@ -549,14 +564,22 @@ ExercisePrescription prescribeExercise(const QString& sex, qint64 age, double we
         p.yundsj = lines.join(QLatin1Char('\n'));
         p.jianyydl = QString::number(p.energy) + QStringLiteral("千卡左右");
         p.yundfs = exerciseForm(p.energy);
-    } else {
-        p.jianyydl = QStringLiteral("您的体重偏瘦!");
-        p.yundsj = QString(ideo) + QString(ideo) +
-                   QStringLiteral("请您增加膳食营养，结合自身体质情况选择适当的运") +
-                   QStringLiteral("\n\r") + QString(ideo) + QStringLiteral("动时间！");
-        p.yundfs = QStringLiteral("请增加膳食营养，结合体力选择适当的运动方式。");
+        return p;
     }
+    // A normal weight at or below the ideal weight: keep it.
+    p.jianyydl = QStringLiteral("保持现有体重");
+    p.yundsj = QString(ideo) + QString(ideo) +
+               QStringLiteral("您的体重在正常范围内，不需要为减重而增加运动量。请保持现有体重，"
+                              "每周至少运动5天，每天累计30分钟左右的中等强度运动，运动时心率保持"
+                              "在下面的有效心率范围内；饮食做到吃动平衡，每月称一次体重。");
+    p.yundfs = QStringLiteral("快走、骑自行车、游泳、跳舞等中等强度的运动方式。");
     return p;
+}
+
+ExercisePrescription prescribeExercise(const QString& sex, qint64 age, double weight, double ideal,
+                                       double activity)
+{
+    return prescribeExercise(sex, age, weight, 22.0, ideal, activity);
 }
 
 double heightInCentimetres(const QVariant& sheng)
@@ -592,22 +615,20 @@ QString referenceName(const QString& column, const QString& sex)
     return column;
 }
 
-static std::optional<double> measured(const QVariant& value, QString* error)
-{
-    bool ok = true;
-    const std::optional<double> v = numberOf(value, &ok);
-    if (!ok && error)
-        *error = QStringLiteral("检查值“%1”不是数字，无法判断。").arg(value.toString());
-    return v;
-}
-
-QVariant judgeValue(const QVariant& value, const ReferenceRange& r, bool waist, QString* error)
+std::optional<double> measuredValue(const QVariant& value)
 {
     if (isBlank(value))
-        return QStringLiteral("未测");
-    const std::optional<double> v = measured(value, error);
+        return std::nullopt;
+    bool ok = true;
+    const std::optional<double> v = numberOf(value, &ok);
+    return ok ? v : std::nullopt;
+}
+
+QVariant judgeValue(const QVariant& value, const ReferenceRange& r, bool waist, QString*)
+{
+    const std::optional<double> v = measuredValue(value);
     if (!v)
-        return {};
+        return QStringLiteral("未测");
     if (r.min && r.max) {
         if (*v < *r.min)
             return QStringLiteral("↓");
@@ -623,13 +644,11 @@ QVariant judgeValue(const QVariant& value, const ReferenceRange& r, bool waist, 
 }
 
 QVariant abnormalText(const QString& label, const QVariant& value, const ReferenceRange& r,
-                      QString* error)
+                      QString*)
 {
-    if (isBlank(value))
-        return QString();
-    const std::optional<double> v = measured(value, error);
+    const std::optional<double> v = measuredValue(value);
     if (!v)
-        return {};
+        return QString();
     const QString low = label + QStringLiteral("偏低");
     const QString high = label + QStringLiteral("偏高");
     if (r.min && r.max)
@@ -641,25 +660,106 @@ QVariant abnormalText(const QString& label, const QVariant& value, const Referen
     return {};
 }
 
+// Decimals a limit needs in its shortest form (6 -> 0, 0.56 -> 2).
+static int decimalsOf(double v)
+{
+    const QString t = QString::number(v, 'g', QLocale::FloatingPointShortest);
+    const int dot = t.indexOf(QLatin1Char('.'));
+    return dot < 0 || t.contains(QLatin1Char('e')) ? 0 : int(t.size()) - dot - 1;
+}
+
+QString rangeText(const ReferenceRange& r)
+{
+    const std::optional<double> lo = r.min && *r.min > 0 ? r.min : std::nullopt;
+    const std::optional<double> hi = r.max;
+    // Laboratory values in mmol/L and percent are written with at least one decimal (1.0, 6.0).
+    int decimals = r.unit == QLatin1String("mmol/L") || r.unit == QLatin1String("%") ? 1 : 0;
+    if (lo)
+        decimals = std::max(decimals, decimalsOf(*lo));
+    if (hi)
+        decimals = std::max(decimals, decimalsOf(*hi));
+    auto n = [&](double v) { return QString::number(v, 'f', decimals); };
+    if (lo && hi)
+        return n(*lo) + QStringLiteral("～") + n(*hi) + r.unit;
+    if (lo)
+        return QStringLiteral("≥") + n(*lo) + r.unit;
+    if (hi)
+        return QStringLiteral("≤") + n(*hi) + r.unit;
+    return QString();
+}
+
 // ---- metabolic disorder --------------------------------------------------------------------
+
+namespace {
+// The five criteria with what the measured values say: met, not met, or not measured.
+struct MetabolicCriteria
+{
+    QList<std::optional<bool>> met; // in criterion order; nullopt = not measured
+};
+
+MetabolicCriteria metabolicCriteria(const QVariantMap& t)
+{
+    const QString sex = t.value(QStringLiteral("xingb")).toString();
+    MetabolicCriteria c;
+    auto atLeast = [&](const char* column, double limit) -> std::optional<bool> {
+        const std::optional<double> v = measuredValue(t.value(QString::fromLatin1(column)));
+        if (!v)
+            return std::nullopt;
+        return *v >= limit;
+    };
+    c.met << atLeast("tizzs", 25) << atLeast("ganysz", 1.7);
+    const std::optional<double> hdl = measuredValue(t.value(QStringLiteral("gaomdzdb")));
+    if (!hdl)
+        c.met << std::nullopt;
+    else
+        c.met << ((sex == QStringLiteral("男") && *hdl < 0.9) ||
+                  (sex == QStringLiteral("女") && *hdl < 1.1));
+    // Either pressure at its limit meets the criterion; only when neither does and one of
+    // them is missing the criterion cannot be judged.
+    const std::optional<bool> s = atLeast("shousy", 130);
+    const std::optional<bool> d = atLeast("shuzy", 85);
+    if ((s && *s) || (d && *d))
+        c.met << true;
+    else if (!s || !d)
+        c.met << std::nullopt;
+    else
+        c.met << false;
+    c.met << atLeast("kongfxt", 5.6);
+    return c;
+}
+
+const char* const kMetabolicNames[] = {"体重指数", "甘油三酯", "高密度脂蛋白胆固醇", "血压",
+                                       "空腹血糖"};
+} // namespace
 
 int metabolicCount(const QVariantMap& t)
 {
-    const QString sex = t.value(QStringLiteral("xingb")).toString();
     int n = 0;
-    if (numberOr0(t.value(QStringLiteral("tizzs"))) >= 25)
-        ++n;
-    if (numberOr0(t.value(QStringLiteral("ganysz"))) >= 1.7)
-        ++n;
-    const double hdl = numberOr0(t.value(QStringLiteral("gaomdzdb")));
-    if ((sex == QStringLiteral("男") && hdl < 0.9) || (sex == QStringLiteral("女") && hdl < 1.1))
-        ++n;
-    if (numberOr0(t.value(QStringLiteral("shousy"))) >= 130 ||
-        numberOr0(t.value(QStringLiteral("shuzy"))) >= 85)
-        ++n;
-    if (numberOr0(t.value(QStringLiteral("kongfxt"))) >= 5.6)
-        ++n;
+    for (const std::optional<bool>& m : metabolicCriteria(t).met)
+        if (m && *m)
+            ++n;
     return n;
+}
+
+QStringList metabolicUnmeasured(const QVariantMap& t)
+{
+    QStringList out;
+    const MetabolicCriteria c = metabolicCriteria(t);
+    for (int i = 0; i < c.met.size(); ++i)
+        if (!c.met.at(i))
+            out << QString::fromUtf8(kMetabolicNames[i]);
+    return out;
+}
+
+QString metabolicUnmeasuredText(const QVariantMap& t)
+{
+    const QStringList missing = metabolicUnmeasured(t);
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("本次未测：%1。以上判断只依据已测的%2项指标，未测的项目没有计为异常，"
+                          "但也不能排除异常，请补测后重新评估。")
+        .arg(missing.join(QStringLiteral("、")))
+        .arg(5 - missing.size());
 }
 
 QString metabolicLevel(int count)
@@ -691,7 +791,73 @@ const QList<LifestyleItem>& lifestyleItems()
 
 QString lifestyleText(const LifestyleItem& item, const QVariant& value, const QString& unit)
 {
+    if (isBlank(value))
+        return item.lead + QStringLiteral("未测");
+    if (item.unitName.isEmpty()) // an answer (fatty liver), printed as given
+        return item.lead + value.toString();
+    if (!measuredValue(value))
+        return item.lead + QStringLiteral("未测");
     return item.lead + shortestText(value) + unit;
+}
+
+// ---- diseases the person already has ---------------------------------------------------------
+
+QString diabetesStatement(const QVariantMap& mqzk, const QVariantMap& tgjc)
+{
+    QStringList reported;
+    if (is(mqzk.value(QStringLiteral("yixtnb")), QStringLiteral("1型糖尿病")))
+        reported << QStringLiteral("1型糖尿病");
+    if (is(mqzk.value(QStringLiteral("erxtnb")), QStringLiteral("2型糖尿病")))
+        reported << QStringLiteral("2型糖尿病");
+    const QString notRisk = QStringLiteral("图中的指数只反映您身上糖尿病危险因素的多少，"
+                                           "不表示您今后患糖尿病的可能性。");
+    if (!reported.isEmpty())
+        return QStringLiteral("您在问卷中填写已患有%1。%2请坚持在医院内分泌科定期随诊，按医嘱"
+                              "用药和控制饮食，一般每3个月检查一次糖化血红蛋白，每年检查眼底、"
+                              "尿微量白蛋白、肾功能和足部。")
+            .arg(reported.join(QStringLiteral("、")), notRisk);
+    QStringList met;
+    const std::optional<double> fpg = measuredValue(tgjc.value(QStringLiteral("kongfxt")));
+    if (fpg && *fpg >= 7.0)
+        met << QStringLiteral("空腹血糖%1mmol/L（≥7.0）").arg(shortestText(*fpg));
+    const std::optional<double> pg2 = measuredValue(tgjc.value(QStringLiteral("canhexsxt")));
+    if (pg2 && *pg2 >= 11.1)
+        met << QStringLiteral("餐后2小时血糖%1mmol/L（≥11.1）").arg(shortestText(*pg2));
+    const std::optional<double> a1c = measuredValue(tgjc.value(QStringLiteral("tanghxhdb")));
+    if (a1c && *a1c >= 6.5)
+        met << QStringLiteral("糖化血红蛋白%1%（≥6.5%）").arg(shortestText(*a1c));
+    if (met.isEmpty())
+        return QString();
+    return QStringLiteral("您本次的%1已达到糖尿病的诊断切点，提示您可能已患糖尿病，而不只是有患病的"
+                          "危险。请尽快到内分泌科复查确诊（无典型症状者需另日复查），并按医嘱治疗和"
+                          "随诊。图中的指数不表示您今后患糖尿病的可能性。")
+        .arg(met.join(QStringLiteral("、")));
+}
+
+QString coronaryStatement(const QVariantMap& mqzk)
+{
+    if (!is(mqzk.value(QStringLiteral("guanxb")), QStringLiteral("冠心病")))
+        return QString();
+    return QStringLiteral("您在问卷中填写已患有冠心病。图中的指数只反映您身上冠心病危险因素的多少，"
+                          "不表示您今后患冠心病的可能性。请坚持在心内科定期随诊，按医嘱长期服药，"
+                          "不要自行停药；把低密度脂蛋白胆固醇、血压和血糖控制在医生要求的目标以内。"
+                          "胸痛持续15分钟以上不缓解时，请立即拨打120。");
+}
+
+QString strokeStatement(const QVariantMap& mqzk)
+{
+    QStringList had;
+    if (is(mqzk.value(QStringLiteral("naocx")), QStringLiteral("脑出血")))
+        had << QStringLiteral("脑出血");
+    if (is(mqzk.value(QStringLiteral("naoxs")), QStringLiteral("脑血栓")))
+        had << QStringLiteral("脑血栓");
+    if (had.isEmpty())
+        return QString();
+    return QStringLiteral("您在问卷中填写曾患%1。图中的指数只反映您身上脑卒中危险因素的多少，"
+                          "不表示您今后发生脑卒中的可能性；患过脑卒中的人再次发生的危险较高。请在"
+                          "神经内科定期随诊，按医嘱服药，严格控制血压。出现口角歪斜、一侧肢体无力"
+                          "或言语不清时，请立即拨打120。")
+        .arg(had.join(QStringLiteral("、")));
 }
 
 } // namespace ovantis::rules

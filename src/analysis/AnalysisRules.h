@@ -117,7 +117,8 @@ double coronarySmokingTerm(const QVariant& shifxy, const QVariant& xiyzs);
 // (1 + points + terms) x base
 double coronaryIndex(double base, double points, const CoronaryFactors& f);
 
-// Stroke: sum of the terms; nothing (and *error) when a drinker's daily amount is not a number.
+// Stroke: sum of the terms. A drinker's daily amount that is not a number counts as not
+// measured (no drinking term); error is kept for callers and never set.
 std::optional<double> strokeTerms(const QVariantMap& tgjc, const QVariantMap& mqzk,
                                   const QVariantMap& shfs, QString* error);
 
@@ -152,12 +153,22 @@ HeartRate effectiveHeartRate(const QString& sex, qint64 age);
 struct ExercisePrescription
 {
     QString jianyydl, yundfs, yundsj, yundqd;
-    qint64 energy = 0;     // kilocalories, 0 for a thin person
-    QList<qint64> minutes; // per example activity, empty for a thin person
+    qint64 energy = 0;     // kilocalories; 0 unless the weight is above the ideal weight
+    QList<qint64> minutes; // per example activity; empty unless an energy was computed
 };
 // Form of exercise for a daily energy E (kcal): four intensity classes; empty for E = 0.
 QString exerciseForm(qint64 energy);
-// sex must be "男" or "女".
+// The lower limit of a normal body mass index: below it a person is thin.
+constexpr double kThinBmi = 18.5;
+// sex must be "男" or "女". The energy is computed only for a weight above the ideal weight;
+// a body mass index below 18.5 gets the advice for a thin person, a normal one at or below the
+// ideal weight the advice to keep the weight. Without a measured weight and body mass index
+// (nullopt) only the heart-rate range is given. An ideal weight of 0 (no table cell) computes
+// no energy.
+ExercisePrescription prescribeExercise(const QString& sex, qint64 age, std::optional<double> weight,
+                                       std::optional<double> bmi, double idealWeight,
+                                       double activity);
+// The same with a measured weight and a body mass index taken as normal (for the energy rules).
 ExercisePrescription prescribeExercise(const QString& sex, qint64 age, double weight,
                                        double idealWeight, double activity);
 // Height in centimetres from the stored height in metres (two decimals), free of
@@ -184,18 +195,42 @@ const QList<ExamValue>& examValues();
 // Dictionary name of a value: the waist is "yaow_nan" / "yaow_nv" by sex.
 QString referenceName(const QString& column, const QString& sex);
 
-// "↑", "↓", "正常" ("不超标" for a waist within both limits) or "未测"; a null result when
-// the range has no limit at all. *error is set and a null result returned when the value does
-// not read as a number.
+// A value counts as measured when it reads as a number: null, blank and any text that is no
+// number (a uric acid typed as "未查") are not measured.
+std::optional<double> measuredValue(const QVariant& value);
+// "↑", "↓", "正常" ("不超标" for a waist within both limits) or "未测" for a value that was not
+// measured; a null result when the range has no limit at all. error is never set (kept for
+// callers).
 QVariant judgeValue(const QVariant& value, const ReferenceRange& range, bool waist, QString* error);
-// label + "偏高" / "偏低", or the empty text; null when the range has no limit at all.
+// label + "偏高" / "偏低", or the empty text (also for a value not measured); null when the range
+// has no limit at all.
 QVariant abnormalText(const QString& label, const QVariant& value, const ReferenceRange& range,
                       QString* error);
+// The printed form of a normal range: "3.9～6.0mmol/L", "≥1.00mmol/L", "≤89.9cm" (a lower limit
+// of 0 or less is no limit); both limits written with the same number of decimals, at least one
+// for mmol/L and %. Empty for a range without limits.
+QString rangeText(const ReferenceRange& range);
 
 // ---- metabolic disorder --------------------------------------------------------------------
 
+// The number of the five criteria met by measured values; a value that was not measured never
+// counts.
 int metabolicCount(const QVariantMap& tgjc);
 QString metabolicLevel(int count);
+// Names of the criteria that could not be judged because their values were not measured, in
+// criterion order ("体重指数", "甘油三酯", "高密度脂蛋白胆固醇", "血压", "空腹血糖").
+QStringList metabolicUnmeasured(const QVariantMap& tgjc);
+// The sentence that names them, empty when all five were measured.
+QString metabolicUnmeasuredText(const QVariantMap& tgjc);
+
+// ---- diseases the person already has ---------------------------------------------------------
+
+// For the diabetes, coronary and stroke pages: a plain statement when the questionnaire records
+// the disease (or, for diabetes, a measured glucose or HbA1c meets the diagnostic cut-points),
+// with the advice to follow it up; empty otherwise.
+QString diabetesStatement(const QVariantMap& mqzk, const QVariantMap& tgjc);
+QString coronaryStatement(const QVariantMap& mqzk);
+QString strokeStatement(const QVariantMap& mqzk);
 
 // ---- lifestyle risk factors ----------------------------------------------------------------
 
@@ -210,6 +245,8 @@ struct LifestyleItem
 };
 // The seven items in the order they are written.
 const QList<LifestyleItem>& lifestyleItems();
+// lead + value + unit; lead + "未测" for a value not measured (a number item whose value is no
+// number, or an empty answer).
 QString lifestyleText(const LifestyleItem& item, const QVariant& value, const QString& unit);
 
 } // namespace ovantis::rules

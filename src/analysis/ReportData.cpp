@@ -27,8 +27,20 @@ bool ReportData::readQuestionnaireRow(ReportTable& dataset, const QString& name,
     return true;
 }
 
+bool ReportData::compute(const QString& key, const std::function<bool(QString*)>& open)
+{
+    QString reason;
+    if (open(&reason)) {
+        m_failures.remove(key);
+        return true;
+    }
+    m_failures.insert(key, reason.isEmpty() ? QStringLiteral("计算失败") : reason);
+    return false;
+}
+
 bool ReportData::LoadAssessment(const QString& bh, qint64 qavoid, QString* error)
 {
+    m_failures.clear();
     // The order matters: the gradings and indices at the end read the current-status,
     // lifestyle and examination rows opened before them.
     if (!m_rp.openDw(error) || !m_rp.openJbxx(bh, error) || !m_rp.openJbxxMqzk(bh, qavoid, error) ||
@@ -45,8 +57,14 @@ bool ReportData::LoadAssessment(const QString& bh, qint64 qavoid, QString* error
     m_rp2.close(m_rp2.ADODS_gxb);
     m_rp2.close(m_rp2.ADODS_ncz);
     m_rp2.close(m_rp2.ADODS_tnb);
-    return m_rp.openJbxxTgjc(qavoid, error) && m_rp.openRPgxyjb(error) && m_rp2.openGxb(error) &&
-           m_rp2.openNcz(error) && m_rp2.openTnb(error);
+    if (!m_rp.openJbxxTgjc(qavoid, error))
+        return false;
+    // Each computation on its own: one that fails stops only the sections that show it.
+    compute(QStringLiteral("ADODS_RPgxyjb"), [&](QString* e) { return m_rp.openRPgxyjb(e); });
+    compute(QStringLiteral("ADODS_gxb"), [&](QString* e) { return m_rp2.openGxb(e); });
+    compute(QStringLiteral("ADODS_ncz"), [&](QString* e) { return m_rp2.openNcz(e); });
+    compute(QStringLiteral("ADODS_tnb"), [&](QString* e) { return m_rp2.openTnb(e); });
+    return true;
 }
 
 namespace {
@@ -111,10 +129,8 @@ bool ReportData::reopenSection(const QString& section, QString* error)
     for (const Section& s : sections()) {
         if (s.caption != section)
             continue;
-        for (const QString& dataset : s.reopen) {
-            if (!reopen(dataset, error))
-                return false;
-        }
+        for (const QString& dataset : s.reopen)
+            compute(dataset, [&](QString* e) { return reopen(dataset, e); });
         return true;
     }
     if (error)
@@ -128,61 +144,216 @@ const QStringList& ReportData::reportDatasetNames()
         "frxDB_jbxx",      "frxDB_dw",     "frxDB_jbxx_mqzk",  "frxDB_jbxx_tgjc", "frxDB_jbxx_ydfs",
         "frxDB_jbxx_shfs", "frxDB_ssyy",   "frxDB_gxyjb",      "frxDB_gxy_ts",    "frxDB_ckzpd_pd",
         "frxDB_yczb_pd",   "frxDB_gxb",    "frxDB_ncz",        "frxDB_tnb",       "frxDB_ssyytb",
-        "frxDB_ydcf",      "frxDBD_dxzhz", "frxDBD_shfs_wxys",
+        "frxDB_ydcf",      "frxDBD_dxzhz", "frxDBD_shfs_wxys", "frxDB_ckfw",
     };
     return names;
 }
 
-std::optional<QList<ReportTable>> ReportData::reportDatasets(QString* error)
+QStringList ReportData::sectionDatasets(const QString& section)
 {
-    // A dataset the report needs and that is closed is opened now, as the report engine does.
-    auto ensure2 = [&](ReportTable& t, bool (TRpDM2::*open)(QString*)) {
-        return m_rp2.isOpen(t) || (m_rp2.*open)(error);
+    // Besides these, every page's frame shows the person and the centre.
+    static const QHash<QString, QStringList> used{
+        {"封面前言", {}},
+        {"当前状况",
+         {"frxDB_jbxx_mqzk", "frxDB_jbxx_tgjc", "frxDB_ckzpd_pd", "frxDB_ssyy", "frxDB_jbxx_ydfs",
+          "frxDB_ckfw"}},
+        {"代谢紊乱",
+         {"frxDB_ssyy", "frxDB_jbxx_ydfs", "frxDB_jbxx_shfs", "frxDB_yczb_pd", "frxDB_jbxx_mqzk",
+          "frxDBD_dxzhz"}},
+        {"高血压",
+         {"frxDB_jbxx_tgjc", "frxDB_jbxx_mqzk", "frxDB_ssyy", "frxDB_jbxx_ydfs", "frxDB_jbxx_shfs",
+          "frxDB_gxyjb", "frxDB_gxy_ts", "frxDB_ckfw"}},
+        {"糖尿病",
+         {"frxDB_jbxx_tgjc", "frxDB_jbxx_ydfs", "frxDB_jbxx_mqzk", "frxDB_tnb", "frxDB_ckfw"}},
+        {"冠心病",
+         {"frxDB_jbxx_ydfs", "frxDB_jbxx_tgjc", "frxDB_jbxx_mqzk", "frxDB_jbxx_shfs", "frxDB_gxb",
+          "frxDB_ckfw"}},
+        {"动脉粥样化", {"frxDB_jbxx_tgjc", "frxDB_ssyy", "frxDB_jbxx_shfs", "frxDB_ckfw"}},
+        {"脑卒中",
+         {"frxDB_jbxx_tgjc", "frxDB_jbxx_ydfs", "frxDB_jbxx_mqzk", "frxDB_jbxx_shfs", "frxDB_ncz",
+          "frxDB_ckfw"}},
+        {"膳食营养", {"frxDB_ssyytb", "frxDB_ssyy"}},
+        {"运动分析", {"frxDB_jbxx_tgjc", "frxDB_ckzpd_pd", "frxDB_ydcf"}},
+        {"评估建议", {"frxDBD_shfs_wxys", "frxDB_ydcf"}},
     };
-    if (!ensure2(m_rp2.ADODS_ckzpd_pd, &TRpDM2::openCkzpdPd) ||
-        !ensure2(m_rp2.ADODS_gxb, &TRpDM2::openGxb) ||
-        !ensure2(m_rp2.ADODS_ncz, &TRpDM2::openNcz) ||
-        !ensure2(m_rp2.ADODS_tnb, &TRpDM2::openTnb) ||
-        !ensure2(m_rp2.ADODS_ssyytb, &TRpDM2::openSsyytb) ||
-        !ensure2(m_rp2.ADODS_ydcf, &TRpDM2::openYdcf) ||
-        !ensure2(m_rp2.ADODS_dxzhz, &TRpDM2::openDxzhz) ||
-        !ensure2(m_rp2.ADODS_shfs_wxys, &TRpDM2::openShfsWxys))
-        return std::nullopt;
-    if (!m_rp.isOpen(m_rp.ADODS_RPgxyjb) && !m_rp.openRPgxyjb(error))
-        return std::nullopt;
-    // The two datasets with an open event of the report run it at every preparation.
+    if (section == QStringLiteral("评估报告"))
+        return reportDatasetNames();
+    if (!used.contains(section))
+        return {};
+    return QStringList{"frxDB_jbxx", "frxDB_dw"} + used.value(section);
+}
+
+QString ReportData::failure(const QString& reportDataset) const
+{
+    static const QHash<QString, QString> key{
+        {"frxDB_gxyjb", "ADODS_RPgxyjb"},
+        {"frxDB_gxy_ts", "ADODS_RPgxyjb"},
+        {"frxDB_ckzpd_pd", "ADODS_ckzpd_pd"},
+        {"frxDB_yczb_pd", "ADODS_yczb_pd"},
+        {"frxDB_gxb", "ADODS_gxb"},
+        {"frxDB_ncz", "ADODS_ncz"},
+        {"frxDB_tnb", "ADODS_tnb"},
+        {"frxDB_ssyytb", "ADODS_ssyytb"},
+        {"frxDB_ydcf", "ADODS_ydcf"},
+        {"frxDBD_dxzhz", "ADODS_dxzhz"},
+        {"frxDBD_shfs_wxys", "ADODS_shfs_wxys"},
+        {"frxDB_jbxx_mqzk", "frxDB_jbxx_mqzk"},
+        {"frxDB_ckfw", "ADODS_ckfw"},
+    };
+    return m_failures.value(key.value(reportDataset, reportDataset));
+}
+
+namespace {
+// A measured value that was not measured, or typed as words where a number belongs, shows as
+// "未测" where the value stands. An absent row stays absent (the fields show empty).
+ReportTable withUnmeasured(ReportTable t, const QStringList& fields)
+{
+    for (const QString& f : fields) {
+        const int c = t.fieldIndex(f);
+        if (c < 0)
+            continue;
+        for (QVariantList& row : t.rows)
+            if (!rules::measuredValue(row.value(c)))
+                row[c] = QStringLiteral("未测");
+    }
+    return t;
+}
+// The grade chart draws whole grades 0 to 3: field jib is the grade of a grading row and 0 for
+// the rows of an abnormal pressure, whose gxy1 is the pressure in mmHg (shown in the tables).
+ReportTable withGrade(ReportTable t)
+{
+    const int text = t.fieldIndex(QStringLiteral("gxyjb"));
+    const int value = t.fieldIndex(QStringLiteral("gxy1"));
+    t.fields << QStringLiteral("jib");
+    for (QVariantList& row : t.rows) {
+        const QString label = row.value(text).toString();
+        const bool pressure =
+            label == QStringLiteral("您的收缩压异常") || label == QStringLiteral("您的舒张压异常");
+        row << (pressure ? QVariant(0) : row.value(value));
+    }
+    return t;
+}
+} // namespace
+
+bool ReportData::ensure(const QString& key, bool open, const std::function<bool(QString*)>& run)
+{
+    if (m_failures.contains(key))
+        return false;
+    return open || compute(key, run);
+}
+
+QList<ReportTable> ReportData::reportDatasets(const QStringList& names,
+                                              QMap<QString, QString>* failures)
+{
+    auto wanted = [&](const char* name) { return names.contains(QString::fromLatin1(name)); };
+    auto ensure2 = [&](const char* key, ReportTable& t, bool (TRpDM2::*open)(QString*)) {
+        return ensure(QString::fromLatin1(key), m_rp2.isOpen(t),
+                      [&](QString* e) { return (m_rp2.*open)(e); });
+    };
+    // A dataset the report needs and that is closed is opened now, as the report engine does;
+    // the lifestyle advice reads the judgements, so these come first.
+    if (wanted("frxDB_ckzpd_pd") || wanted("frxDBD_shfs_wxys"))
+        ensure2("ADODS_ckzpd_pd", m_rp2.ADODS_ckzpd_pd, &TRpDM2::openCkzpdPd);
+    if (wanted("frxDBD_shfs_wxys")) {
+        if (m_failures.contains(QStringLiteral("ADODS_ckzpd_pd")) &&
+            !m_failures.contains(QStringLiteral("ADODS_shfs_wxys")))
+            m_failures.insert(QStringLiteral("ADODS_shfs_wxys"),
+                              m_failures.value(QStringLiteral("ADODS_ckzpd_pd")));
+        ensure2("ADODS_shfs_wxys", m_rp2.ADODS_shfs_wxys, &TRpDM2::openShfsWxys);
+    }
+    if (wanted("frxDB_gxb"))
+        ensure2("ADODS_gxb", m_rp2.ADODS_gxb, &TRpDM2::openGxb);
+    if (wanted("frxDB_ncz"))
+        ensure2("ADODS_ncz", m_rp2.ADODS_ncz, &TRpDM2::openNcz);
+    if (wanted("frxDB_tnb"))
+        ensure2("ADODS_tnb", m_rp2.ADODS_tnb, &TRpDM2::openTnb);
+    if (wanted("frxDB_ssyytb"))
+        ensure2("ADODS_ssyytb", m_rp2.ADODS_ssyytb, &TRpDM2::openSsyytb);
+    if (wanted("frxDB_ydcf"))
+        ensure2("ADODS_ydcf", m_rp2.ADODS_ydcf, &TRpDM2::openYdcf);
+    if (wanted("frxDBD_dxzhz"))
+        ensure2("ADODS_dxzhz", m_rp2.ADODS_dxzhz, &TRpDM2::openDxzhz);
+    if (wanted("frxDB_gxyjb") || wanted("frxDB_gxy_ts"))
+        ensure(QStringLiteral("ADODS_RPgxyjb"), m_rp.isOpen(m_rp.ADODS_RPgxyjb),
+               [&](QString* e) { return m_rp.openRPgxyjb(e); });
+    // The ranges and the two datasets with an open event of the report are worked out at
+    // every preparation.
+    if (wanted("frxDB_ckfw"))
+        compute(QStringLiteral("ADODS_ckfw"), [&](QString* e) { return m_rp2.openCkfw(e); });
     ReportTable mqzk;
-    if (!m_rp.frxDB_jbxx_mqzkOpen(&mqzk, error) || !m_rp2.openYczbPd(error))
-        return std::nullopt;
+    if (wanted("frxDB_jbxx_mqzk"))
+        compute(QStringLiteral("frxDB_jbxx_mqzk"),
+                [&](QString* e) { return m_rp.frxDB_jbxx_mqzkOpen(&mqzk, e); });
+    if (wanted("frxDB_yczb_pd"))
+        compute(QStringLiteral("ADODS_yczb_pd"), [&](QString* e) { return m_rp2.openYczbPd(e); });
 
     const QStringList ssyyFields{"bianh",   "zufsbl",  "douzpsrl", "naizpsrl", "meitsc",   "meitsg",
                                  "meitzyr", "meityxb", "meitjye",  "meitgr",   "meitjl",   "meitbj",
                                  "meitgj",  "meitjd",  "meitzwy",  "meitsy",   "meitjcfp", "lurrq"};
     QList<ReportTable> out;
-    out << m_rp.ADODS_jbxx.select(QStringLiteral("frxDB_jbxx"),
-                                  {"bianh", "xingm", "xingb", "zunc", "nianl", "gongzdw", "lrrq"})
-        << m_rp.ADOQue_dw.select(QStringLiteral("frxDB_dw"),
-                                 {"danwdm", "danwmc", "dizl", "lianxfs", "beiz"})
-        << mqzk
-        << m_rp.ADODS_jbxx_tgjc.without(QStringLiteral("frxDB_jbxx_tgjc"), {"qavo_id", "tgjc_id"})
-        << m_rp.ADODS_jbxx_ydfs.without(QStringLiteral("frxDB_jbxx_ydfs"), {})
-        << m_rp.ADODS_jbxx_shfs.without(QStringLiteral("frxDB_jbxx_shfs"), {})
-        << m_rp.ADODS_RPssyy.select(QStringLiteral("frxDB_ssyy"),
-                                    ssyyFields + rules::dietJudgementFields())
-        << m_rp.ADODS_RPgxyjb.select(QStringLiteral("frxDB_gxyjb"), {"gxyjb", "gxy1"})
-        << m_rp.ADODS_gxy_ts.select(QStringLiteral("frxDB_gxy_ts"),
-                                    {"id", "xiangm", "zhuangt", "jib", "tis"})
-        << m_rp2.ADODS_ckzpd_pd.without(QStringLiteral("frxDB_ckzpd_pd"), {})
-        << m_rp2.ADODS_yczb_pd.without(QStringLiteral("frxDB_yczb_pd"), {})
-        << m_rp2.ADODS_gxb.select(QStringLiteral("frxDB_gxb"), {"gxbid", "gxbbwxx"})
-        << m_rp2.ADODS_ncz.select(QStringLiteral("frxDB_ncz"), {"nczid", "nczbwxx"})
-        << m_rp2.ADODS_tnb.select(QStringLiteral("frxDB_tnb"), {"tnbid", "tnbpgxx"})
-        << m_rp2.ADODS_ssyytb.select(QStringLiteral("frxDB_ssyytb"), {"mingc", "neir", "zhis"})
-        << m_rp2.ADODS_ydcf.select(QStringLiteral("frxDB_ydcf"),
-                                   {"jianyydl", "yundfs", "yundsj", "yundqd", "yundpd"})
-        << m_rp2.ADODS_dxzhz.select(QStringLiteral("frxDBD_dxzhz"), {"jib", "tis"})
-        << m_rp2.ADODS_shfs_wxys.without(QStringLiteral("frxDBD_shfs_wxys"), {});
+    for (const QString& name : names) {
+        const QString why = failure(name);
+        if (!why.isEmpty()) {
+            if (failures)
+                failures->insert(name, why);
+            continue;
+        }
+        if (name == QLatin1String("frxDB_jbxx"))
+            out << m_rp.ADODS_jbxx.select(
+                name, {"bianh", "xingm", "xingb", "zunc", "nianl", "gongzdw", "lrrq"});
+        else if (name == QLatin1String("frxDB_dw"))
+            out << m_rp.ADOQue_dw.select(name, {"danwdm", "danwmc", "dizl", "lianxfs", "beiz"});
+        else if (name == QLatin1String("frxDB_jbxx_mqzk"))
+            out << mqzk;
+        else if (name == QLatin1String("frxDB_jbxx_tgjc"))
+            out << withUnmeasured(m_rp.ADODS_jbxx_tgjc.without(name, {"qavo_id", "tgjc_id"}),
+                                  {"sheng", "tiz", "tizzs", "yaow", "tunw", "shousy", "shuzy",
+                                   "zongdgc", "ganysz", "gaomdzdb", "dimdzdb", "kongfxt",
+                                   "canhexsxt", "tanghxhdb", "xuens"});
+        else if (name == QLatin1String("frxDB_jbxx_ydfs"))
+            out << m_rp.ADODS_jbxx_ydfs.without(name, {});
+        else if (name == QLatin1String("frxDB_jbxx_shfs"))
+            out << m_rp.ADODS_jbxx_shfs.without(name, {});
+        else if (name == QLatin1String("frxDB_ssyy"))
+            out << m_rp.ADODS_RPssyy.select(name, ssyyFields + rules::dietJudgementFields());
+        else if (name == QLatin1String("frxDB_gxyjb"))
+            out << withGrade(m_rp.ADODS_RPgxyjb.select(name, {"gxyjb", "gxy1"}));
+        else if (name == QLatin1String("frxDB_gxy_ts"))
+            out << m_rp.ADODS_gxy_ts.select(name, {"id", "xiangm", "zhuangt", "jib", "tis"});
+        else if (name == QLatin1String("frxDB_ckzpd_pd"))
+            out << m_rp2.ADODS_ckzpd_pd.without(name, {});
+        else if (name == QLatin1String("frxDB_yczb_pd"))
+            out << m_rp2.ADODS_yczb_pd.without(name, {});
+        else if (name == QLatin1String("frxDB_gxb"))
+            out << m_rp2.ADODS_gxb.select(name, {"gxbid", "gxbbwxx", "yhjb"});
+        else if (name == QLatin1String("frxDB_ncz"))
+            out << m_rp2.ADODS_ncz.select(name, {"nczid", "nczbwxx", "yhjb"});
+        else if (name == QLatin1String("frxDB_tnb"))
+            out << m_rp2.ADODS_tnb.select(name, {"tnbid", "tnbpgxx", "yhjb"});
+        else if (name == QLatin1String("frxDB_ssyytb"))
+            out << m_rp2.ADODS_ssyytb.select(name, {"mingc", "neir", "zhis"});
+        else if (name == QLatin1String("frxDB_ydcf"))
+            out << m_rp2.ADODS_ydcf.select(name,
+                                           {"jianyydl", "yundfs", "yundsj", "yundqd", "yundpd"});
+        else if (name == QLatin1String("frxDBD_dxzhz"))
+            out << m_rp2.ADODS_dxzhz.select(name, {"jib", "tis", "weic"});
+        else if (name == QLatin1String("frxDBD_shfs_wxys"))
+            out << m_rp2.ADODS_shfs_wxys.without(name, {});
+        else if (name == QLatin1String("frxDB_ckfw"))
+            out << m_rp2.ADODS_ckfw.without(name, {});
+    }
     return out;
+}
+
+std::optional<QList<ReportTable>> ReportData::reportDatasets(QString* error)
+{
+    QMap<QString, QString> failures;
+    QList<ReportTable> out = reportDatasets(reportDatasetNames(), &failures);
+    if (failures.isEmpty())
+        return out;
+    if (error)
+        *error = failures.first();
+    return std::nullopt;
 }
 
 } // namespace ovantis

@@ -8,10 +8,13 @@
 #include "TRpDM.h"
 #include "TRpDM2.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace ovantis {
@@ -28,22 +31,35 @@ public:
 
     // Reloads every per-assessment dataset in the fixed order of the data analysis window,
     // which also grades the blood pressure and computes the three risk indices. bh is used as
-    // given; qavoid is the assessment number. False with *error when a statement fails.
+    // given; qavoid is the assessment number (one that does not exist loads empty datasets).
+    // False with *error only when reading the assessment fails; a computation that fails is
+    // kept as the failure of its datasets (failure()) and stops only the sections that show
+    // them.
     bool LoadAssessment(const QString& bh, qint64 qavoid, QString* error);
 
     // The twelve report sections in the order the navigation tree lists them.
     static const QStringList& sectionNames();
     // Closes and reopens the result datasets of a section in its order (running their
-    // computations). False with *error for a name that is no section.
+    // computations). A computation that fails is kept as the failure of its datasets and the
+    // others still run. False with *error only for a name that is no section.
     bool reopenSection(const QString& section, QString* error);
 
-    // The 18 dataset names that report templates use, in a fixed order.
+    // The report dataset names that report templates use, in a fixed order: the 18 of the
+    // report data modules and frxDB_ckfw, the printed normal ranges.
     static const QStringList& reportDatasetNames();
-    // Every report dataset as the report engine reads it when it prepares a report: closed
-    // datasets are opened (which runs their computation), the current-status answers are
+    // The report datasets a section's pages read (the complete report: all of them).
+    static QStringList sectionDatasets(const QString& section);
+    // The named report datasets as the report engine reads them when it prepares a report:
+    // closed datasets are opened (which runs their computation), the current-status answers are
     // reread with unchecked diseases blank, and the abnormal-indicator texts are worked out
-    // afresh. Nothing when a computation fails (*error says why).
+    // afresh. A dataset whose computation fails is left out and its reason put into
+    // *failures (dataset name -> reason); the others are still given.
+    QList<ReportTable> reportDatasets(const QStringList& names, QMap<QString, QString>* failures);
+    // Every report dataset; nothing when one of them fails (*error says which and why).
     std::optional<QList<ReportTable>> reportDatasets(QString* error);
+    // Why a report dataset could not be computed in the last loading or reopening; empty when
+    // it could.
+    QString failure(const QString& reportDataset) const;
 
     TRpDM& rpdm() { return m_rp; }
     TRpDM2& rpdm2() { return m_rp2; }
@@ -53,6 +69,11 @@ private:
     bool readQuestionnaireRow(ReportTable& dataset, const QString& name, const QString& table,
                               const QString& bh, qint64 qavoid, QString* error);
     bool reopen(const QString& dataset, QString* error);
+    // Runs one computation (open) of the dataset key and keeps its failure.
+    bool compute(const QString& key, const std::function<bool(QString*)>& open);
+    // A dataset of the key open, computing it when it is closed; false when it failed.
+    bool ensure(const QString& key, bool open, const std::function<bool(QString*)>& compute);
+    QHash<QString, QString> m_failures; // computation key (ADODS_...) -> reason
 
     QString m_connectionName;
     QuestionnaireRows m_questionnaire;

@@ -146,8 +146,10 @@ std::optional<rules::IdealWeightTable> TRpDM2::idealWeightTable(const QString& t
     QSqlQuery q(connection());
     if (!execQuery(q, QStringLiteral("select * from %1 order by nianl").arg(table), {}, error))
         return std::nullopt;
-    rules::IdealWeightTable t;
+    // Columns are taken in order of their height, whatever their order in the table (an
+    // upgrade may have added heights at its end).
     const QSqlRecord rec = q.record();
+    QList<QPair<double, int>> columns; // height, column index
     for (int c = 1; c < rec.count(); ++c) {
         bool ok = false;
         const double h = rec.fieldName(c).toDouble(&ok);
@@ -157,13 +159,18 @@ std::optional<rules::IdealWeightTable> TRpDM2::idealWeightTable(const QString& t
                              .arg(table, rec.fieldName(c));
             return std::nullopt;
         }
-        t.heights << h;
+        columns << qMakePair(h, c);
     }
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    rules::IdealWeightTable t;
+    for (const auto& col : columns)
+        t.heights << col.first;
     while (q.next()) {
         t.ageBounds << rules::numberOr0(q.value(0));
         QList<double> w;
-        for (int c = 1; c < rec.count(); ++c)
-            w << rules::numberOr0(q.value(c));
+        for (const auto& col : columns)
+            w << rules::numberOr0(q.value(col.second));
         t.weights << w;
     }
     return t;
@@ -183,6 +190,43 @@ bool TRpDM2::openCkzpd(qint64 qavoid, QString* error)
         {{"qavoid", qavoid}}, error);
 }
 
+// ---- printed normal ranges -----------------------------------------------------------------
+
+bool TRpDM2::openCkfw(QString* error)
+{
+    close(ADODS_ckfw);
+    const auto ranges = referenceRanges(error);
+    if (!ranges)
+        return false;
+    ReportTable t;
+    t.name = QStringLiteral("ADODS_ckfw");
+    QVariantList row;
+    for (const rules::ExamValue& ev : rules::examValues()) {
+        if (ev.column == QLatin1String("yaow"))
+            continue;
+        t.fields << ev.column;
+        row << rules::rangeText(ranges->value(ev.column));
+    }
+    const QString man = rules::rangeText(ranges->value(QStringLiteral("yaow_nan")));
+    const QString woman = rules::rangeText(ranges->value(QStringLiteral("yaow_nv")));
+    const QString sex = m_rp.ADODS_jbxx.first(QStringLiteral("xingb")).toString();
+    t.fields << QStringLiteral("yaow_nan") << QStringLiteral("yaow_nv") << QStringLiteral("yaow");
+    row << man << woman
+        << (sex == QStringLiteral("男")   ? man
+            : sex == QStringLiteral("女") ? woman
+                                          : QStringLiteral("男%1 女%2").arg(man, woman));
+    // Blood pressure as one range: "90～139/60～90mmHg".
+    const rules::ReferenceRange s = ranges->value(QStringLiteral("shousy"));
+    const rules::ReferenceRange d = ranges->value(QStringLiteral("shuzy"));
+    const QString sText = rules::rangeText(rules::ReferenceRange{s.min, s.max, QString()});
+    t.fields << QStringLiteral("xueya");
+    row << (sText.isEmpty() ? QString() : sText + QLatin1Char('/') + rules::rangeText(d));
+    t.rows << row;
+    ADODS_ckfw = t;
+    m_open.insert(&ADODS_ckfw);
+    return true;
+}
+
 // ---- examination judgement -------------------------------------------------------------------
 
 bool TRpDM2::ADODS_ckzpd_pdBeforeOpen(QString* error)
@@ -200,14 +244,8 @@ bool TRpDM2::ADODS_ckzpd_pdBeforeOpen(QString* error)
         const QString name = rules::referenceName(ev.column, sex);
         const rules::ReferenceRange range = ranges->value(name);
         const bool waist = name == QLatin1String("yaow_nan") || name == QLatin1String("yaow_nv");
-        QString convError;
         const QVariant value = ADODS_ckzpd.first(ev.column);
-        QVariant judgement = rules::judgeValue(value, range, waist, &convError);
-        if (!convError.isEmpty()) {
-            if (error)
-                *error = convError;
-            return false;
-        }
+        QVariant judgement = rules::judgeValue(value, range, waist, nullptr);
         if (judgement.isNull())
             judgement = QVariant(QMetaType(QMetaType::QString));
         const QString holder = QStringLiteral("v%1").arg(i++);
@@ -249,14 +287,8 @@ bool TRpDM2::openYczbPd(QString* error)
         if (ev.column == QLatin1String("yaow"))
             continue;
         const rules::ReferenceRange range = ranges->value(ev.column);
-        QString convError;
         const QVariant text =
-            rules::abnormalText(ev.label, ADODS_ckzpd.first(ev.column), range, &convError);
-        if (!convError.isEmpty()) {
-            if (error)
-                *error = convError;
-            return false;
-        }
+            rules::abnormalText(ev.label, ADODS_ckzpd.first(ev.column), range, nullptr);
         t.fields << ev.judgementColumn;
         row << text;
     }
@@ -266,7 +298,25 @@ bool TRpDM2::openYczbPd(QString* error)
     return true;
 }
 
-// ---- disease risk indices --------------------------------------------------------------------
+// ---- disease risk indices ----
+
+namespace {
+// The statement for a person who already has the disease goes beside the index rows (field
+// yhjb), and the person's bar is then named for what it shows: the risk factors, not the risk
+// of getting the disease.
+void addDiseaseStatement(ReportTable& t, const QString& idField, const QString& statement)
+{
+    const int id = t.fieldIndex(idField);
+    t.fields << QStringLiteral("yhjb");
+    for (QVariantList& row : t.rows) {
+        if (!statement.isEmpty() && id >= 0 && row.value(id).toString() != kSameAge)
+            row[id] = QStringLiteral("您的危险因素指数");
+        row << statement;
+    }
+}
+} // namespace
+
+// --------------------------------------------------------------------
 
 bool TRpDM2::writeIndex(const QString& table, const QString& idColumn, const QString& valueColumn,
                         const QString& label, double base, double index, QString* error)
@@ -355,6 +405,8 @@ bool TRpDM2::openGxb(QString* error)
                                              QStringLiteral("select * from qavo_gxb"), {}, error))
         return false;
     sortByLabel(ADODS_gxb, QStringLiteral("gxbid"), {kSameAge, QStringLiteral("您患冠心病的指数")});
+    addDiseaseStatement(ADODS_gxb, QStringLiteral("gxbid"),
+                        rules::coronaryStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)));
     return true;
 }
 
@@ -365,6 +417,8 @@ bool TRpDM2::openNcz(QString* error)
                                              QStringLiteral("select * from qavo_ncz"), {}, error))
         return false;
     sortByLabel(ADODS_ncz, QStringLiteral("nczid"), {kSameAge, QStringLiteral("您患脑卒中的指数")});
+    addDiseaseStatement(ADODS_ncz, QStringLiteral("nczid"),
+                        rules::strokeStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)));
     return true;
 }
 
@@ -375,6 +429,9 @@ bool TRpDM2::openTnb(QString* error)
                                              QStringLiteral("select * from qavo_tnb"), {}, error))
         return false;
     sortByLabel(ADODS_tnb, QStringLiteral("tnbid"), {kSameAge, QStringLiteral("您患糖尿病的指数")});
+    addDiseaseStatement(
+        ADODS_tnb, QStringLiteral("tnbid"),
+        rules::diabetesStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0), m_rp.ADODS_jbxx_tgjc.rowMap(0)));
     return true;
 }
 
@@ -426,10 +483,17 @@ bool TRpDM2::openSsyytb(QString* error)
 bool TRpDM2::ADODS_ydcfBeforeOpen(QString* error)
 {
     const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
-    const QString sex = tgjc.value(QStringLiteral("xingb")).toString();
-    const qint64 age = rules::wholeNumberOf(tgjc.value(QStringLiteral("nianl"))).value_or(0);
+    // Without an examination row the person's own sex and age still give the heart rates.
+    const QVariantMap person = m_rp.ADODS_jbxx_tgjc.isEmpty() ? m_rp.ADODS_jbxx.rowMap(0) : tgjc;
+    const QString sex = person.value(QStringLiteral("xingb")).toString();
+    const qint64 age = rules::wholeNumberOf(person.value(QStringLiteral("nianl"))).value_or(0);
     const double height = rules::heightInCentimetres(tgjc.value(QStringLiteral("sheng")));
-    const double weight = rules::numberOr0(tgjc.value(QStringLiteral("tiz")));
+    const std::optional<double> weight = rules::measuredValue(tgjc.value(QStringLiteral("tiz")));
+    std::optional<double> bmi = rules::measuredValue(tgjc.value(QStringLiteral("tizzs")));
+    if (!bmi && weight && height > 0)
+        bmi = *weight / (height / 100.0) / (height / 100.0);
+    if (height <= 0)
+        bmi.reset();
     const double activity =
         rules::activityFactor(m_questionnaire.ADODS_ydfs.first(QStringLiteral("duanlfs")));
 
@@ -449,7 +513,7 @@ bool TRpDM2::ADODS_ydcfBeforeOpen(QString* error)
     if (!weights)
         return false;
     const rules::ExercisePrescription p = rules::prescribeExercise(
-        sex, age, weight, rules::idealWeight(*weights, double(age), height), activity);
+        sex, age, weight, bmi, rules::idealWeight(*weights, double(age), height), activity);
     return exec(QStringLiteral("insert into qavo_ydcf(jianyydl, yundfs, yundsj, yundqd) "
                                "values(:jyydl, :ydfs, :ydsj, :ydqd)"),
                 {{"jyydl", p.jianyydl}, {"ydfs", p.yundfs}, {"ydsj", p.yundsj}, {"ydqd", p.yundqd}},
@@ -469,11 +533,18 @@ bool TRpDM2::openYdcf(QString* error)
 bool TRpDM2::openDxzhz(QString* error)
 {
     close(ADODS_dxzhz);
-    const QString level =
-        rules::metabolicLevel(rules::metabolicCount(m_rp.ADODS_jbxx_tgjc.rowMap(0)));
-    return read(ADODS_dxzhz, QStringLiteral("ADODS_dxzhz"),
-                QStringLiteral("select * from qavo_sjzd_ts where jib=:jb order by id"),
-                {{"jb", level}}, error);
+    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
+    const QString level = rules::metabolicLevel(rules::metabolicCount(tgjc));
+    if (!read(ADODS_dxzhz, QStringLiteral("ADODS_dxzhz"),
+              QStringLiteral("select * from qavo_sjzd_ts where jib=:jb order by id"),
+              {{"jb", level}}, error))
+        return false;
+    // Which of the five values were not measured, beside the level on every row.
+    const QString missing = rules::metabolicUnmeasuredText(tgjc);
+    ADODS_dxzhz.fields << QStringLiteral("weic");
+    for (QVariantList& row : ADODS_dxzhz.rows)
+        row << missing;
+    return true;
 }
 
 // ---- lifestyle risk factors ------------------------------------------------------------------
@@ -488,8 +559,10 @@ bool TRpDM2::ADODS_shfs_wxysBeforeOpen(QString* error)
     QSqlQuery advice(connection());
     for (const rules::LifestyleItem& item : rules::lifestyleItems()) {
         const bool liver = item.valueColumn == QLatin1String("zhifg_bc");
-        const QVariant state = liver ? m_rp.ADODS_jbxx_tgjc.first(item.stateColumn)
-                                     : ADODS_ckzpd_pd.first(item.stateColumn);
+        QVariant state = liver ? m_rp.ADODS_jbxx_tgjc.first(item.stateColumn)
+                               : ADODS_ckzpd_pd.first(item.stateColumn);
+        if (liver && rules::isBlank(state))
+            state = QStringLiteral("未测");
         const QVariant value = liver ? m_rp.ADODS_jbxx_tgjc.first(item.valueColumn)
                                      : ADODS_ckzpd.first(item.valueColumn);
         QString text, tip;

@@ -43,6 +43,7 @@ public:
     ReportTable ADODS_ydcf;                      // exercise prescription (qavo_ydcf)
     ReportTable ADODS_dxzhz;                     // advice rows of the metabolic level
     ReportTable ADODS_shfs_wxys;                 // lifestyle risk factors (qavo_shfs_wxys)
+    ReportTable ADODS_ckfw; // the printed normal ranges of the examination values (dictionary)
 
     // Band lookups: the value of the first row whose bound >= the number, for "男" or "女";
     // 0 for another sex or a number above every bound. Table and column names are the
@@ -69,6 +70,10 @@ public:
     bool openYdcf(QString* error);     // exercise prescription
     bool openDxzhz(QString* error);    // metabolic level and its advice
     bool openShfsWxys(QString* error); // lifestyle risk factors
+    // The normal ranges as the report prints them, from the dictionary the judgement reads:
+    // one row, a field per dictionary name (tizzs ... xuens, yaow_nan, yaow_nv), yaow by the
+    // person's sex and xueya for systolic/diastolic together.
+    bool openCkfw(QString* error);
 
     bool isOpen(const ReportTable& dataset) const;
     void close(ReportTable& dataset);

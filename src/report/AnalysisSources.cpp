@@ -9,12 +9,17 @@ bool registerAnalysisSources(ReportData& data, DataRegistry& registry, QString* 
     const auto tables = data.reportDatasets(error);
     if (!tables)
         return false;
-    for (const ReportTable& t : *tables) {
+    registerTables(*tables, registry);
+    return true;
+}
+
+void registerTables(const QList<ReportTable>& tables, DataRegistry& registry)
+{
+    for (const ReportTable& t : tables) {
         auto source = std::make_shared<DataSource>(t.name);
         source->setTable(t.fields, t.rows);
         registry.add(std::move(source));
     }
-    return true;
 }
 
 } // namespace ovantis::report

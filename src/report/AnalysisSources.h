@@ -3,6 +3,9 @@
 // the names the templates use (frxDB_jbxx ... frxDBD_shfs_wxys).
 
 #include "DataSource.h"
+#include "ReportTable.h"
+
+#include <QList>
 
 #include <QString>
 
@@ -16,5 +19,7 @@ namespace ovantis::report {
 // recomputes at every preparation) and adds or replaces them in registry. False with *error when
 // a computation fails; the registry then keeps what it had.
 bool registerAnalysisSources(ReportData& data, DataRegistry& registry, QString* error);
+// Adds or replaces the given report datasets in registry.
+void registerTables(const QList<ReportTable>& tables, DataRegistry& registry);
 
 } // namespace ovantis::report

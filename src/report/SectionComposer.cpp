@@ -65,10 +65,48 @@ QString sectionTemplateFile(const QString& section)
     return {};
 }
 
+namespace {
+
+QString xmlEscaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+// The page that stands in the complete report for a section that could not be computed.
+QByteArray failedSectionPage(int index, const QString& section, const QString& reason)
+{
+    const QString xml =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><report>"
+            "<page name=\"Page_failed%3\" size=\"A4\" margins=\"10\" frame=\"std\">"
+            "<text x=\"10\" y=\"36\" w=\"190\" h=\"9\" font=\"黑体\" size=\"24px\" "
+            "bold=\"true\" color=\"#1b3a6b\">%1</text>"
+            "<line x1=\"10\" y1=\"47\" x2=\"200\" y2=\"47\" width=\"0.5\" "
+            "color=\"#1b3a6b\"/>"
+            "<text x=\"10\" y=\"52\" w=\"190\" h=\"40\" size=\"12pt\" grow=\"true\">"
+            "报告的“%1”部分未能生成，原因：%2\n\n请核对该评估的问卷答案，改正后重新生成报告。"
+            "其余部分不受影响。</text></page></report>")
+            .arg(xmlEscaped(section), xmlEscaped(reason))
+            .arg(index);
+    return xml.toUtf8();
+}
+
+// The reason a section cannot be composed: the failure of the first dataset it shows that
+// could not be computed; empty when all could.
+QString sectionFailure(const QString& section, const QMap<QString, QString>& failures)
+{
+    for (const QString& name : ReportData::sectionDatasets(section))
+        if (failures.contains(name))
+            return failures.value(name);
+    return QString();
+}
+
+} // namespace
+
 bool composeSection(Report& report, ReportData& data, const QString& connectionName,
                     const QString& reportsDir, const QString& bh, qint64 qavoid,
                     const QString& section, QString* error, const ProgressCallback& progress,
-                    QStringList* warnings)
+                    QStringList* warnings, QStringList* failedSections)
 {
     report.clear();
     const QString file = sectionTemplateFile(section);
@@ -79,22 +117,61 @@ bool composeSection(Report& report, ReportData& data, const QString& connectionN
     const QString path = QDir(reportsDir).filePath(file);
     if (!QFileInfo::exists(path))
         return true; // a missing template leaves the report empty
+    if (!data.LoadAssessment(bh, qavoid, error))
+        return false;
+    QMap<QString, QString> failures;
+    const QList<ReportTable> tables =
+        data.reportDatasets(ReportData::sectionDatasets(section), &failures);
+
     // The page frame shared by the sections is read first: the section pages name it.
     const QString framePath = QDir(reportsDir).filePath(QStringLiteral("frame.xml"));
-    if (!report.loadFiles({framePath, path})) {
-        if (error)
-            *error = report.errorString();
-        return false;
+    const bool complete = section == QStringLiteral("评估报告");
+    if (!complete) {
+        const QString why = sectionFailure(section, failures);
+        if (!why.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("“%1”未能生成：%2").arg(section, why);
+            return false;
+        }
     }
-    if (section == QStringLiteral("封面前言") || section == QStringLiteral("评估报告")) {
+    if (!complete || failures.isEmpty()) {
+        if (!report.loadFiles({framePath, path})) {
+            if (error)
+                *error = report.errorString();
+            return false;
+        }
+    } else {
+        // Section by section, a page naming the reason in place of each that failed.
+        if (!report.loadFile(framePath)) {
+            if (error)
+                *error = report.errorString();
+            return false;
+        }
+        int failedCount = 0;
+        for (const QString& s : ReportData::sectionNames()) {
+            if (s == section)
+                continue;
+            const QString why = sectionFailure(s, failures);
+            const QString sectionPath = QDir(reportsDir).filePath(sectionTemplateFile(s));
+            const bool ok = why.isEmpty()
+                                ? (!QFileInfo::exists(sectionPath) || report.loadFile(sectionPath))
+                                : report.loadData(failedSectionPage(failedCount++, s, why),
+                                                  QStringLiteral("failed.xml"), reportsDir);
+            if (!ok) {
+                if (error)
+                    *error = report.errorString();
+                return false;
+            }
+            if (!why.isEmpty() && failedSections)
+                *failedSections << QStringLiteral("%1：%2").arg(s, why);
+        }
+    }
+    if (section == QStringLiteral("封面前言") || complete) {
         if (!placeCover(report, connectionName, error, warnings))
             return false;
     }
-    if (!data.LoadAssessment(bh, qavoid, error))
-        return false;
     DataRegistry registry;
-    if (!registerAnalysisSources(data, registry, error))
-        return false;
+    registerTables(tables, registry);
     report.prepare(registry, progress);
     if (warnings)
         *warnings << report.warnings();
@@ -111,7 +188,7 @@ ComposedSection composeSection(const QString& connectionName, const QString& rep
         return out;
     auto report = std::make_unique<Report>();
     if (!composeSection(*report, data, connectionName, reportsDir, bh, qavoid, section, &out.error,
-                        progress, &out.warnings))
+                        progress, &out.warnings, &out.failedSections))
         return out;
     out.report = std::move(report);
     return out;

@@ -9,6 +9,11 @@
 //      picture object "pic_fm", or hide that object when nothing is stored;
 //   4. reload the assessment (ReportData::LoadAssessment) and prepare the pages.
 //
+// Each section computes only the datasets its pages show, so a computation that fails stops only
+// the sections that show it: such a section is not composed (error text naming the section and
+// the reason); in the complete report its pages are replaced by one page naming the section and
+// the reason, and the other sections are composed as usual.
+//
 // A missing template file or a caption that is no section is no error: the report stays empty
 // (no pages). A template that cannot be read, or a failing statement, gives an error text.
 //
@@ -44,17 +49,19 @@ QString sectionTemplateFile(const QString& section);
 // expected to be loaded already (the reopened datasets read it). False with *error when a
 // statement or the template fails; report may then hold a template but no pages. Warnings of
 // the preparation and a stored cover that is no readable JPEG (the cover is then shown without
-// it) are in report.warnings() / *warnings.
+// it) are in report.warnings() / *warnings. The sections of the complete report that could not
+// be computed are in *failedSections as "section：reason".
 bool composeSection(Report& report, ReportData& data, const QString& connectionName,
                     const QString& reportsDir, const QString& bh, qint64 qavoid,
                     const QString& section, QString* error, const ProgressCallback& progress = {},
-                    QStringList* warnings = nullptr);
+                    QStringList* warnings = nullptr, QStringList* failedSections = nullptr);
 
 struct ComposedSection
 {
     std::unique_ptr<Report> report; // null when composing failed
     QString error;                  // why it failed
     QStringList warnings;           // cover picture and preparation warnings
+    QStringList failedSections;     // complete report: "section：reason" of each left out
 };
 
 // Self-contained form: loads the assessment into a fresh data module on the connection, then

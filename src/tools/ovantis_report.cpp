@@ -9,8 +9,9 @@
 // assessment whatever its state, and loads it as the data analysis window does.
 //
 // --json reopens the datasets of the report section NAME (default "评估报告", the complete
-// report) and prints the 18 report datasets as one JSON object: dataset name -> array of rows,
-// each row an object of field name -> value. One record number only.
+// report) and prints the 19 report datasets as one JSON object: dataset name -> array of rows,
+// each row an object of field name -> value; a dataset that could not be computed is
+// {"error": "<reason>"} in its place, and the exit status is then 1. One record number only.
 //
 // --pdf composes the section NAME (default "评估报告") as the composition dialog does, from the
 // templates in DIR (default the folder reports beside this program), and writes it as a PDF.
@@ -22,10 +23,12 @@
 //     <record number>.pdf for each.
 // Characters of a record number that do not belong in a file name become "_". Each file
 // written is printed on standard output; a person that fails is reported on standard error
-// and the others are still written.
+// and the others are still written. In the complete report a section that could not be
+// computed is replaced by a page naming it and the reason; the file is written, the sections
+// are named on standard error and the exit status is 1.
 //
-// Exit status: 0 done, 1 the database or the analysis failed or a person has no such
-// assessment (the reason on standard error), 2 wrong arguments.
+// Exit status: 0 done, 1 the database or the analysis failed (also for a part of it) or a
+// person has no such assessment (the reason on standard error), 2 wrong arguments.
 
 #include "ReportData.h"
 #include "SectionComposer.h"
@@ -123,12 +126,12 @@ static int printJson(TDM& dm, const QString& bh, qint64 qavoid, const QString& s
     ReportData data(dm);
     if (!data.LoadAssessment(bh, qavoid, &error) || !data.reopenSection(section, &error))
         return fail(QStringLiteral("the analysis failed: %1").arg(error));
-    const auto datasets = data.reportDatasets(&error);
-    if (!datasets)
-        return fail(QStringLiteral("the analysis failed: %1").arg(error));
+    QMap<QString, QString> failures;
+    const QList<ReportTable> datasets =
+        data.reportDatasets(ReportData::reportDatasetNames(), &failures);
 
     QJsonObject out;
-    for (const ReportTable& t : *datasets) {
+    for (const ReportTable& t : datasets) {
         QJsonArray rows;
         for (int r = 0; r < t.rowCount(); ++r) {
             QJsonObject row;
@@ -138,9 +141,15 @@ static int printJson(TDM& dm, const QString& bh, qint64 qavoid, const QString& s
         }
         out.insert(t.name, rows);
     }
+    // A dataset that could not be computed: its reason in its place.
+    for (auto it = failures.cbegin(); it != failures.cend(); ++it)
+        out.insert(it.key(), QJsonObject{{QStringLiteral("error"), it.value()}});
     const QByteArray text = QJsonDocument(out).toJson(QJsonDocument::Indented);
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    return 0;
+    if (failures.isEmpty())
+        return 0;
+    return fail(QStringLiteral("record number %1: not computed: %2")
+                    .arg(bh, QStringList(failures.keys()).join(QStringLiteral(", "))));
 }
 
 // A record number as part of a file name: only letters, digits, '-', '_' and '.' are kept, and
@@ -253,6 +262,10 @@ int main(int argc, char** argv)
             continue;
         }
         std::printf("%s\n", QFileInfo(path).absoluteFilePath().toUtf8().constData());
+        // The complete report was written without the sections that could not be computed.
+        if (!composed.failedSections.isEmpty())
+            status = fail(QStringLiteral("record number %1: sections not composed: %2")
+                              .arg(bh, composed.failedSections.join(QStringLiteral("; "))));
     }
     return status;
 }

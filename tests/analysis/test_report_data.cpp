@@ -136,10 +136,10 @@ TEST_P(Analysis, ShippedLookupDataCoversEveryAgeSexAndAdviceKey)
     for (const char* table : {"qavo_lxtz_nan", "qavo_lxtz_nv"}) {
         const auto t = rp2.idealWeightTable(table, &err);
         ASSERT_TRUE(t) << err.toStdString();
-        ASSERT_EQ(t->heights.size(), 61);
-        EXPECT_EQ(t->heights.first(), 140);
-        EXPECT_EQ(t->heights.last(), 200);
-        EXPECT_EQ(t->ageBounds.last(), 100);
+        ASSERT_EQ(t->heights.size(), 201);
+        EXPECT_EQ(t->heights.first(), 50);
+        EXPECT_EQ(t->heights.last(), 250);
+        EXPECT_EQ(t->ageBounds.last(), 120);
         const double w = rules::idealWeight(*t, 45, 172);
         EXPECT_GT(w, 58) << table;
         EXPECT_LT(w, 70) << table;
@@ -254,8 +254,9 @@ TEST_P(Analysis, CompleteReportSection)
               "pd_tizzs pd_shousy pd_shuzy pd_zongdgc pd_ganysz pd_gaomdzdb pd_dimdzdb pd_kongfxt "
               "pd_canhexsxt pd_tanghxhdb pd_xuens pd_yaow");
     EXPECT_EQ(column(pd, "pd_zongdgc"), "↑");
-    EXPECT_EQ(column(pd, "pd_gaomdzdb"), "↓");
-    EXPECT_EQ(column(pd, "pd_shousy"), "正常");
+    EXPECT_EQ(column(pd, "pd_gaomdzdb"), "正常") << "HDL 1.0 is the lower limit of normal";
+    EXPECT_EQ(column(pd, "pd_shousy"), "↑") << "a systolic 140 is graded and judged alike";
+    EXPECT_EQ(column(pd, "pd_shuzy"), "正常");
     EXPECT_EQ(column(pd, "pd_tanghxhdb"), "未测");
     EXPECT_EQ(column(pd, "pd_xuens"), "正常");
     EXPECT_EQ(column(pd, "pd_yaow"), "↑") << "a man's waist of 92 is above yaow_nan";
@@ -290,7 +291,7 @@ TEST_P(Analysis, CompleteReportSection)
         EXPECT_FALSE(t.fields.isEmpty()) << t.name.toStdString();
     }
     EXPECT_EQ(names, ReportData::reportDatasetNames());
-    EXPECT_EQ(names.size(), 18);
+    EXPECT_EQ(names.size(), 19);
     const ReportTable* tgjc = find(*datasets, "frxDB_jbxx_tgjc");
     ASSERT_TRUE(tgjc);
     EXPECT_EQ(tgjc->fieldIndex("qavo_id"), -1);
@@ -384,34 +385,41 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     ASSERT_TRUE(data.reopenSection("膳食营养", &err)) << err.toStdString();
     EXPECT_EQ(column(data.rpdm2().ADODS_ssyytb, "zhis"), "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
 
-    // A uric acid that is no number stops the judgement with a message and leaves no row.
+    // A uric acid that is no number was not measured: "未测", no failure.
     Assessment bad = manOf45("U1", 2);
     bad.tgjc->insert("xuens", "未查");
     addAssessment(m_db, bad);
     ASSERT_TRUE(data.LoadAssessment("U1", 2, &err)) << err.toStdString();
-    err.clear();
-    EXPECT_FALSE(data.reopenSection("当前状况", &err));
-    EXPECT_TRUE(err.contains("未查")) << err.toStdString();
-    EXPECT_EQ(count("qavo_tgjc_pd"), 0);
+    ASSERT_TRUE(data.reopenSection("当前状况", &err)) << err.toStdString();
+    EXPECT_EQ(column(data.rpdm2().ADODS_ckzpd_pd, "pd_xuens"), "未测");
+    EXPECT_TRUE(data.failure("frxDB_ckzpd_pd").isEmpty());
 
-    // A sex other than 男/女 has no ideal weight: the prescription fails and leaves no row.
+    // A sex other than 男/女 has no ideal weight: the prescription fails, leaves no row, and its
+    // failure is kept for the sections that show it; the other computations are unaffected.
     Assessment nosex = manOf45("S1", 3);
     nosex.person.insert("xingb", "");
     addAssessment(m_db, nosex);
     ASSERT_TRUE(data.LoadAssessment("S1", 3, &err)) << err.toStdString();
     EXPECT_EQ(column(data.rpdm2().ADODS_tnb, "tnbpgxx"), "0|0");
-    err.clear();
-    EXPECT_FALSE(data.reopenSection("运动分析", &err));
-    EXPECT_FALSE(err.isEmpty());
+    EXPECT_TRUE(data.reopenSection("运动分析", &err));
+    EXPECT_FALSE(data.failure("frxDB_ydcf").isEmpty());
+    EXPECT_TRUE(data.failure("frxDB_ckzpd_pd").isEmpty());
     EXPECT_EQ(count("qavo_ydcf"), 0);
+    QMap<QString, QString> failures;
+    const QList<ReportTable> some =
+        data.reportDatasets(ReportData::sectionDatasets("评估建议"), &failures);
+    EXPECT_EQ(failures.keys(), QStringList{"frxDB_ydcf"});
+    EXPECT_TRUE(find(some, "frxDBD_shfs_wxys"));
+    EXPECT_FALSE(data.reportDatasets(&err));
+    EXPECT_TRUE(err.contains("性别")) << err.toStdString();
 
-    // A drinker whose daily amount is no number: the stroke index cannot be computed.
+    // A drinker whose daily amount is words: no drinking term, the index is computed.
     Assessment drink = manOf45("D1", 4);
-    drink.shfs->insert("meirjl", "半斤");
+    drink.shfs->insert("meirjl", "二两");
     addAssessment(m_db, drink);
-    err.clear();
-    EXPECT_FALSE(data.LoadAssessment("D1", 4, &err));
-    EXPECT_TRUE(err.contains("半斤")) << err.toStdString();
+    ASSERT_TRUE(data.LoadAssessment("D1", 4, &err)) << err.toStdString();
+    EXPECT_TRUE(data.failure("frxDB_ncz").isEmpty());
+    EXPECT_EQ(data.rpdm2().ADODS_ncz.rowCount(), 2);
 
     EXPECT_FALSE(data.reopenSection("不存在", &err));
 }

@@ -132,7 +132,9 @@ TEST(DietJudgement, EmptyRowAndUnknownAnswers)
 {
     const DietJudgement empty = judgeDiet({});
     EXPECT_EQ(empty.score, 0);
-    EXPECT_EQ(empty.fields.value("zongh_pd").toString(), "很不合理");
+    EXPECT_EQ(empty.fields.value("zongh_pd").toString(), "未填写") << "unanswered is not unsound";
+    EXPECT_EQ(judgeDiet({{"meitsy", " "}}).fields.value("zongh_pd").toString(), "未填写");
+    EXPECT_EQ(judgeDiet({{"meitsy", ">12克"}}).fields.value("zongh_pd").toString(), "很不合理");
     for (const QString& f : dietJudgementFields()) {
         if (f != "zongh_pd") {
             EXPECT_EQ(empty.fields.value(f).toString(), "") << f.toStdString();
@@ -258,6 +260,9 @@ TEST(StrokeIndex, Terms)
         {{}, {}, {{"shifyj", "是"}, {"meirjl", "  "}}, 0},
         {{}, {}, {{"shifyj", "很少"}, {"meirjl", "500"}}, 0},
         {{}, {}, {{"shifyj", "很少"}, {"meirjl", "很多"}}, 0},
+        // a daily amount typed as words was not measured: no term, no failure
+        {{}, {}, {{"shifyj", "是"}, {"meirjl", "一瓶"}}, 0},
+        {{}, {}, {{"shifyj", "是"}, {"meirjl", "二两"}}, 0},
         {{}, {{"jiazs_nzz", "0"}}, {}, 0},
         {{}, {{"jiazs_nzz", "父"}}, {}, 5.0},
         {{}, {{"jiazs_nzz", ""}}, {}, 5.0},
@@ -268,9 +273,6 @@ TEST(StrokeIndex, Terms)
         ASSERT_TRUE(t.has_value()) << error.toStdString();
         EXPECT_NEAR(*t, c.terms, 1e-12) << c.terms;
     }
-    QString error;
-    EXPECT_FALSE(strokeTerms({}, {}, {{"shifyj", "是"}, {"meirjl", "一瓶"}}, &error).has_value());
-    EXPECT_TRUE(error.contains("一瓶")) << error.toStdString();
 }
 
 TEST(DiabetesIndex, Terms)
@@ -430,17 +432,35 @@ TEST(Exercise, FormBordersThinAndTinyExcess)
         EXPECT_EQ(exerciseForm(e).toStdString(), form) << e;
 
     // 1.1 x 1.0 x excess = 100 exactly must not lose a kilocalorie to rounding error.
-    EXPECT_EQ(prescribeExercise("男", 0, 100.0 / 1.1, 0, 0).energy, 100);
+    EXPECT_EQ(prescribeExercise("男", 0, 100.0 / 1.1 + 1, 1, 0).energy, 100);
 
-    for (double weight : {65.0, 60.0, 0.0}) {
-        const ExercisePrescription thin = prescribeExercise("女", 50, weight, 65, 0.5);
-        EXPECT_EQ(thin.jianyydl, "您的体重偏瘦!") << weight;
+    // The thin advice is for a body mass index below 18.5 only, whatever the ideal weight.
+    for (double bmi : {18.49, 16.0}) {
+        const ExercisePrescription thin = prescribeExercise("女", 50, 45.0, bmi, 65, 0.5);
+        EXPECT_EQ(thin.jianyydl, "您的体重偏瘦!") << bmi;
+        EXPECT_EQ(thin.energy, 0);
         EXPECT_EQ(thin.yundfs, "请增加膳食营养，结合体力选择适当的运动方式。");
         EXPECT_EQ(thin.yundsj, QString(2, QChar(0x3000)) +
                                    "请您增加膳食营养，结合自身体质情况选择适当的运\n\r" +
                                    QChar(0x3000) + "动时间！");
         EXPECT_EQ(thin.yundqd, "有效心率：108-126次/分");
     }
+    // A normal weight at or below the ideal weight keeps its weight, with the same heart rates.
+    for (double weight : {65.0, 60.0}) {
+        const ExercisePrescription keep = prescribeExercise("女", 50, weight, 20.8, 65, 0.5);
+        EXPECT_EQ(keep.jianyydl, "保持现有体重") << weight;
+        EXPECT_EQ(keep.energy, 0);
+        EXPECT_FALSE(keep.yundsj.contains("偏瘦"));
+        EXPECT_FALSE(keep.yundsj.contains("增加膳食营养"));
+        EXPECT_EQ(keep.yundqd, "有效心率：108-126次/分");
+    }
+    // No ideal weight (no table cell) computes no energy; no weight measured gives no verdict.
+    EXPECT_EQ(prescribeExercise("男", 40, 90.0, 27.0, 0, 0.2).energy, 0);
+    const ExercisePrescription unmeasured =
+        prescribeExercise("男", 40, std::nullopt, std::nullopt, 65, 0.2);
+    EXPECT_EQ(unmeasured.jianyydl, "身高体重未测");
+    EXPECT_EQ(unmeasured.energy, 0);
+    EXPECT_EQ(unmeasured.yundqd, "有效心率：108-126次/分");
 
     const ExercisePrescription tiny = prescribeExercise("男", 40, 65.01, 65, 0);
     EXPECT_EQ(tiny.energy, 0);
@@ -486,9 +506,11 @@ TEST(ExamJudgement, LimitsInclusiveAndWaist)
         EXPECT_EQ(judgeValue(c.value, c.range, c.waist, &error), c.judgement) << s(c.value);
         EXPECT_TRUE(error.isEmpty());
     }
-    QString error;
-    EXPECT_TRUE(judgeValue("偏高", both, false, &error).isNull());
-    EXPECT_FALSE(error.isEmpty());
+    // A text where a number belongs was not measured.
+    for (const char* text : {"偏高", "未查", "未测"}) {
+        EXPECT_EQ(judgeValue(text, both, false, nullptr), "未测") << text;
+        EXPECT_EQ(abnormalText("血尿酸", text, both, nullptr), "") << text;
+    }
 
     EXPECT_EQ(referenceName("yaow", "男"), "yaow_nan");
     EXPECT_EQ(referenceName("yaow", "女"), "yaow_nv");
@@ -546,7 +568,10 @@ TEST(Metabolic, CountsAndLevels)
         {with(healthyMan, {{"kongfxt", 5.6}}), 1},
         {{{"xingb", "男"}, {"gaomdzdb", 0.95}}, 0},
         {{{"xingb", "女"}, {"gaomdzdb", 0.95}}, 1},
-        {{{"xingb", "男"}}, 1},
+        // values not measured never count, however low a missing HDL would read
+        {{{"xingb", "男"}}, 0},
+        {{{"xingb", "女"}, {"tizzs", 27.0}, {"ganysz", 2.0}, {"shousy", 135}, {"shuzy", 80}}, 3},
+        {{{"xingb", "女"}, {"tizzs", 27.0}, {"ganysz", 2.0}, {"gaomdzdb", "未查"}}, 2},
         {{{"xingb", ""}, {"gaomdzdb", 0.5}}, 0},
         {{{"xingb", "女"},
           {"tizzs", 30.0},
@@ -565,12 +590,57 @@ TEST(Metabolic, CountsAndLevels)
                                                   {5, "II高度危险"}};
     for (const auto& [count, level] : levels)
         EXPECT_EQ(metabolicLevel(count).toStdString(), level);
+
+    // The values not measured are named; pressure counts as measured when one value meets it.
+    EXPECT_EQ(metabolicUnmeasured({{"xingb", "男"}, {"tizzs", 22.0}, {"shousy", 120}}),
+              (QStringList{"甘油三酯", "高密度脂蛋白胆固醇", "血压", "空腹血糖"}));
+    EXPECT_EQ(metabolicUnmeasured({{"xingb", "男"}, {"shousy", 135}, {"ganysz", " "}}),
+              (QStringList{"体重指数", "甘油三酯", "高密度脂蛋白胆固醇", "空腹血糖"}));
+    const QVariantMap all{{"xingb", "女"}, {"tizzs", 22.0}, {"ganysz", 1.0}, {"gaomdzdb", 1.3},
+                          {"shousy", 120}, {"shuzy", 80},   {"kongfxt", 5.0}};
+    EXPECT_TRUE(metabolicUnmeasured(all).isEmpty());
+    EXPECT_TRUE(metabolicUnmeasuredText(all).isEmpty());
+    EXPECT_TRUE(metabolicUnmeasuredText({{"xingb", "女"}}).contains("高密度脂蛋白胆固醇"));
+}
+
+TEST(ExamJudgement, PrintedRanges)
+{
+    EXPECT_EQ(rangeText({3.9, 6.0, "mmol/L"}), "3.9～6.0mmol/L");
+    EXPECT_EQ(rangeText({0.56, 1.69, "mmol/L"}), "0.56～1.69mmol/L");
+    EXPECT_EQ(rangeText({90, 139, "mmHg"}), "90～139mmHg");
+    EXPECT_EQ(rangeText({1.0, std::nullopt, "mmol/L"}), "≥1.0mmol/L");
+    EXPECT_EQ(rangeText({0, 89.9, "cm"}), "≤89.9cm");
+    EXPECT_EQ(rangeText({}), "");
+}
+
+// People who already have the disease are told so; the measured cut-points of diabetes count
+// too, a value just below them does not.
+TEST(Diseases, StatementsForPeopleWhoHaveThem)
+{
+    EXPECT_TRUE(diabetesStatement({{"erxtnb", "2型糖尿病"}}, {}).contains("已患有2型糖尿病"));
+    EXPECT_TRUE(diabetesStatement({{"yixtnb", "1型糖尿病"}}, {}).contains("1型糖尿病"));
+    const QString measured = diabetesStatement({{"erxtnb", "0"}}, {{"kongfxt", 7.9}});
+    EXPECT_TRUE(measured.contains("空腹血糖7.9mmol/L")) << measured.toStdString();
+    EXPECT_TRUE(measured.contains("诊断切点"));
+    EXPECT_TRUE(diabetesStatement({}, {{"canhexsxt", 11.1}}).contains("餐后2小时血糖11.1"));
+    EXPECT_TRUE(diabetesStatement({}, {{"tanghxhdb", 6.5}}).contains("糖化血红蛋白6.5%"));
+    EXPECT_TRUE(diabetesStatement({{"erxtnb", "0"}, {"yixtnb", "0"}},
+                                  {{"kongfxt", 6.9}, {"canhexsxt", 11.0}, {"tanghxhdb", "未查"}})
+                    .isEmpty());
+    EXPECT_TRUE(coronaryStatement({{"guanxb", "冠心病"}}).contains("已患有冠心病"));
+    EXPECT_TRUE(coronaryStatement({{"guanxb", "0"}}).isEmpty());
+    EXPECT_TRUE(strokeStatement({{"naocx", "脑出血"}}).contains("曾患脑出血"));
+    EXPECT_TRUE(strokeStatement({{"naoxs", "脑血栓"}}).contains("脑血栓"));
+    EXPECT_TRUE(strokeStatement({{"naocx", "0"}, {"naoxs", "0"}}).isEmpty());
 }
 
 TEST(LifestyleItems, TextAndNumbers)
 {
     const LifestyleItem& tc = lifestyleItems().at(0);
     EXPECT_EQ(lifestyleText(tc, 6.2, "mmol/L"), "您的TC是：6.2mmol/L");
+    for (const QVariant& missing : {QVariant(), QVariant(""), QVariant("未查")})
+        EXPECT_EQ(lifestyleText(tc, missing, "mmol/L"), "您的TC是：未测");
+    EXPECT_EQ(lifestyleText(lifestyleItems().at(6), "轻度", ""), "您的脂肪肝：轻度");
     EXPECT_EQ(shortestText(85.0), "85");
     EXPECT_EQ(shortestText(5.2), "5.2");
     EXPECT_EQ(shortestText(QVariant()), "");

@@ -92,7 +92,7 @@ TEST_P(Schema, SeedRowsAndUniqueKeys)
 
     ASSERT_TRUE(q.exec("select duiyz from qavo_sjzd where biaomc='qavo_tgjc' and duiyzd='shousy'"));
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), "90-140mmHg");
+    EXPECT_EQ(q.value(0).toString(), "90-139mmHg");
 
     // Unique keys refuse duplicates and leave the existing row as it was; record numbers and
     // operator codes compare without regard to case.

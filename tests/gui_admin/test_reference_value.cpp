@@ -85,14 +85,14 @@ TEST_P(ReferenceWindow, SavingStoresBoundsUnitAndDisplayText)
     const Case cases[] = {
         {"row not there yet", "yaow_test", "", "", "", "100", "150", "mmHg", true, "100-150mmHg",
          100, 150},
-        {"stored row", "shousy", "90", "140", "mmHg", "95.5", "135", "mmHg", true, "95.5-135mmHg",
+        {"stored row", "shousy", "90", "139", "mmHg", "95.5", "135", "mmHg", true, "95.5-135mmHg",
          95.5, 135},
         {"upper bound emptied", "shuzy", "60", "90", "mmHg", "60", "", "mmHg", true, "60-mmHg", 60,
          std::nullopt},
-        {"lower bound emptied", "kongfxt", "3.9", "6.1", "mmol/L", " ", "6.1", "mmol/L", true,
+        {"lower bound emptied", "kongfxt", "3.9", "6", "mmol/L", " ", "6.1", "mmol/L", true,
          "-6.1mmol/L", std::nullopt, 6.1},
-        {"closed without saving", "zongdgc", "2.84", "5.68", "mmol/L", "1", "2", "x", false,
-         "2.84-5.68mmol/L", 2.84, 5.68},
+        {"closed without saving", "zongdgc", "2.84", "5.19", "mmol/L", "1", "2", "x", false,
+         "2.84-5.19mmol/L", 2.84, 5.19},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,7 +159,7 @@ TEST_P(ReferenceWindow, BoundThatIsNotANumberIsRefusedAndTheWindowStays)
             EXPECT_EQ(boxText(d, c.box), c.text);
             click(d, "Myspb_gb");
         });
-        EXPECT_EQ(dm().EditReferenceValue("qavo_tgjc", "shousy"), "90-140mmHg");
+        EXPECT_EQ(dm().EditReferenceValue("qavo_tgjc", "shousy"), "90-139mmHg");
         const std::optional<Row> after = storedRow(db(), "shousy");
         ASSERT_TRUE(after);
         EXPECT_EQ(after->text, before->text);

@@ -191,6 +191,71 @@ TEST_P(Sections, EverySectionHasItsPages)
     EXPECT_EQ(none.report->pageCount(), 0);
 }
 
+// One computation that fails (no ideal weight for a person without a sex) stops only the
+// sections that show its result: another section still composes, the complete report has one
+// page naming each failed section and its reason in place of its pages, and ovantis-report
+// writes the rest and exits 1 naming the sections.
+TEST_P(Sections, OneFailingComputationStopsOnlyItsSections)
+{
+    Assessment a = fullAssessment(QStringLiteral("X001"), QStringLiteral("王五"), 2);
+    a.person.insert(QStringLiteral("xingb"), QString());
+    addAssessment(m_db, a);
+    auto composeX = [&](const QString& section) {
+        return composeSection(QStringLiteral("ws1"), kReports, QStringLiteral("X001"), 2, section);
+    };
+    const auto gxy = composeX(QStringLiteral("高血压"));
+    ASSERT_TRUE(gxy.report) << gxy.error.toStdString();
+    EXPECT_EQ(gxy.report->pageCount(), 3);
+    const auto yd = composeX(QStringLiteral("运动分析"));
+    EXPECT_FALSE(yd.report);
+    EXPECT_TRUE(yd.error.contains(QStringLiteral("运动分析")) &&
+                yd.error.contains(QStringLiteral("性别")))
+        << yd.error.toStdString();
+
+    const auto all = composeX(QStringLiteral("评估报告"));
+    ASSERT_TRUE(all.report) << all.error.toStdString();
+    ASSERT_EQ(all.failedSections.size(), 2) << all.failedSections.join(u'\n').toStdString();
+    EXPECT_TRUE(all.failedSections.at(0).startsWith(QStringLiteral("运动分析：")));
+    EXPECT_TRUE(all.failedSections.at(1).startsWith(QStringLiteral("评估建议：")));
+    EXPECT_EQ(all.report->pageCount(), 24 - 2 - 3 + 2);
+    EXPECT_TRUE(all.warnings.isEmpty()) << all.warnings.join(u'\n').toStdString();
+    const QString pdf = m_out.filePath(QStringLiteral("x.pdf"));
+    QString err;
+    ASSERT_TRUE(all.report->writePdf(pdf, &err)) << err.toStdString();
+    EXPECT_TRUE(pageText(pdf, 20).contains(QStringLiteral("报告的“运动分析”部分未能生成")))
+        << pageText(pdf, 20).toStdString();
+    EXPECT_TRUE(pageText(pdf, 21).contains(QStringLiteral("报告的“评估建议”部分未能生成")));
+    EXPECT_TRUE(pageText(pdf, 19).contains(QStringLiteral("膳食营养分析")));
+    EXPECT_TRUE(pageText(pdf, 7).contains(QStringLiteral("疾病危险评估--高血压")));
+
+    const QString tool = QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report");
+    QProcess p;
+    const QString out = m_out.filePath(QStringLiteral("cli.pdf"));
+    p.start(tool,
+            {QStringLiteral("--settings"), m_t.iniPath(), QStringLiteral("--reports"), kReports,
+             QStringLiteral("--bianh"), QStringLiteral("X001"), QStringLiteral("--pdf"), out});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString stderrText = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(stderrText.contains(QStringLiteral("运动分析")) &&
+                stderrText.contains(QStringLiteral("评估建议")))
+        << stderrText.toStdString();
+    EXPECT_EQ(pdfPages(out), 21);
+}
+
+// With no assessment selected (assessment number 0) every section shows with empty fields.
+TEST_P(Sections, NoAssessmentSelectedShowsEmptyFields)
+{
+    for (const QString& section : ReportData::sectionNames()) {
+        SCOPED_TRACE(section.toStdString());
+        const auto composed =
+            composeSection(QStringLiteral("ws1"), kReports, QStringLiteral("A001"), 0, section);
+        ASSERT_TRUE(composed.report) << composed.error.toStdString();
+        EXPECT_TRUE(composed.failedSections.isEmpty());
+        EXPECT_GT(composed.report->pageCount(), 0);
+    }
+}
+
 const DisplayItem* coverPicture(const Report& report)
 {
     for (const DisplayItem& item : report.page(0).items)
@@ -285,9 +350,10 @@ TEST_P(Sections, TextsFitAndNothingOverlaps)
     const ReportTemplate& tmpl = report.reportTemplate();
     ASSERT_EQ(tmpl.pages.size(), 24u);
 
+    const DataRegistry* current = &registry;
     auto fits = [&](const QString& where, const TextExpression& text, const TextStyle& style,
                     const QRectF& rect) {
-        const QString shown = resolve(text, registry);
+        const QString shown = resolve(text, *current);
         double needed = 0;
         layoutText(shown, style, rect, false, &needed);
         EXPECT_LE(needed, rect.height() + 0.05)
@@ -338,6 +404,38 @@ TEST_P(Sections, TextsFitAndNothingOverlaps)
                 EXPECT_FALSE(cut.width() > 0.05 && cut.height() > 0.05)
                     << boxes[i].what.toStdString() << " overlaps " << boxes[j].what.toStdString();
             }
+    }
+
+    // The longest computed texts fit as well: a woman who reports the diseases, and one whose
+    // glucose values meet all three diagnostic cut-points and whose sex is not known to the
+    // waist range, with values not measured.
+    Assessment reported = fullAssessment(QStringLiteral("L001"), QStringLiteral("李梅"), 5);
+    reported.person.insert(QStringLiteral("xingb"), QStringLiteral("女"));
+    reported.mqzk = QVariantMap{{"guanxb", "冠心病"},
+                                {"erxtnb", "2型糖尿病"},
+                                {"yixtnb", "0"},
+                                {"naocx", "脑出血"},
+                                {"naoxs", "脑血栓"}};
+    Assessment measured = fullAssessment(QStringLiteral("M001"), QStringLiteral("孙丽"), 6);
+    measured.person.insert(QStringLiteral("xingb"), QStringLiteral("女"));
+    measured.tgjc->insert(QStringLiteral("kongfxt"), 12.45);
+    measured.tgjc->insert(QStringLiteral("canhexsxt"), 18.35);
+    measured.tgjc->insert(QStringLiteral("tanghxhdb"), 10.45);
+    measured.tgjc->remove(QStringLiteral("gaomdzdb"));
+    measured.tgjc->remove(QStringLiteral("tizzs"));
+    for (const Assessment& a : {reported, measured}) {
+        addAssessment(m_db, a);
+        SCOPED_TRACE(a.bh.toStdString());
+        ReportData other(QStringLiteral("ws1"));
+        ASSERT_TRUE(other.LoadAssessment(a.bh, a.qavoid, &error)) << error.toStdString();
+        ASSERT_TRUE(other.reopenSection(QStringLiteral("评估报告"), &error));
+        DataRegistry more;
+        ASSERT_TRUE(registerAnalysisSources(other, more, &error)) << error.toStdString();
+        current = &more;
+        for (const PageSpec& page : tmpl.pages) {
+            std::vector<Box> ignored;
+            boxesOf(page.objects, page.file + QLatin1Char(' ') + page.name, ignored);
+        }
     }
 }
 
