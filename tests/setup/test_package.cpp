@@ -250,7 +250,8 @@ TEST(Package, UnpackedArchiveInstallsTwiceAndKeepsTheData)
                   QDir(program).filePath(QStringLiteral("NotoSansCJK-Black.ttc"))),
               0);
     report::Report cover;
-    ASSERT_TRUE(cover.loadFile(QDir(program).filePath(QStringLiteral("reports/fpqy.xml"))))
+    ASSERT_TRUE(cover.loadFiles({QDir(program).filePath(QStringLiteral("reports/frame.xml")),
+                                 QDir(program).filePath(QStringLiteral("reports/fpqy.xml"))}))
         << cover.errorString().toStdString();
     cover.prepare(report::DataRegistry());
     const QString pdf = QDir(tmp.path()).filePath(QStringLiteral("cover.pdf"));
