@@ -75,13 +75,15 @@ TFrm_step1::TFrm_step1(const QString& programFolder, QWidget* parent)
     quit->setMinimumSize(72, 26);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(note, 1);
+    bottom->addStretch(1);
     bottom->addWidget(run);
     bottom->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(4);
     layout->addWidget(group);
+    layout->addWidget(note);
+    layout->addStretch(1);
     layout->addLayout(bottom);
 
     // The two fields are filled as the window shows.
