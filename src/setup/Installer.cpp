@@ -229,7 +229,7 @@ bool readCounts(QSqlDatabase db, DatabaseState& st)
         firstValue(db, QStringLiteral("select count(*) from qavo_jbxx"), &err).toLongLong();
     st.assessments =
         firstValue(db, QStringLiteral("select count(*) from qavo_id"), &err).toLongLong();
-    st.log += QStringLiteral("operators: %1\npersons: %2\nassessments: %3\n")
+    st.log += QStringLiteral("操作员: %1\n人员: %2\n评估: %3\n")
                   .arg(operators)
                   .arg(st.persons)
                   .arg(st.assessments);
@@ -243,16 +243,16 @@ DatabaseState Installer::inspectDatabase() const
     DatabaseState st;
     if (!m_settings.isPostgres()) {
         const QString file = m_settings.sqliteFile();
-        st.log = QStringLiteral("engine: SQLite\nfile: %1\n").arg(file);
+        st.log = QStringLiteral("数据库引擎: SQLite\n数据库文件: %1\n").arg(file);
         if (!QFileInfo::exists(file)) {
             st.kind = DatabaseState::Missing;
-            st.log += QStringLiteral("the file does not exist: a new database will be created\n");
+            st.log += QStringLiteral("数据库文件不存在,将新建数据库\n");
             return st;
         }
         ScopedConnection c(m_settings, file, true);
         if (!c.ok()) {
             st.error = QStringLiteral("无法打开数据库文件 %1(%2)").arg(file, c.error());
-            st.log += QStringLiteral("open: %1\n").arg(c.error());
+            st.log += QStringLiteral("打开失败: %1\n").arg(c.error());
             return st;
         }
         QString err;
@@ -267,12 +267,12 @@ DatabaseState Installer::inspectDatabase() const
         }
         if (readCounts(c.db(), st)) {
             st.kind = DatabaseState::Exists;
-            st.log += QStringLiteral("the database exists and is kept as it is\n");
+            st.log += QStringLiteral("数据库已存在,原样保留\n");
         }
         return st;
     }
 
-    st.log = QStringLiteral("engine: PostgreSQL\nserver: %1:%2\nuser: %3\ndatabase: %4\n")
+    st.log = QStringLiteral("数据库引擎: PostgreSQL\n服务器: %1:%2\n用户: %3\n数据库: %4\n")
                  .arg(m_settings.host(), QString::number(m_settings.port()), m_settings.userId,
                       m_settings.databaseName);
     {
@@ -281,11 +281,11 @@ DatabaseState Installer::inspectDatabase() const
             st.error =
                 QStringLiteral("无法连接PostgreSQL服务器 %1:%2(%3)")
                     .arg(m_settings.host(), QString::number(m_settings.port()), maint.error());
-            st.log += QStringLiteral("connect: %1\n").arg(maint.error());
+            st.log += QStringLiteral("连接失败: %1\n").arg(maint.error());
             return st;
         }
         QString err;
-        st.log += QStringLiteral("version: %1\n")
+        st.log += QStringLiteral("服务器版本: %1\n")
                       .arg(firstValue(maint.db(), QStringLiteral("select version()"), &err));
         QSqlQuery q(maint.db());
         q.prepare(QStringLiteral("select 1 from pg_database where datname = :n"));
@@ -297,19 +297,19 @@ DatabaseState Installer::inspectDatabase() const
         }
         if (!q.next()) {
             st.kind = DatabaseState::Missing;
-            st.log += QStringLiteral("the database does not exist: it will be created\n");
+            st.log += QStringLiteral("数据库不存在,将新建数据库\n");
             return st;
         }
     }
     ScopedConnection c(m_settings, m_settings.databaseName, true);
     if (!c.ok()) {
         st.error = QStringLiteral("无法连接数据库 %1(%2)").arg(m_settings.databaseName, c.error());
-        st.log += QStringLiteral("connect: %1\n").arg(c.error());
+        st.log += QStringLiteral("连接失败: %1\n").arg(c.error());
         return st;
     }
     if (readCounts(c.db(), st)) {
         st.kind = DatabaseState::Exists;
-        st.log += QStringLiteral("the database exists and is kept as it is\n");
+        st.log += QStringLiteral("数据库已存在,原样保留\n");
     }
     return st;
 }
@@ -334,7 +334,7 @@ StepOutcome Installer::attachDatabase(const DatabaseState& state,
     switch (state.kind) {
     case DatabaseState::Failed:
         out.error = state.error;
-        attachLog = QStringLiteral("nothing done: %1\n").arg(state.error);
+        attachLog = QStringLiteral("未作任何改动: %1\n").arg(state.error);
         break;
     case DatabaseState::Exists:
         out.ok = true;
@@ -342,12 +342,12 @@ StepOutcome Installer::attachDatabase(const DatabaseState& state,
                         .arg(databaseLocation())
                         .arg(state.persons)
                         .arg(state.assessments);
-        attachLog = QStringLiteral("kept the existing database unchanged\n");
+        attachLog = QStringLiteral("已保留现有数据库,未作任何改动\n");
         break;
     case DatabaseState::Missing: {
         if (adminPassword.trimmed().isEmpty()) {
             out.error = QStringLiteral("没有给出管理员密码,未建立数据库");
-            attachLog = QStringLiteral("no administrator password: nothing created\n");
+            attachLog = QStringLiteral("没有管理员密码,未建立数据库\n");
             break;
         }
         QString err;
@@ -355,7 +355,7 @@ StepOutcome Installer::attachDatabase(const DatabaseState& state,
         case CreateResult::Created:
             out.ok = true;
             out.done << QStringLiteral("已新建数据库 %1").arg(databaseLocation());
-            attachLog = QStringLiteral("created the database\n");
+            attachLog = QStringLiteral("已新建数据库\n");
             if (!m_settings.isPostgres())
                 QFile::setPermissions(m_settings.sqliteFile(),
                                       QFile::ReadOwner | QFile::WriteOwner);
@@ -364,12 +364,11 @@ StepOutcome Installer::attachDatabase(const DatabaseState& state,
             // Made by someone else in the meantime: it is kept as it is.
             out.ok = true;
             out.done << QStringLiteral("已保留现有数据库 %1,未作任何改动").arg(databaseLocation());
-            attachLog =
-                QStringLiteral("the database appeared meanwhile and was kept: %1\n").arg(err);
+            attachLog = QStringLiteral("数据库已由他人建立,原样保留: %1\n").arg(err);
             break;
         case CreateResult::Failed:
             out.error = QStringLiteral("建立数据库失败(%1)").arg(err);
-            attachLog = QStringLiteral("creating the database failed: %1\n").arg(err);
+            attachLog = QStringLiteral("建立数据库失败: %1\n").arg(err);
             break;
         }
         break;

@@ -119,7 +119,7 @@ TEST_P(AttachDatabase, CreatesAMissingDatabaseOnceAndKeepsItAfterwards)
 
     o = installer.attachDatabase(state, QStringLiteral("first-pass"));
     ASSERT_TRUE(o.ok) << o.error.toStdString();
-    EXPECT_TRUE(test::readText(installer.attachLogPath()).contains(QStringLiteral("created")));
+    EXPECT_TRUE(test::readText(installer.attachLogPath()).contains(QStringLiteral("已新建数据库")));
     if (!t.isPostgres()) {
         EXPECT_EQ(QFileInfo(installer.settings().sqliteFile()).permissions(),
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
@@ -147,7 +147,7 @@ TEST_P(AttachDatabase, CreatesAMissingDatabaseOnceAndKeepsItAfterwards)
     o = installer.attachDatabase(state, QStringLiteral("second-pass"));
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     EXPECT_TRUE(o.done.join(QString()).contains(QStringLiteral("已保留现有数据库")));
-    EXPECT_TRUE(test::readText(installer.checkLogPath()).contains(QStringLiteral("persons: 1")));
+    EXPECT_TRUE(test::readText(installer.checkLogPath()).contains(QStringLiteral("人员: 1")));
     {
         QString err;
         ASSERT_TRUE(openConnection(installer.settings(), QStringLiteral("attach2"), &err));
