@@ -7,11 +7,13 @@
 #include "DataSource.h"
 #include "PasswordHash.h"
 #include "Report.h"
+#include "ReportFonts.h"
 #include "SetupTestSupport.h"
 #include "TestDatabase.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -246,6 +248,14 @@ TEST(Package, UnpackedArchiveInstallsTwiceAndKeepsTheData)
     const QString program =
         QDir(tmp.path())
             .filePath(QStringLiteral("sqlite ") + test::awkwardName + QLatin1Char('/') + top);
+    report::FontSpec title;
+    title.family = QStringLiteral("方正大黑简体");
+    title.bold = true;
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC Black"))) {
+        // Without the installed face the title keeps the bold Hei face.
+        EXPECT_EQ(QFontInfo(report::reportFont(title)).family(),
+                  QStringLiteral("WenQuanYi Micro Hei"));
+    }
     ASSERT_GE(QFontDatabase::addApplicationFont(
                   QDir(program).filePath(QStringLiteral("NotoSansCJK-Black.ttc"))),
               0);
@@ -257,6 +267,8 @@ TEST(Package, UnpackedArchiveInstallsTwiceAndKeepsTheData)
     const QString pdf = QDir(tmp.path()).filePath(QStringLiteral("cover.pdf"));
     QString err;
     ASSERT_TRUE(cover.writePdf(pdf, &err)) << err.toStdString();
+    EXPECT_EQ(QFontInfo(report::reportFont(title)).family(),
+              QStringLiteral("Noto Sans CJK SC Black"));
     const ToolRun text = run(QStringLiteral("pdftotext"),
                              {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                               QStringLiteral("1"), pdf, QStringLiteral("-")});
