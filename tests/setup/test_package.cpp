@@ -253,8 +253,8 @@ TEST(Package, UnpackedArchiveInstallsTwiceAndKeepsTheData)
     title.bold = true;
     if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC Black"))) {
         // Without the installed face the title keeps the bold Hei face.
-        EXPECT_EQ(QFontInfo(report::reportFont(title)).family(),
-                  QStringLiteral("WenQuanYi Micro Hei"));
+        EXPECT_EQ(QFontInfo(report::reportFont(title)).family().toStdString(),
+                  "WenQuanYi Micro Hei");
     }
     ASSERT_GE(QFontDatabase::addApplicationFont(
                   QDir(program).filePath(QStringLiteral("NotoSansCJK-Black.ttc"))),
@@ -267,8 +267,8 @@ TEST(Package, UnpackedArchiveInstallsTwiceAndKeepsTheData)
     const QString pdf = QDir(tmp.path()).filePath(QStringLiteral("cover.pdf"));
     QString err;
     ASSERT_TRUE(cover.writePdf(pdf, &err)) << err.toStdString();
-    EXPECT_EQ(QFontInfo(report::reportFont(title)).family(),
-              QStringLiteral("Noto Sans CJK SC Black"));
+    EXPECT_EQ(QFontInfo(report::reportFont(title)).family().toStdString(),
+              "Noto Sans CJK SC Black");
     const ToolRun text = run(QStringLiteral("pdftotext"),
                              {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                               QStringLiteral("1"), pdf, QStringLiteral("-")});
