@@ -7,6 +7,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/TMyspeedbutton.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -116,10 +117,17 @@ void TFrm_step1::Myspb_zxClick()
             return;
     }
 
-    if (!installer.installFont().ok)
+    // Copying the font and creating a database take a moment; the messages show without the
+    // wait cursor.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const StepOutcome font = installer.installFont();
+    QApplication::restoreOverrideCursor();
+    if (!font.ok)
         MessageBox::error(this, texts::errorTitle, texts::fontFailed);
 
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const StepOutcome db = installer.attachDatabase(state, password);
+    QApplication::restoreOverrideCursor();
     if (!db.ok) {
         MessageBox::error(this, texts::errorTitle,
                           texts::databaseFailed.arg(db.error, installer.attachLogPath()));

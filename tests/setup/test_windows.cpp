@@ -2,7 +2,9 @@
 // administrator's password, the complete step 2 and the window animations.
 
 #include "AdminPasswordDialog.h"
+#include "Connection.h"
 #include "Installer.h"
+#include "PasswordHash.h"
 #include "ServerInstall.h"
 #include "SetupTestSupport.h"
 #include "SetupTexts.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -257,4 +260,32 @@ TEST_F(SetupWindows, CancelledPasswordOrBadDatabaseChangesNothing)
     });
     form.Myspb_bz2Click();
     EXPECT_FALSE(form.isClosed());
+}
+
+TEST_F(SetupWindows, MissingFontIsReportedAndTheRestGoesOn)
+{
+    // The password from the environment: no dialog.
+    qputenv("OVANTIS_ADMIN_PASSWORD", "from-the-environment");
+    const Installer installer(folder);
+    QFile::remove(installer.fontSource());
+    TForm1 form(folder);
+    whenModal(QStringLiteral("TFrm_step1"), [&](QWidget* w) { click(w, "Myspb_zx"); });
+    form.Myspb_bz2Click();
+    qunsetenv("OVANTIS_ADMIN_PASSWORD");
+    ASSERT_EQ(MessageBox::shown().size(), 3u) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(MessageBox::shown()[1].title, QStringLiteral("错误提示"));
+    EXPECT_EQ(MessageBox::shown()[1].text, QStringLiteral("安装字体失败!,可能没有字体文件存在!"));
+    EXPECT_EQ(MessageBox::shown()[2].text, QStringLiteral("安装完毕!"));
+    EXPECT_TRUE(QFileInfo::exists(installer.desktopEntry()));
+    EXPECT_EQ(Launcher::requests(), QStringList{installer.mainProgram()});
+    {
+        QString err;
+        ASSERT_TRUE(openConnection(installer.settings(), QStringLiteral("env"), &err))
+            << err.toStdString();
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("env")));
+        ASSERT_TRUE(q.exec(QStringLiteral("select mim from sys_yhxx where yonghdm = 'adminis'")));
+        ASSERT_TRUE(q.next());
+        EXPECT_TRUE(verifyPassword(q.value(0).toString(), QStringLiteral("from-the-environment")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("env"));
 }
