@@ -23,9 +23,13 @@ ServerInstallPlan planServerInstall()
     if (QStandardPaths::findExecutable(QStringLiteral("pkexec")).isEmpty())
         return plan;
 
-    // The terminal stays open after the installation so that its outcome can be read.
-    const QString script = QStringLiteral("pkexec ") + install.join(QLatin1Char(' ')) +
-                           QStringLiteral("; echo; echo '按回车键关闭此窗口'; read _");
+    // The terminal stays open after the installation so that its outcome can be read; the
+    // Chinese prompt only where the terminal can show it.
+    const QString script =
+        QStringLiteral("pkexec ") + install.join(QLatin1Char(' ')) +
+        QStringLiteral("; echo; case \"${LC_ALL:-${LC_CTYPE:-$LANG}}\" in "
+                       "*UTF-8*|*utf8*) echo '按回车键关闭此窗口';; "
+                       "*) echo 'Press Enter to close this window';; esac; read _");
     const QStringList shell{QStringLiteral("sh"), QStringLiteral("-c"), script};
     struct Terminal
     {
