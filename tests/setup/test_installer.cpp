@@ -8,6 +8,7 @@
 #include "PasswordHash.h"
 #include "SetupTestSupport.h"
 #include "TestDatabase.h"
+#include "Unattended.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -248,4 +249,46 @@ TEST(InstallFiles, FontAndDesktopEntriesReplaceEarlierCopies)
                   1);
     }
     EXPECT_TRUE(QFileInfo(installer.desktopEntry()).isExecutable());
+}
+
+TEST(Unattended, AnyFailureGivesANonZeroExitAndTheRestIsStillDone)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(test::awkwardName);
+    writeIni(folder, ConnectionSettings());
+    ThrowawayHome home;
+    qputenv("OVANTIS_ADMIN_PASSWORD", "unattended-pass");
+    const Installer installer(folder);
+
+    auto runIt = [&](QString* out, QString* err) {
+        char* outBuf = nullptr;
+        char* errBuf = nullptr;
+        size_t outLen = 0, errLen = 0;
+        std::FILE* o = open_memstream(&outBuf, &outLen);
+        std::FILE* e = open_memstream(&errBuf, &errLen);
+        const int rc = runUnattended(folder, false, o, e);
+        std::fclose(o);
+        std::fclose(e);
+        *out = QString::fromUtf8(outBuf, qsizetype(outLen));
+        *err = QString::fromUtf8(errBuf, qsizetype(errLen));
+        std::free(outBuf);
+        std::free(errBuf);
+        return rc;
+    };
+    QString out, err;
+    // No font in the folder: reported and counted as a failure; database and entries are made.
+    EXPECT_EQ(runIt(&out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("安装字体失败!"))) << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(installer.settings().sqliteFile()));
+    EXPECT_TRUE(QFileInfo::exists(installer.desktopEntry()));
+    EXPECT_FALSE(out.contains(QStringLiteral("安装完毕!")));
+    EXPECT_FALSE(out.contains(QStringLiteral("unattended-pass")))
+        << "a given password is not shown";
+
+    // With the font and the database in place, everything succeeds.
+    writeFile(installer.fontSource(), QByteArray("font"));
+    EXPECT_EQ(runIt(&out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("已保留现有数据库")));
+    EXPECT_TRUE(out.endsWith(QStringLiteral("安装完毕!\n")));
+    qunsetenv("OVANTIS_ADMIN_PASSWORD");
 }
