@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "Connection.h"
+#include "PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,9 +80,28 @@ static bool runPgTool(const ConnectionSettings& s, const QString& tool, QStringL
     return true;
 }
 
+// The copy goes into a folder only its owner can enter, and is then limited to its owner.
+static bool vacuumInto(QSqlDatabase& db, const QString& target, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("vacuum into :file")); // a consistent copy, even while in use
+    q.bindValue(QStringLiteral(":file"), target);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return makePrivateFile(target);
+}
+
 static bool backupTo(const ConnectionSettings& s, const QString& target, QString* error)
 {
-    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+    if (const QString problem = s.problem(); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    if (!makePrivateFolder(QFileInfo(target).absolutePath())) {
         if (error)
             *error =
                 QStringLiteral("cannot create folder %1").arg(QFileInfo(target).absolutePath());
@@ -91,19 +111,16 @@ static bool backupTo(const ConnectionSettings& s, const QString& target, QString
         return runPgTool(s, QStringLiteral("pg_dump"),
                          {QStringLiteral("--format=custom"), QStringLiteral("--file=") + target,
                           QStringLiteral("--dbname=") + s.databaseName},
-                         error);
+                         error) &&
+               makePrivateFile(target);
     }
     const QString name = QStringLiteral("backup_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
         QString err;
         if (openConnection(s, name, &err)) {
-            QSqlQuery q(QSqlDatabase::database(name, false));
-            q.prepare(QStringLiteral("vacuum into :file")); // a consistent copy, even while in use
-            q.bindValue(QStringLiteral(":file"), target);
-            ok = q.exec();
-            if (!ok)
-                err = q.lastError().text();
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            ok = vacuumInto(db, target, &err);
         }
         if (!ok && error)
             *error = err;
@@ -111,6 +128,25 @@ static bool backupTo(const ConnectionSettings& s, const QString& target, QString
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+bool copySqliteDatabase(QSqlDatabase& db, const ConnectionSettings& s, const QString& tag,
+                        QString* file, QString* error)
+{
+    const QString target = newBackupPath(s, tag);
+    if (!makePrivateFolder(QFileInfo(target).absolutePath())) {
+        if (error)
+            *error =
+                QStringLiteral("cannot create folder %1").arg(QFileInfo(target).absolutePath());
+        return false;
+    }
+    if (!vacuumInto(db, target, error)) {
+        QFile::remove(target);
+        return false;
+    }
+    if (file)
+        *file = target;
+    return true;
 }
 
 bool backupDatabase(const ConnectionSettings& s, QString* file, QString* error)
@@ -148,6 +184,11 @@ static bool isProgramSqliteFile(const QString& path, QString* error)
 
 bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString* error)
 {
+    if (const QString problem = s.problem(); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     if (!QFileInfo::exists(backup)) {
         if (error)
             *error = QStringLiteral("backup not found: %1").arg(backup);
@@ -171,8 +212,9 @@ bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString
     const QString live = s.sqliteFile();
     const QString staged = live + QStringLiteral(".restoring");
     QFile::remove(staged);
-    QDir().mkpath(QFileInfo(live).absolutePath());
-    if (!QFile::copy(backup, staged)) {
+    makePrivateFolder(QFileInfo(live).absolutePath());
+    if (!QFile::copy(backup, staged) || !makePrivateFile(staged)) {
+        QFile::remove(staged);
         if (error)
             *error = QStringLiteral("cannot copy %1").arg(backup);
         return false;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 namespace ovantis {
@@ -20,6 +21,11 @@ struct BackupFile
 QString backupFolder(const ConnectionSettings& settings);
 // Backups of this database, newest first.
 QList<BackupFile> listBackups(const ConnectionSettings& settings);
+
+// A consistent copy of an open SQLite database into a new file of Backup/ whose name carries
+// the tag (for example "-before-upgrade"); *file receives its path.
+bool copySqliteDatabase(QSqlDatabase& db, const ConnectionSettings& settings, const QString& tag,
+                        QString* file, QString* error);
 
 // Writes a new backup; *file receives its path.
 bool backupDatabase(const ConnectionSettings& settings, QString* file, QString* error);

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Dialect.h"
+#include "SchemaUpgrade.h"
 #include "SqlScript.h"
 
 #include <QDir>
@@ -34,8 +35,18 @@ QSqlDatabase prepareConnection(const ConnectionSettings& s, const QString& conne
     return db;
 }
 
-bool openConnection(const ConnectionSettings& s, const QString& connectionName, QString* error)
+bool openConnection(const ConnectionSettings& s, const QString& connectionName, QString* error,
+                    OpenFailure* failure)
 {
+    if (const QString problem = s.problem(); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        if (failure)
+            *failure = OpenFailure::Settings;
+        return false;
+    }
+    if (failure)
+        *failure = OpenFailure::Connection;
     if (QSqlDatabase::contains(connectionName)) {
         QSqlDatabase::database(connectionName, false).close();
         QSqlDatabase::removeDatabase(connectionName);
@@ -55,10 +66,19 @@ bool openConnection(const ConnectionSettings& s, const QString& connectionName, 
             *error = db.lastError().text();
         return false;
     }
+    const UpgradeResult upgraded = upgradeDatabase(db, s, error);
+    if (upgraded == UpgradeResult::TooNew || upgraded == UpgradeResult::Failed) {
+        db.close();
+        if (failure)
+            *failure = OpenFailure::Schema;
+        return false;
+    }
     if (!runSessionScripts(db, error)) {
         db.close();
         return false;
     }
+    if (failure)
+        *failure = OpenFailure::None;
     return true;
 }
 

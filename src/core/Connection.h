@@ -9,11 +9,20 @@
 
 namespace ovantis {
 
+enum class OpenFailure
+{
+    None,
+    Settings,   // inifile.ini names an unknown driver or an unusable database name
+    Connection, // the server or file cannot be reached, or refused the login
+    Schema      // the database is newer than the program, or its upgrade failed
+};
+
 // Opens a connection under the given Qt connection name. A SQLite file that does not exist is
-// a failed connection: it is never created empty here. After opening, the per-connection
+// a failed connection: it is never created empty here. An older database is upgraded to the
+// program's schema version first (a newer one is refused). After opening, the per-connection
 // scripts of database/ run (temporary result tables and the like).
 bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
-                    QString* error);
+                    QString* error, OpenFailure* failure = nullptr);
 
 // Sets up a QSqlDatabase for the settings without opening it.
 QSqlDatabase prepareConnection(const ConnectionSettings& settings, const QString& connectionName,

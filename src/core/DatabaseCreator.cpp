@@ -3,6 +3,8 @@
 #include "Connection.h"
 #include "Dialect.h"
 #include "PasswordHash.h"
+#include "PrivateFiles.h"
+#include "SchemaUpgrade.h"
 #include "SqlScript.h"
 
 #include <QDir>
@@ -30,6 +32,15 @@ bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* er
                 *error = QFileInfo(path).fileName() + QStringLiteral(": ") + err;
             return false;
         }
+    }
+    // A new database starts at version 1 and takes every upgrade step, so each later change of
+    // the schema is written once.
+    QString stepError;
+    if (!applyUpgradeSteps(db, shippedUpgradeSteps(engine), &stepError)) {
+        db.rollback();
+        if (error)
+            *error = stepError;
+        return false;
     }
     const QString hash = hashPassword(adminPassword.trimmed());
     QSqlQuery q(db);
@@ -127,10 +138,21 @@ static CreateResult createSqlite(const ConnectionSettings& s, const QString& adm
             *error = QStringLiteral("database file already exists: %1").arg(file);
         return CreateResult::AlreadyExists;
     }
-    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+    if (!makePrivateFolder(QFileInfo(file).absolutePath())) {
         if (error)
             *error = QStringLiteral("cannot create folder %1").arg(QFileInfo(file).absolutePath());
         return CreateResult::Failed;
+    }
+    // The file holds health data and password hashes: readable by its owner only. SQLite gives
+    // its journal the permissions of the database file.
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (error)
+                *error = QStringLiteral("cannot create %1: %2").arg(file, f.errorString());
+            return CreateResult::Failed;
+        }
     }
     const QString name =
         QStringLiteral("ovantis_create_") + QUuid::createUuid().toString(QUuid::Id128);
@@ -156,6 +178,11 @@ static CreateResult createSqlite(const ConnectionSettings& s, const QString& adm
 CreateResult createDatabase(const ConnectionSettings& settings, const QString& adminPassword,
                             QString* error)
 {
+    if (const QString problem = settings.problem(); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return CreateResult::Failed;
+    }
     return settings.isPostgres() ? createPostgres(settings, adminPassword, error)
                                  : createSqlite(settings, adminPassword, error);
 }

@@ -51,7 +51,25 @@ ConnectionSettings ConnectionSettings::load(const QString& iniPath)
     s.userId = readIniValue(text, sec, QStringLiteral("User ID"), s.userId);
     s.password = readIniValue(text, sec, QStringLiteral("Password"), s.password);
     s.driver = readIniValue(text, sec, QStringLiteral("driver"), s.driver);
+    if (s.driver.isEmpty())
+        s.driver = QStringLiteral("sqlite");
     return s;
+}
+
+QString ConnectionSettings::problem() const
+{
+    if (driver.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) != 0 &&
+        driver.compare(QLatin1String("postgres"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("inifile.ini 中 driver 的值“%1”无效,只能是 sqlite 或 postgres!")
+            .arg(driver);
+    const bool pathLike =
+        databaseName.contains(QLatin1Char('/')) || databaseName.contains(QLatin1Char('\\')) ||
+        databaseName.contains(QLatin1String("..")) || databaseName.contains(QChar(0));
+    if (databaseName.trimmed().isEmpty() || pathLike)
+        return QStringLiteral("inifile.ini 中 database_name 的值“%1”无效: 数据库名称不能为空,"
+                              "也不能含有路径分隔符或“..”!")
+            .arg(databaseName);
+    return {};
 }
 
 QString ConnectionSettings::defaultPath(const QString& programFolder)

@@ -19,6 +19,10 @@ struct ConnectionSettings
     {
         return driver.compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0;
     }
+    // Empty when the settings can be used; otherwise a Chinese message naming the faulty value:
+    // a driver other than sqlite or postgres, or a database name that is empty or holds a path
+    // (separators or "..", which would put the SQLite file outside Data/).
+    QString problem() const;
     // SQLite: <folder>/Data/<database_name>.db
     QString sqliteFile() const;
     // PostgreSQL: server_name is the host, optionally followed by ",port".

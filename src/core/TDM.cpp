@@ -28,10 +28,10 @@ TDM* TDM::instance()
     return s_instance;
 }
 
-bool TDM::open(const ConnectionSettings& settings, QString* error)
+bool TDM::open(const ConnectionSettings& settings, QString* error, OpenFailure* failure)
 {
     close();
-    return openConnection(settings, m_connectionName, error);
+    return openConnection(settings, m_connectionName, error, failure);
 }
 
 void TDM::close()

@@ -4,6 +4,7 @@
 // it does not touch the database until the login window opens the connection.
 
 #include "AppState.h"
+#include "Connection.h"
 #include "ReferenceValues.h"
 #include "Settings.h"
 
@@ -30,7 +31,7 @@ public:
     static TDM* instance();
 
     // Opens ADOConn from the settings; false with *error when the database cannot be reached.
-    bool open(const ConnectionSettings& settings, QString* error);
+    bool open(const ConnectionSettings& settings, QString* error, OpenFailure* failure = nullptr);
     void close();
     bool isOpen() const;
     QSqlDatabase ADOConn() const;

@@ -1,16 +1,18 @@
 #include "Report.h"
 
+#include "CheckedFile.h"
+
 #include "Jpeg.h"
 #include "PagePainter.h"
 #include "TemplateReader.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageRanges>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace ovantis::report {
 
@@ -200,21 +202,22 @@ bool Report::writePdf(const QString& path, QString* error) const
     };
     if (m_pages.empty())
         return fail(QStringLiteral("没有可输出的页"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("无法写入文件 %1：%2")
-                        .arg(QFileInfo(path).fileName(), file.errorString()));
+    // QPdfWriter does not report its device's write errors, so the document is made in memory
+    // and then written with every byte checked.
+    QString refused;
+    if (!isReplaceableFile(path, &refused))
+        return fail(refused);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setResolution(PdfResolution);
         writer.setCreator(QStringLiteral("Ovantis"));
         writer.setTitle(QFileInfo(path).completeBaseName());
         writer.setPageLayout(pageLayout(m_pages.front()));
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            file.cancelWriting();
+        if (!painter.begin(&writer))
             return fail(QStringLiteral("无法生成 PDF 文件 %1").arg(QFileInfo(path).fileName()));
-        }
         bool first = true;
         for (const PageModel& page : m_pages) {
             if (!first) {
@@ -224,12 +227,11 @@ bool Report::writePdf(const QString& path, QString* error) const
             first = false;
             report::paintPage(painter, page, paperTarget(page, writer.resolution()));
         }
-        painter.end();
+        if (!painter.end())
+            return fail(QStringLiteral("无法生成 PDF 文件 %1").arg(QFileInfo(path).fileName()));
     }
-    if (!file.commit())
-        return fail(QStringLiteral("无法写入文件 %1：%2")
-                        .arg(QFileInfo(path).fileName(), file.errorString()));
-    return true;
+    buffer.close();
+    return writeFileChecked(path, buffer.data(), error);
 }
 
 } // namespace ovantis::report

@@ -1,16 +1,20 @@
-// ovantis-db: creates a new database for the program.
+// ovantis-db: creates a new database for the program, or upgrades an older one.
 //
 //   ovantis-db create [--settings FILE]
+//   ovantis-db upgrade [--settings FILE]
 //
 // The engine and database name come from the settings file (default: inifile.ini beside this
 // program). The administrator's initial password is read from OVANTIS_ADMIN_PASSWORD or, when
 // that is not set, from the first line of standard input.
 
+#include "Connection.h"
 #include "DatabaseCreator.h"
+#include "SchemaUpgrade.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QTextStream>
 
 #include <cstdio>
@@ -21,15 +25,63 @@ using namespace ovantis;
 
 static int usage()
 {
-    std::fprintf(stderr, "usage: ovantis-db create [--settings FILE]\n");
+    std::fprintf(stderr, "usage: ovantis-db create [--settings FILE]\n"
+                         "       ovantis-db upgrade [--settings FILE]\n");
     return 2;
+}
+
+// Opening the database upgrades it; this says what happened.
+static int upgrade(const ConnectionSettings& settings)
+{
+    const QString name = QStringLiteral("ovantis_db_upgrade");
+    int rc = 1;
+    {
+        QSqlDatabase db = prepareConnection(
+            settings, name, settings.isPostgres() ? settings.databaseName : settings.sqliteFile());
+        if (!settings.isPostgres() && !QFileInfo::exists(settings.sqliteFile())) {
+            std::fprintf(stderr, "ovantis-db: database file not found: %s\n",
+                         qPrintable(settings.sqliteFile()));
+        } else if (!db.open()) {
+            std::fprintf(stderr, "ovantis-db: cannot connect: %s\n",
+                         qPrintable(db.lastError().text()));
+        } else {
+            QString error;
+            QString backup;
+            QString readError;
+            const int before = schemaVersion(db, &readError);
+            switch (upgradeDatabase(db, settings, &error, &backup)) {
+            case UpgradeResult::UpToDate:
+                std::printf("database is up to date (schema version %d)\n", before);
+                rc = 0;
+                break;
+            case UpgradeResult::Upgraded:
+                std::printf("upgraded database from schema version %d to %d\n", before,
+                            programSchemaVersion());
+                if (!backup.isEmpty())
+                    std::printf("the database as it was is kept in %s\n", qPrintable(backup));
+                rc = 0;
+                break;
+            case UpgradeResult::TooNew:
+                std::fprintf(stderr, "ovantis-db: %s\n", qPrintable(error));
+                rc = 3;
+                break;
+            case UpgradeResult::Failed:
+                std::fprintf(stderr, "ovantis-db: %s\n", qPrintable(error));
+                break;
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rc;
 }
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() != QLatin1String("create"))
+    if (args.isEmpty() ||
+        (args.first() != QLatin1String("create") && args.first() != QLatin1String("upgrade")))
         return usage();
     QString settingsPath = ConnectionSettings::defaultPath(app.applicationDirPath());
     for (int i = 1; i < args.size(); ++i) {
@@ -39,6 +91,12 @@ int main(int argc, char** argv)
             return usage();
     }
     const ConnectionSettings settings = ConnectionSettings::load(settingsPath);
+    if (const QString problem = settings.problem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "ovantis-db: %s\n", qPrintable(problem));
+        return 2;
+    }
+    if (args.first() == QLatin1String("upgrade"))
+        return upgrade(settings);
 
     QString password;
     if (qEnvironmentVariableIsSet("OVANTIS_ADMIN_PASSWORD")) {

@@ -10,6 +10,11 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 using namespace ovantis::report;
 using namespace ovantis::test;
 
@@ -295,6 +300,52 @@ TEST(Pdf, UnwritableTargetIsReportedAndNothingHalfWritten)
     Report empty;
     EXPECT_FALSE(empty.writePdf(outputDir() + QStringLiteral("/empty.pdf"), &error));
     EXPECT_FALSE(QFile::exists(outputDir() + QStringLiteral("/empty.pdf")));
+}
+
+// A disk that fills up while the PDF is written: the file size limit of the process makes
+// every write past it fail, as a full disk does.
+TEST(Pdf, FailedWriteKeepsTheEarlierFileAndIsReported)
+{
+    DataRegistry registry;
+    Report report = demoReport(registry);
+    const QString pdf = outputDir() + QStringLiteral("/full-disk.pdf");
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the earlier report");
+    }
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written = report.writePdf(pdf, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(QStringLiteral("full-disk.pdf"))) << error.toStdString();
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the earlier report"));
+    EXPECT_TRUE(QDir(outputDir()).entryList({QStringLiteral("full-disk.pdf.*")}).isEmpty());
+}
+
+TEST(Pdf, TargetThatIsNoRegularFileIsRefused)
+{
+    DataRegistry registry;
+    Report report = demoReport(registry);
+    const QString fifo = outputDir() + QStringLiteral("/pipe.pdf");
+    QFile::remove(fifo);
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString error;
+    EXPECT_FALSE(report.writePdf(fifo, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("不是普通文件"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_TRUE(QFileInfo::exists(fifo));
+    QFile::remove(fifo);
+    EXPECT_FALSE(report.writePdf(outputDir(), &error));
 }
 
 } // namespace

@@ -104,9 +104,15 @@ void Tfrm_dl::openConnection()
     m_dm.close();
     const ConnectionSettings settings = ConnectionSettings::load(m_settingsPath);
     QString error;
-    if (!m_dm.open(settings, &error)) {
+    OpenFailure failure = OpenFailure::None;
+    if (!m_dm.open(settings, &error, &failure)) {
         m_connectionFailed = true;
-        MessageBox::plain(this, kTitle, QStringLiteral("数据连接失败，请确认数据库及所在服务器"));
+        // Faulty settings, a database newer than the program, or an upgrade that failed are
+        // no matter of the server: say what it is.
+        MessageBox::plain(this, kTitle,
+                          failure != OpenFailure::Connection
+                              ? error
+                              : QStringLiteral("数据连接失败，请确认数据库及所在服务器"));
         reject();
     }
 }

@@ -1,0 +1,201 @@
+#include "SchemaUpgrade.h"
+
+#include "Backup.h"
+#include "Dialect.h"
+#include "SqlScript.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace ovantis {
+
+static const QString kStepFolder = QStringLiteral(":/database/upgrade");
+
+QList<UpgradeStep> shippedUpgradeSteps(const QString& engine)
+{
+    static const QRegularExpression name(QStringLiteral("^(\\d{4})_[^.]+(\\.([a-z]+))?\\.sql$"));
+    QList<UpgradeStep> out;
+    const QDir dir(kStepFolder);
+    for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch m = name.match(f);
+        if (!m.hasMatch())
+            continue;
+        if (m.hasCaptured(3) && m.captured(3) != engine)
+            continue;
+        QFile file(dir.filePath(f));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        out.append({m.captured(1).toInt(), f, QString::fromUtf8(file.readAll())});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const UpgradeStep& a, const UpgradeStep& b) {
+        return a.version < b.version;
+    });
+    return out;
+}
+
+static int latestVersion(const QList<UpgradeStep>& steps)
+{
+    int v = 1;
+    for (const UpgradeStep& s : steps)
+        v = std::max(v, s.version);
+    return v;
+}
+
+int programSchemaVersion()
+{
+    // Both engines ship the same versions; a step may exist for one engine only.
+    return std::max(latestVersion(shippedUpgradeSteps(QStringLiteral("sqlite"))),
+                    latestVersion(shippedUpgradeSteps(QStringLiteral("postgres"))));
+}
+
+static bool hasVersionTable(QSqlDatabase& db)
+{
+    return db.tables().contains(QStringLiteral("sys_schema_version"), Qt::CaseInsensitive);
+}
+
+int schemaVersion(QSqlDatabase& db, QString* error)
+{
+    if (!hasVersionTable(db))
+        return 1;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select max(version) from sys_schema_version")) || !q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return -1;
+    }
+    return q.value(0).isNull() ? 1 : q.value(0).toInt();
+}
+
+bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, QString* error)
+{
+    QSqlQuery q(db);
+    if (!hasVersionTable(db)) {
+        if (!q.exec(QStringLiteral("create table sys_schema_version (version integer not null)")) ||
+            !q.exec(QStringLiteral("insert into sys_schema_version (version) values (1)"))) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    const int from = schemaVersion(db, error);
+    if (from < 0)
+        return false;
+    int reached = from;
+    for (const UpgradeStep& step : steps) {
+        if (step.version <= from)
+            continue;
+        QString err;
+        if (!runSqlScript(db, step.sql, &err)) {
+            if (error)
+                *error = step.name + QStringLiteral(": ") + err;
+            return false;
+        }
+        reached = std::max(reached, step.version);
+    }
+    if (reached != from) {
+        q.prepare(QStringLiteral("update sys_schema_version set version = :v"));
+        q.bindValue(QStringLiteral(":v"), reached);
+        if (!q.exec()) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings, QString* error,
+                              QString* backupFile)
+{
+    return upgradeDatabase(db, settings, shippedUpgradeSteps(engineName(engineOf(db))), error,
+                           backupFile);
+}
+
+static QString tooNewMessage(int found, int known)
+{
+    return QStringLiteral("数据库的版本(%1)比本程序(%2)新,请使用新版本的程序!")
+        .arg(found)
+        .arg(known);
+}
+
+UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings,
+                              const QList<UpgradeStep>& steps, QString* error, QString* backupFile)
+{
+    const int target = latestVersion(steps);
+    QString err;
+    int found = schemaVersion(db, &err);
+    if (found < 0) {
+        if (error)
+            *error = QStringLiteral("不能读取数据库的版本: ") + err;
+        return UpgradeResult::Failed;
+    }
+    if (found > target) {
+        if (error)
+            *error = tooNewMessage(found, target);
+        return UpgradeResult::TooNew;
+    }
+    if (found == target && hasVersionTable(db))
+        return UpgradeResult::UpToDate;
+
+    const Engine engine = engineOf(db);
+    // Before any change, a consistent copy of the file as it was, so that an upgrade that goes
+    // wrong in a way no transaction can catch still leaves the centre its data.
+    if (engine == Engine::Sqlite && found < target) {
+        QString copy;
+        if (!copySqliteDatabase(db, settings, QStringLiteral("-before-upgrade"), &copy, &err)) {
+            if (error)
+                *error = QStringLiteral("升级数据库前不能备份: ") + err;
+            return UpgradeResult::Failed;
+        }
+        if (backupFile)
+            *backupFile = copy;
+    }
+
+    QSqlQuery q(db);
+    // Take the write lock first: a second program opening the same old database waits here and
+    // then finds it upgraded.
+    const bool begun = engine == Engine::Sqlite
+                           ? q.exec(QStringLiteral("begin immediate"))
+                           : (q.exec(QStringLiteral("begin")) &&
+                              q.exec(QStringLiteral("select pg_advisory_xact_lock(73516001)")));
+    if (!begun) {
+        if (error)
+            *error = QStringLiteral("升级数据库失败: ") + q.lastError().text();
+        if (engine == Engine::Postgres)
+            q.exec(QStringLiteral("rollback"));
+        return UpgradeResult::Failed;
+    }
+    q.finish();
+    found = schemaVersion(db, &err);
+    bool ok = found >= 0;
+    UpgradeResult result = UpgradeResult::Upgraded;
+    if (ok && found > target) {
+        err = tooNewMessage(found, target);
+        result = UpgradeResult::TooNew;
+        ok = false;
+    }
+    ok = ok && applyUpgradeSteps(db, steps, &err);
+    if (ok) {
+        QSqlQuery c(db);
+        ok = c.exec(QStringLiteral("commit"));
+        if (!ok)
+            err = c.lastError().text();
+    }
+    if (!ok) {
+        QSqlQuery r(db);
+        r.exec(QStringLiteral("rollback"));
+        if (error)
+            *error =
+                result == UpgradeResult::TooNew ? err : QStringLiteral("升级数据库失败: ") + err;
+        return result == UpgradeResult::TooNew ? result : UpgradeResult::Failed;
+    }
+    return result;
+}
+
+} // namespace ovantis

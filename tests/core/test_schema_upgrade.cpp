@@ -1,0 +1,187 @@
+// Schema versions: an older database is upgraded when a program opens it, in one transaction
+// and (SQLite) after a copy into Backup/; a newer one is refused.
+
+#include "Backup.h"
+#include "Connection.h"
+#include "SchemaUpgrade.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace ovantis;
+using ovantis::test::TestDatabase;
+
+class SchemaUpgrade : public ::testing::TestWithParam<std::string>
+{
+protected:
+    // A database as the scripts made it before databases carried a version, holding a person.
+    void makeUnversionedDatabase(TestDatabase& t)
+    {
+        QString err;
+        ASSERT_TRUE(t.create(QStringLiteral("pw"), &err)) << err.toStdString();
+        QSqlDatabase db = t.open(QStringLiteral("setup"));
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("drop table sys_schema_version"));
+        ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('U1', '老用户')"));
+        db.close();
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    }
+    static int versionOf(QSqlDatabase& db)
+    {
+        QString err;
+        return schemaVersion(db, &err);
+    }
+    static bool hasTable(QSqlDatabase& db, const char* table)
+    {
+        return db.tables().contains(QString::fromLatin1(table), Qt::CaseInsensitive);
+    }
+};
+
+// Columns with their declared types and widths, table by table.
+static std::map<QString, QStringList> columnTypes(QSqlDatabase& db)
+{
+    std::map<QString, QStringList> out;
+    QSqlQuery q(db);
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        EXPECT_TRUE(q.exec("select table_name, column_name, data_type, character_maximum_length "
+                           "from information_schema.columns where table_schema = 'public' "
+                           "order by table_name, ordinal_position"));
+        while (q.next())
+            out[q.value(0).toString()] << q.value(1).toString() + QLatin1Char(' ') +
+                                              q.value(2).toString() + QLatin1Char(' ') +
+                                              q.value(3).toString();
+        return out;
+    }
+    for (const QString& table : db.tables()) {
+        QSqlQuery c(db);
+        EXPECT_TRUE(c.exec(QStringLiteral("pragma table_info(\"%1\")").arg(table)));
+        while (c.next())
+            out[table] << c.value(1).toString() + QLatin1Char(' ') + c.value(2).toString();
+    }
+    return out;
+}
+
+TEST_P(SchemaUpgrade, NewDatabaseHasTheProgramsVersion)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create());
+    QSqlDatabase db = t.open();
+    EXPECT_EQ(versionOf(db), programSchemaVersion());
+}
+
+TEST_P(SchemaUpgrade, OpeningAnOlderDatabaseUpgradesItToTheSchemaOfANewOne)
+{
+    TestDatabase old(GetParam());
+    makeUnversionedDatabase(old);
+    QSqlDatabase db = old.open(QStringLiteral("upgraded"));
+    ASSERT_TRUE(db.isOpen());
+    EXPECT_EQ(versionOf(db), programSchemaVersion());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("select xingm from qavo_jbxx where bianh = 'U1'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "老用户");
+
+    TestDatabase fresh(GetParam());
+    ASSERT_TRUE(fresh.create());
+    QSqlDatabase newDb = fresh.open(QStringLiteral("fresh"));
+    const auto upgradedColumns = columnTypes(db);
+    const auto newColumns = columnTypes(newDb);
+    for (const auto& [table, columns] : newColumns) {
+        ASSERT_TRUE(upgradedColumns.count(table)) << table.toStdString();
+        EXPECT_EQ(upgradedColumns.at(table), columns) << table.toStdString();
+    }
+    EXPECT_EQ(upgradedColumns.size(), newColumns.size());
+}
+
+TEST_P(SchemaUpgrade, StepsRunInOneTransactionAfterABackupCopy)
+{
+    TestDatabase t(GetParam());
+    makeUnversionedDatabase(t);
+    QString err;
+    ASSERT_TRUE(openConnection(t.settings(), QStringLiteral("plain"), &err)) << err.toStdString();
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("plain"));
+    const int base = programSchemaVersion();
+
+    // A step that fails leaves nothing of the steps before it.
+    const QList<UpgradeStep> broken{
+        {base + 1, "a.sql", "create table t_step (a integer); insert into t_step values (1)"},
+        {base + 2, "b.sql", "insert into no_such_table values (1)"}};
+    QString backup;
+    EXPECT_EQ(upgradeDatabase(db, t.settings(), broken, &err, &backup), UpgradeResult::Failed);
+    EXPECT_TRUE(err.contains("b.sql")) << err.toStdString();
+    EXPECT_FALSE(hasTable(db, "t_step"));
+    EXPECT_EQ(versionOf(db), base);
+
+    const QList<UpgradeStep> good{
+        {base + 1, "a.sql", "create table t_step (a integer); insert into t_step values (1)"},
+        {base + 2, "b.sql", "insert into t_step values (2)"}};
+    backup.clear();
+    ASSERT_EQ(upgradeDatabase(db, t.settings(), good, &err, &backup), UpgradeResult::Upgraded)
+        << err.toStdString();
+    EXPECT_EQ(versionOf(db), base + 2);
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("select count(*) from t_step"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    if (!t.isPostgres()) {
+        ASSERT_FALSE(backup.isEmpty());
+        EXPECT_TRUE(backup.startsWith(backupFolder(t.settings())));
+        EXPECT_TRUE(QFileInfo::exists(backup));
+    }
+    // Once up to date, opening again changes nothing.
+    EXPECT_EQ(upgradeDatabase(db, t.settings(), good, &err), UpgradeResult::UpToDate);
+    db.close();
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+}
+
+TEST_P(SchemaUpgrade, NewerDatabaseIsRefusedWithAMessage)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create());
+    {
+        QSqlDatabase db = t.open(QStringLiteral("setup"));
+        QSqlQuery q(db);
+        q.prepare("update sys_schema_version set version = :v");
+        q.bindValue(":v", programSchemaVersion() + 5);
+        ASSERT_TRUE(q.exec());
+        db.close();
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    }
+    QString err;
+    OpenFailure failure = OpenFailure::None;
+    EXPECT_FALSE(openConnection(t.settings(), QStringLiteral("newer"), &err, &failure));
+    EXPECT_EQ(failure, OpenFailure::Schema);
+    EXPECT_TRUE(err.contains(QStringLiteral("新版本的程序"))) << err.toStdString();
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+
+    // The command line tool says so too, and exits with its own code.
+    QProcess p;
+    p.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-db"),
+            {QStringLiteral("upgrade"), QStringLiteral("--settings"), t.iniPath()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 3) << p.readAllStandardError().toStdString();
+}
+
+TEST_P(SchemaUpgrade, CommandLineUpgradesAnOlderDatabase)
+{
+    TestDatabase t(GetParam());
+    makeUnversionedDatabase(t);
+    QProcess p;
+    p.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-db"),
+            {QStringLiteral("upgrade"), QStringLiteral("--settings"), t.iniPath()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().contains("schema version"));
+    QSqlDatabase db = t.open();
+    EXPECT_EQ(versionOf(db), programSchemaVersion());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaUpgrade, ::testing::ValuesIn(ovantis::test::engines()),
+                         ovantis::test::engineParamName);
