@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DatabaseCreator.h"
 #include "DesktopEntry.h"
+#include "SchemaUpgrade.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -225,6 +226,21 @@ bool readCounts(QSqlDatabase db, DatabaseState& st)
         st.log += QStringLiteral("select count(*) from sys_yhxx: %1\n").arg(err);
         return false;
     }
+    // A database newer than this program would be refused by it; an older one is upgraded by
+    // the program when it opens it (after a backup copy), not here.
+    const int version = schemaVersion(db, &err);
+    st.log +=
+        QStringLiteral("数据库版本: %1, 程序版本: %2\n").arg(version).arg(programSchemaVersion());
+    if (version < 0 || version > programSchemaVersion()) {
+        st.kind = DatabaseState::Failed;
+        st.error = version < 0 ? QStringLiteral("无法读取数据库版本(%1)").arg(err)
+                               : QStringLiteral("数据库版本(%1)比本程序(%2)新,请使用新版程序")
+                                     .arg(version)
+                                     .arg(programSchemaVersion());
+        return false;
+    }
+    if (version < programSchemaVersion())
+        st.log += QStringLiteral("数据库将在程序第一次打开它时升级\n");
     st.persons =
         firstValue(db, QStringLiteral("select count(*) from qavo_jbxx"), &err).toLongLong();
     st.assessments =
@@ -241,6 +257,11 @@ bool readCounts(QSqlDatabase db, DatabaseState& st)
 DatabaseState Installer::inspectDatabase() const
 {
     DatabaseState st;
+    if (const QString problem = m_settings.problem(); !problem.isEmpty()) {
+        st.error = problem;
+        st.log = problem + QLatin1Char('\n');
+        return st;
+    }
     if (!m_settings.isPostgres()) {
         const QString file = m_settings.sqliteFile();
         st.log = QStringLiteral("数据库引擎: SQLite\n数据库文件: %1\n").arg(file);
@@ -356,9 +377,6 @@ StepOutcome Installer::attachDatabase(const DatabaseState& state,
             out.ok = true;
             out.done << QStringLiteral("已新建数据库 %1").arg(databaseLocation());
             attachLog = QStringLiteral("已新建数据库\n");
-            if (!m_settings.isPostgres())
-                QFile::setPermissions(m_settings.sqliteFile(),
-                                      QFile::ReadOwner | QFile::WriteOwner);
             break;
         case CreateResult::AlreadyExists:
             // Made by someone else in the meantime: it is kept as it is.

@@ -3,9 +3,11 @@
 // earlier copies, and desktop entries survive any folder name.
 
 #include "Connection.h"
+#include "DatabaseCreator.h"
 #include "DesktopEntry.h"
 #include "Installer.h"
 #include "PasswordHash.h"
+#include "SchemaUpgrade.h"
 #include "SetupTestSupport.h"
 #include "TestDatabase.h"
 #include "Unattended.h"
@@ -195,6 +197,37 @@ TEST(AttachDatabase, RefusesWhatItCannotUseAndLeavesItUntouched)
         EXPECT_FALSE(o.error.isEmpty());
         EXPECT_EQ(fileBytes(file), c.bytes);
     }
+
+    // A database of a newer program: refused, not touched.
+    QFile::remove(file);
+    ConnectionSettings s = sqlite;
+    s.folder = folder;
+    QString err;
+    ASSERT_EQ(createDatabase(s, QStringLiteral("pw"), &err), CreateResult::Created)
+        << err.toStdString();
+    {
+        QSqlDatabase db = prepareConnection(s, QStringLiteral("newer"), file);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("update sys_schema_version set version = %1")
+                                           .arg(programSchemaVersion() + 1)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    const QByteArray newer = fileBytes(file);
+    {
+        const Installer installer(folder);
+        const DatabaseState state = installer.inspectDatabase();
+        EXPECT_EQ(state.kind, DatabaseState::Failed);
+        EXPECT_TRUE(state.error.contains(QStringLiteral("比本程序"))) << state.error.toStdString();
+        EXPECT_FALSE(installer.attachDatabase(state, QStringLiteral("pw")).ok);
+        EXPECT_EQ(fileBytes(file), newer);
+    }
+
+    // Settings that name no usable database: the settings' own message.
+    ConnectionSettings odd;
+    odd.driver = QStringLiteral("mssql");
+    writeIni(folder, odd);
+    EXPECT_TRUE(Installer(folder).inspectDatabase().error.contains(QStringLiteral("driver")));
 
     // A server that does not answer is a failure with the reason, not a "missing" database.
     ConnectionSettings pg;
