@@ -21,6 +21,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,6 +29,12 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace ovantis::report;
 
@@ -162,6 +169,27 @@ bool makeDatabase(const QString& dir)
                           {"xuens", "380"},
                           {"zhifg_bc", "轻度"}})) &&
              insert(db, QStringLiteral("sys_bgfm"), {{"tup_id", 1}, {"beijtp", coverJpeg()}});
+        // 100 further persons B001..B100 with the same answers, for the batch benchmark
+        for (const char* table : {"qavo_jbxx", "qavo_id", "qavo_mqzk", "qavo_ssyy", "qavo_ydfs",
+                                  "qavo_shfs", "qavo_tgjc"}) {
+            QStringList columns;
+            QSqlQuery info(QStringLiteral("pragma table_info(%1)").arg(QLatin1String(table)), db);
+            while (info.next())
+                columns << info.value(1).toString();
+            QStringList values = columns;
+            values.replaceInStrings(QRegularExpression(QStringLiteral("^bianh$")),
+                                    QStringLiteral("'B' || substr('00' || n, -3)"));
+            values.replaceInStrings(QRegularExpression(QStringLiteral("^qavo_id$")),
+                                    QStringLiteral("1 + n"));
+            QSqlQuery copy(db);
+            ok = ok &&
+                 copy.exec(QStringLiteral("with recursive k(n) as (select 1 union all select "
+                                          "n + 1 from k where n < 100) insert into %1 (%2) "
+                                          "select %3 from %1, k where bianh = 'A001'")
+                               .arg(QLatin1String(table), columns.join(u','), values.join(u',')));
+            if (copy.lastError().isValid())
+                std::fprintf(stderr, "%s: %s\n", table, qPrintable(copy.lastError().text()));
+        }
         QSqlQuery q(db);
         ok = ok &&
              q.exec(QStringLiteral("update qavo_pgzx set danwmc='北京健康评估中心', "
@@ -287,6 +315,10 @@ Setup& setup()
 {
     static Setup s = [] {
         Setup s;
+        // OVANTIS_BENCH_KEEP_DB keeps the database folder for profiling by hand
+        s.dir.setAutoRemove(!qEnvironmentVariableIsSet("OVANTIS_BENCH_KEEP_DB"));
+        if (qEnvironmentVariableIsSet("OVANTIS_BENCH_KEEP_DB"))
+            std::fprintf(stderr, "database folder: %s\n", qPrintable(s.dir.path()));
         if (!makeDatabase(s.dir.path())) {
             s.error = QStringLiteral("the database could not be made");
             return s;
@@ -386,7 +418,73 @@ void BM_WkhtmltopdfSectionsHtml(benchmark::State& state)
                         qEnvironmentVariable("OVANTIS_BENCH_KEEP") + u'/' + QLatin1String(name));
 }
 
+// Runs a program and waits for it; its peak resident set in KiB (from wait4) in *maxRssKiB.
+bool spawnAndWait(const QString& program, const QStringList& args, long* maxRssKiB)
+{
+    std::vector<QByteArray> bytes{program.toLocal8Bit()};
+    for (const QString& a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    *maxRssKiB = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One ovantis-report --pdf over state.range(0) persons (B001...), one file each. Throughput
+// against wkhtmltopdf: the wkhtmltopdf median of one document times the persons, divided by
+// this time. peak_RSS_MiB is the process's peak resident set over the whole batch.
+void BM_OvantisReportPdfBatch(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    const int persons = int(state.range(0));
+    QStringList bhs;
+    for (int i = 1; i <= persons; ++i)
+        bhs << QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString out = s.dir.filePath(QStringLiteral("batch%1").arg(persons));
+    const QStringList args{
+        QStringLiteral("--settings"), s.ini,          QStringLiteral("--reports"), kReports,
+        QStringLiteral("--bianh"),    bhs.join(u','), QStringLiteral("--pdf"),     out};
+    long peak = 0;
+    for (auto _ : state) {
+        long rss = 0;
+        if (!spawnAndWait(kProgramDir + QStringLiteral("/ovantis-report"), args, &rss)) {
+            state.SkipWithError("ovantis-report failed");
+            return;
+        }
+        peak = std::max(peak, rss);
+    }
+    state.counters["persons"] = persons;
+    state.counters["ms_per_report"] =
+        benchmark::Counter(double(persons) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+    state.counters["peak_RSS_MiB"] = double(peak) / 1024.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_OvantisReportPdfBatch)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_OvantisReportPdfCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WkhtmltopdfSectionsHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLineF>
 #include <QList>
@@ -42,6 +43,10 @@ struct TextLine
 {
     QString text;
     QPointF baseline; // layout units, page coordinates
+    // The line as shaped when the page was laid out, glyph positions relative to the baseline
+    // origin: every device paints these glyphs instead of shaping the text again. Empty for
+    // texts laid out character by character (letter spacing), which are drawn as text.
+    QList<QGlyphRun> glyphs;
 };
 
 struct DisplayItem

@@ -173,8 +173,14 @@ void paintPage(QPainter& p, const PageModel& page, const QRectF& target)
             if (!d.lines.isEmpty()) {
                 p.setFont(d.font);
                 p.setPen(d.color);
-                for (const TextLine& l : d.lines)
-                    p.drawText(l.baseline, l.text);
+                for (const TextLine& l : d.lines) {
+                    if (l.glyphs.isEmpty()) {
+                        p.drawText(l.baseline, l.text);
+                        continue;
+                    }
+                    for (const QGlyphRun& run : l.glyphs)
+                        p.drawGlyphRun(l.baseline, run);
+                }
             }
             break;
         }

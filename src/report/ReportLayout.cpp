@@ -515,6 +515,7 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
     {
         QString text;
         double width, ascent, height;
+        QList<QGlyphRun> glyphs;
     };
     std::vector<Line> lines;
     const QFontMetricsF fm(font);
@@ -527,7 +528,7 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
     const QStringList paragraphs = normalised.split(u'\n');
     for (const QString& para : paragraphs) {
         if (para.isEmpty()) {
-            lines.push_back(Line{QString(), 0.0, fm.ascent(), fm.height()});
+            lines.push_back(Line{QString(), 0.0, fm.ascent(), fm.height(), {}});
             continue;
         }
         QTextLayout layout(para, measureFont);
@@ -542,7 +543,20 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
             QString part = para.mid(line.textStart(), line.textLength());
             while (!part.isEmpty() && part.back().isSpace())
                 part.chop(1);
-            lines.push_back(Line{part, line.naturalTextWidth(), line.ascent(), line.height()});
+            QList<QGlyphRun> glyphs;
+            if (spacing == 0.0 && !part.isEmpty()) {
+                // glyph positions relative to the line's baseline origin
+                const QPointF origin(line.x(), line.y() + line.ascent());
+                glyphs = line.glyphRuns(line.textStart(), part.size());
+                for (QGlyphRun& run : glyphs) {
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF& pos : positions)
+                        pos -= origin;
+                    run.setPositions(positions);
+                }
+            }
+            lines.push_back(Line{part, line.naturalTextWidth(), line.ascent(), line.height(),
+                                 std::move(glyphs)});
         }
         layout.endLayout();
     }
@@ -578,7 +592,7 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
             x += width - l.width;
         if (spacing == 0.0) {
             if (!l.text.isEmpty())
-                d.lines.append(TextLine{l.text, QPointF(x, y + l.ascent)});
+                d.lines.append(TextLine{l.text, QPointF(x, y + l.ascent), l.glyphs});
         } else {
             double cx = x;
             for (qsizetype i = 0; i < l.text.size();) {
@@ -586,7 +600,7 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
                     l.text.at(i).isHighSurrogate() && i + 1 < l.text.size() ? 2 : 1;
                 const QString ch = l.text.mid(i, len);
                 if (!ch.at(0).isSpace())
-                    d.lines.append(TextLine{ch, QPointF(cx, y + l.ascent)});
+                    d.lines.append(TextLine{ch, QPointF(cx, y + l.ascent), {}});
                 cx += fm.horizontalAdvance(ch) + spacing;
                 i += len;
             }

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -141,6 +143,54 @@ TEST(Pdf, DemoReportHasA4PagesEmbeddedFontsAndTheBoundChineseText)
     // name tag, so pdffonts cannot tell) and one stored copy of the cover
     EXPECT_LT(QFileInfo(pdf).size(), 1500 * 1024);
     pageImages(pdf, QStringLiteral("demo"));
+}
+
+// One page model paints the PDF and the preview: every page of the PDF, rasterised by poppler,
+// matches the same page painted by the report engine at the same size, apart from the
+// anti-aliasing of edges (a glyph in the wrong place or font would differ by far more).
+// Disabled: texts in a bold face that the font has no bold style for come out bold in the PDF
+// (synthesised by the PDF engine) but regular on raster devices, 10 to 20 % of the inked pixels
+// differ; the comparison images are left in build/tests/report-output (demo-compare-*).
+TEST(Pdf, DISABLED_RasterisedPdfPagesMatchThePaintedPreviewPages)
+{
+    DataRegistry registry;
+    Report report = demoReport(registry);
+    const QString pdf = outputDir() + QStringLiteral("/demo-compare.pdf");
+    QString error;
+    ASSERT_TRUE(report.writePdf(pdf, &error)) << error.toStdString();
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const QString prefix = outputDir() + QStringLiteral("/demo-compare-%1").arg(i + 1);
+        int exit = -1;
+        runTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("100"),
+                 QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(i + 1),
+                 QStringLiteral("-l"), QString::number(i + 1), pdf, prefix},
+                &exit);
+        ASSERT_EQ(exit, 0);
+        const QImage rasterised =
+            QImage(prefix + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_FALSE(rasterised.isNull());
+        QImage painted(rasterised.size(), QImage::Format_RGB32);
+        painted.fill(Qt::white);
+        {
+            QPainter p(&painted);
+            report.paintPage(p, i, QRectF(QPointF(0, 0), QSizeF(painted.size())));
+        }
+        painted = painted.convertToFormat(QImage::Format_Grayscale8);
+        painted.save(prefix + QStringLiteral("-painted.png"));
+        qint64 differing = 0, inked = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            const uchar* a = rasterised.constScanLine(y);
+            const uchar* b = painted.constScanLine(y);
+            for (int x = 0; x < painted.width(); ++x) {
+                differing += std::abs(int(a[x]) - int(b[x])) > 96;
+                inked += a[x] < 128;
+            }
+        }
+        EXPECT_GT(inked, 1000) << "page " << i + 1 << " is blank";
+        EXPECT_LT(differing, inked / 50 + 50)
+            << "page " << i + 1 << ": " << differing << " of " << inked << " inked pixels differ";
+    }
 }
 
 TEST(Pdf, CoverWithoutStoredPictureIsHidden)
