@@ -24,6 +24,8 @@
 // written is printed on standard output; a person that fails is reported on standard error
 // and the others are still written.
 //
+// --stats and --export: see ovantis_report_stats.cpp.
+//
 // Exit status: 0 done, 1 the database or the analysis failed or a person has no such
 // assessment (the reason on standard error), 2 wrong arguments.
 
@@ -45,6 +47,9 @@
 #include <cstdio>
 
 using namespace ovantis;
+
+// ovantis_report_stats.cpp: --stats and --export.
+std::optional<int> runStatsCommand(const QStringList& args, QString settingsPath);
 
 static int usage()
 {
@@ -174,6 +179,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString settingsPath = ConnectionSettings::defaultPath(app.applicationDirPath());
+    if (const auto status = runStatsCommand(args, settingsPath))
+        return *status;
     QString reportsDir = QDir(app.applicationDirPath()).filePath(QStringLiteral("reports"));
     QString section = QStringLiteral("评估报告"), pdf;
     QStringList bhs;
