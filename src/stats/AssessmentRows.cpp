@@ -68,7 +68,8 @@ bool forEachAssessment(QSqlDatabase db, const Filter& filter,
         QStringLiteral("\nwhere ") + filter.where +
         QStringLiteral("\nand i.qavo_id > :after_id order by i.qavo_id limit %1").arg(kBatch);
 
-    qint64 after = std::numeric_limits<qint64>::min();
+    // Assessment numbers are 32-bit integers in both engines.
+    qint64 after = std::numeric_limits<int>::min();
     for (;;) {
         QSqlQuery q(db);
         q.setForwardOnly(true);

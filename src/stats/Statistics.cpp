@@ -86,10 +86,11 @@ bool groupedCount(QSqlDatabase db, const Filter& f, const QString& joins, const 
                   Tally& tally, QString* error)
 {
     const QString band = QStringLiteral("cast(j.nianl as integer) / 10");
+    // Grouped by position: a constant category (the totals) is left out of the grouping.
+    const bool constant = expr.startsWith(QLatin1Char('\''));
     const QString sql =
-        QStringLiteral("select j.xingb, %1, %2, count(*) from %3 %4\nwhere %5\ngroup by j.xingb, "
-                       "%1, %2")
-            .arg(band, expr, kFrom, joins, f.where);
+        QStringLiteral("select j.xingb, %1, %2, count(*) from %3 %4\nwhere %5\ngroup by 1, 2%6")
+            .arg(band, expr, kFrom, joins, f.where, constant ? QString() : QStringLiteral(", 3"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql) || !bindAll(q, f.params))
