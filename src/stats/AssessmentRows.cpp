@@ -124,19 +124,19 @@ static std::optional<QList<rules::BandRow>> readBands(QSqlDatabase db, const QSt
 std::optional<Analyzer> Analyzer::load(QSqlDatabase db, QString* error)
 {
     Analyzer a;
-    struct Spec
+    struct BandSource
     {
         const char* table;
         const char* bound;
         QList<rules::BandRow> Bands::*target;
     };
-    const Spec specs[] = {
+    const BandSource sources[] = {
         {"qavo_nl_gxb", "nianl", &Bands::ageGxb},     {"qavo_nl_ncz", "nianl", &Bands::ageNcz},
         {"qavo_nl_tnb", "nianl", &Bands::ageTnb},     {"qavo_sbp_gxb", "sbp_zs", &Bands::sbp},
         {"qavo_dbp_gxb", "dbp_zs", &Bands::dbp},      {"qavo_tc_gxb", "tc_zs", &Bands::tc},
         {"qavo_tzzs_gxb", "tzzs_zs", &Bands::bmiGxb}, {"qavo_tzzs_tnb", "tzzs_zs", &Bands::bmiTnb},
     };
-    for (const Spec& s : specs) {
+    for (const BandSource& s : sources) {
         const auto rows =
             readBands(db, QString::fromLatin1(s.table), QString::fromLatin1(s.bound), error);
         if (!rows)
