@@ -27,6 +27,8 @@
 // computed is replaced by a page naming it and the reason; the file is written, the sections
 // are named on standard error and the exit status is 1.
 //
+// --stats and --export: see ovantis_report_stats.cpp.
+//
 // Exit status: 0 done, 1 the database or the analysis failed (also for a part of it) or a
 // person has no such assessment (the reason on standard error), 2 wrong arguments.
 
@@ -48,6 +50,9 @@
 #include <cstdio>
 
 using namespace ovantis;
+
+// ovantis_report_stats.cpp: --stats and --export.
+std::optional<int> runStatsCommand(const QStringList& args, QString settingsPath);
 
 static int usage()
 {
@@ -183,6 +188,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString settingsPath = ConnectionSettings::defaultPath(app.applicationDirPath());
+    if (const auto status = runStatsCommand(args, settingsPath))
+        return *status;
     QString reportsDir = QDir(app.applicationDirPath()).filePath(QStringLiteral("reports"));
     QString section = QStringLiteral("评估报告"), pdf;
     QStringList bhs;

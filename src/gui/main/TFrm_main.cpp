@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "MainBackground.h"
+#include "TDM.h"
 #include "admin/TFrm_bgfm.h"
 #include "admin/TFrm_ckwx.h"
 #include "admin/TFrm_czrz.h"
@@ -16,6 +17,7 @@
 #include "records/TFrm_llda.h"
 #include "records/TFrm_scda.h"
 #include "records/TFrm_xgda.h"
+#include "stats/TFrm_tjfx.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pictures.h"
 #include "widgets/Shell.h"
@@ -206,6 +208,13 @@ void TFrm_main::buildMenus()
     direct("N_xxdc", QStringLiteral("信息调查"), &TFrm_main::N_xxdcClick);
     direct("N_sjfx", QStringLiteral("数据分析"), &TFrm_main::N_sjfxClick);
     direct("N_xxcx", QStringLiteral("信息查询"), &TFrm_main::N_xxcxClick);
+    // Statistics of a group of assessments, for every operator (stats/TFrm_tjfx).
+    QAction* stats = menuBar()->addAction(QStringLiteral("统计分析"));
+    stats->setObjectName(QStringLiteral("N_tjfx"));
+    connect(stats, &QAction::triggered, this, [this] {
+        if (TDM* dm = TDM::instance())
+            (new TFrm_tjfx(dm->ADOConn(), this))->exec();
+    });
 
     QMenu* system = menuBar()->addMenu(QStringLiteral("系统管理"));
     system->setObjectName(QStringLiteral("N6"));

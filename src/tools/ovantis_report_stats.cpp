@@ -1,0 +1,123 @@
+// ovantis-report --stats / --export: the statistics of a population and the export of its
+// assessments for scripting.
+//
+//   ovantis-report [--settings FILE] --stats [criteria]
+//   ovantis-report [--settings FILE] --export FILE.csv|FILE.xlsx [--deidentify] [criteria]
+//
+// criteria: --from YYYY-MM-DD --to YYYY-MM-DD (both, whole days), --sex 男|女,
+//           --age-from N --age-to N (both, inclusive), --work-unit TEXT,
+//           --all (every matching assessment; default the latest of each person)
+//
+// --stats prints the counts as one JSON object; --export writes the file and prints its path.
+// Exit status: 0 done, 1 the database or the file failed, 2 wrong arguments.
+
+#include "Export.h"
+#include "Settings.h"
+#include "Statistics.h"
+#include "TDM.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+using namespace ovantis;
+
+namespace {
+
+int statsUsage()
+{
+    std::fprintf(stderr,
+                 "usage: ovantis-report [--settings FILE] --stats [criteria]\n"
+                 "       ovantis-report [--settings FILE] --export FILE.csv|FILE.xlsx "
+                 "[--deidentify] [criteria]\n"
+                 "  criteria: --from YYYY-MM-DD --to YYYY-MM-DD, --sex 男|女, --age-from N "
+                 "--age-to N,\n"
+                 "            --work-unit TEXT, --all (every assessment, not only the latest)\n");
+    return 2;
+}
+
+int statsFail(const QString& message)
+{
+    std::fprintf(stderr, "ovantis-report: %s\n", message.toUtf8().constData());
+    return 1;
+}
+
+} // namespace
+
+// Runs --stats or --export when the arguments ask for one; nothing otherwise.
+std::optional<int> runStatsCommand(const QStringList& args, QString settingsPath)
+{
+    if (!args.contains(QLatin1String("--stats")) && !args.contains(QLatin1String("--export")))
+        return std::nullopt;
+    stats::Criteria c;
+    bool statsWanted = false, deidentify = false;
+    QString exportPath;
+    QString from, to;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--stats")) {
+            statsWanted = true;
+        } else if (a == QLatin1String("--deidentify")) {
+            deidentify = true;
+        } else if (a == QLatin1String("--all")) {
+            c.latestOnly = false;
+        } else if (!hasValue) {
+            return statsUsage();
+        } else if (a == QLatin1String("--settings")) {
+            settingsPath = QFileInfo(args.at(++i)).absoluteFilePath();
+        } else if (a == QLatin1String("--export")) {
+            exportPath = args.at(++i);
+        } else if (a == QLatin1String("--from")) {
+            from = args.at(++i);
+        } else if (a == QLatin1String("--to")) {
+            to = args.at(++i);
+        } else if (a == QLatin1String("--sex")) {
+            c.sex = args.at(++i);
+        } else if (a == QLatin1String("--age-from")) {
+            c.ageFrom = args.at(++i);
+        } else if (a == QLatin1String("--age-to")) {
+            c.ageTo = args.at(++i);
+        } else if (a == QLatin1String("--work-unit")) {
+            c.workUnit = args.at(++i);
+        } else {
+            return statsUsage();
+        }
+    }
+    if (statsWanted == !exportPath.isEmpty() || (deidentify && exportPath.isEmpty()) ||
+        from.isEmpty() != to.isEmpty())
+        return statsUsage();
+    if (!from.isEmpty()) {
+        c.from = QDate::fromString(from, QStringLiteral("yyyy-MM-dd"));
+        c.to = QDate::fromString(to, QStringLiteral("yyyy-MM-dd"));
+        if (!c.from->isValid() || !c.to->isValid())
+            return statsUsage();
+    }
+    if (!exportPath.isEmpty() && !stats::exportFormatOf(exportPath))
+        return statsFail(QStringLiteral("the export file must end in .csv or .xlsx"));
+
+    TDM dm(nullptr, QStringLiteral("ovantis-report"));
+    QString error;
+    if (!dm.open(ConnectionSettings::load(settingsPath), &error))
+        return statsFail(QStringLiteral("cannot open the database: %1").arg(error));
+
+    if (statsWanted) {
+        const auto r = stats::computeStatistics(dm.ADOConn(), c, &error);
+        if (!r)
+            return statsFail(error);
+        const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(r->toVariant()))
+                                    .toJson(QJsonDocument::Indented);
+        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+        return 0;
+    }
+    const stats::ExportOutcome out =
+        stats::exportAssessments(dm.ADOConn(), c, exportPath, deidentify);
+    if (!out.ok)
+        return statsFail(out.error);
+    std::printf("%s\n", QFileInfo(exportPath).absoluteFilePath().toUtf8().constData());
+    return 0;
+}
