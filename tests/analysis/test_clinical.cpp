@@ -332,7 +332,8 @@ TEST_P(Clinical, UpgradeWidensTheIdealWeightTablesOfAnOlderDatabase)
     ASSERT_TRUE(q.exec("update sys_schema_version set version = 2"));
     QString err;
     ASSERT_TRUE(m_db.transaction());
-    ASSERT_TRUE(applyUpgradeSteps(m_db, shippedUpgradeSteps(engineName(engineOf(m_db))), &err))
+    ASSERT_TRUE(applyUpgradeSteps(m_db, shippedUpgradeSteps(engineName(engineOf(m_db))),
+                                  programSchemaVersion(), &err))
         << err.toStdString();
     ASSERT_TRUE(m_db.commit());
     ReportData data(QStringLiteral("ws1"));

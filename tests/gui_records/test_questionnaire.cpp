@@ -735,7 +735,7 @@ TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason
     click(q, "ChB_ls");
     type(q, "LabEdt_bianh", "R1");
     onNextModal([&](QWidget* w) {
-        child<QTableWidget>(w, "DBGrid1")->selectRow(0);
+        child<QTableView>(w, "DBGrid1")->selectRow(0);
         click(w, "Myspb_ck");
     });
     QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
@@ -765,7 +765,7 @@ TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason
     // The administrator may change it: no reason, boxes writable.
     appState().currentOperator = {QStringLiteral("adminis"), QStringLiteral("管理员")};
     onNextModal([&](QWidget* w) {
-        child<QTableWidget>(w, "DBGrid1")->selectRow(0);
+        child<QTableView>(w, "DBGrid1")->selectRow(0);
         click(w, "Myspb_ck");
     });
     QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
