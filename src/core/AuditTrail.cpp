@@ -1,6 +1,7 @@
 #include "AuditTrail.h"
 
 #include "Dialect.h"
+#include "WriteTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,6 +70,15 @@ bool writeAudit(QSqlDatabase& db, const AuditEntry& e, QString* error)
         return false;
     }
     return true;
+}
+
+bool auditedWrite(const QSqlDatabase& db, const AuditEntry& entry,
+                  const std::function<bool(QString* error)>& write, QString* error)
+{
+    QSqlDatabase conn = db;
+    WriteTransaction transaction(conn);
+    return transaction.begin(error) && write(error) && writeAudit(conn, entry, error) &&
+           transaction.commit(error);
 }
 
 bool readAudit(QSqlDatabase& db, const AuditFilter& f, QList<AuditRow>* rows, QString* error)

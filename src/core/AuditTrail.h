@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace ovantis {
 
 // The actions, as the trail names them.
@@ -49,6 +51,11 @@ struct AuditEntry
 // Adds the entry inside the caller's transaction. False with the database's reason; the caller
 // then rolls its write back.
 bool writeAudit(QSqlDatabase& db, const AuditEntry& entry, QString* error);
+
+// Runs a write and its audit entry in one write transaction: both or neither. The write returns
+// false with its reason to roll back.
+bool auditedWrite(const QSqlDatabase& db, const AuditEntry& entry,
+                  const std::function<bool(QString* error)>& write, QString* error);
 
 struct AuditRow
 {

@@ -1,5 +1,6 @@
 #include "Operators.h"
 
+#include "AuditTrail.h"
 #include "PasswordHash.h"
 #include "SqlScript.h"
 
@@ -70,8 +71,8 @@ static bool refuseUnlessAdministrator(const Operator& acting, QString* error)
     return true;
 }
 
-bool addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                 const QString& name, const QString& password, QString* error)
+static bool addOperatorRow(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                           const QString& name, const QString& password, QString* error)
 {
     if (refuseUnlessAdministrator(acting, error))
         return false;
@@ -89,8 +90,17 @@ bool addOperator(const QSqlDatabase& db, const Operator& acting, const QString& 
     return true;
 }
 
-bool modifyOperator(const QSqlDatabase& db, const Operator& acting, const QString& oldCode,
-                    const QString& newCode, const QString& newName, QString* error)
+bool addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                 const QString& name, const QString& password, QString* error)
+{
+    return auditedWrite(
+        db, {audit::OperatorAdded, {}, {}, code + QLatin1Char(' ') + name},
+        [&](QString* e) { return addOperatorRow(db, acting, code, name, password, e); }, error);
+}
+
+static bool modifyOperatorRow(const QSqlDatabase& db, const Operator& acting,
+                              const QString& oldCode, const QString& newCode,
+                              const QString& newName, QString* error)
 {
     if (refuseUnlessAdministrator(acting, error))
         return false;
@@ -108,8 +118,22 @@ bool modifyOperator(const QSqlDatabase& db, const Operator& acting, const QStrin
     return execChangingRows(q, QStringLiteral("operator not found"), error);
 }
 
-bool deleteOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                    QString* error)
+bool modifyOperator(const QSqlDatabase& db, const Operator& acting, const QString& oldCode,
+                    const QString& newCode, const QString& newName, QString* error)
+{
+    return auditedWrite(
+        db,
+        {audit::OperatorChanged,
+         {},
+         {},
+         oldCode == newCode ? newCode + QLatin1Char(' ') + newName
+                            : QStringLiteral("%1 → %2 %3").arg(oldCode, newCode, newName)},
+        [&](QString* e) { return modifyOperatorRow(db, acting, oldCode, newCode, newName, e); },
+        error);
+}
+
+static bool deleteOperatorRow(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                              QString* error)
 {
     if (refuseUnlessAdministrator(acting, error))
         return false;
@@ -122,6 +146,14 @@ bool deleteOperator(const QSqlDatabase& db, const Operator& acting, const QStrin
     q.prepare(QStringLiteral("delete from sys_yhxx where yonghdm=:yhdm"));
     q.bindValue(QStringLiteral(":yhdm"), code);
     return execChangingRows(q, QStringLiteral("operator not found"), error);
+}
+
+bool deleteOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                    QString* error)
+{
+    return auditedWrite(
+        db, {audit::OperatorDeleted, {}, {}, code},
+        [&](QString* e) { return deleteOperatorRow(db, acting, code, e); }, error);
 }
 
 PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
@@ -142,8 +174,8 @@ PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
     return PasswordChange::Changed;
 }
 
-bool storePassword(const QSqlDatabase& db, const QString& code, const QString& newPassword,
-                   QString* error)
+static bool storePasswordRow(const QSqlDatabase& db, const QString& code,
+                             const QString& newPassword, QString* error)
 {
     const QString hash = hashPassword(newPassword.trimmed());
     QSqlQuery q(db);
@@ -157,6 +189,14 @@ bool storePassword(const QSqlDatabase& db, const QString& code, const QString& n
         return false;
     }
     return true;
+}
+
+bool storePassword(const QSqlDatabase& db, const QString& code, const QString& newPassword,
+                   QString* error)
+{
+    return auditedWrite(
+        db, {audit::PasswordChanged, {}, {}, code},
+        [&](QString* e) { return storePasswordRow(db, code, newPassword, e); }, error);
 }
 
 bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* recreated,
@@ -195,6 +235,19 @@ bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* r
     if (!ok) {
         if (error)
             *error = q.lastError().text();
+        conn.rollback();
+        return false;
+    }
+    QString auditError;
+    if (!writeAudit(conn,
+                    {audit::PasswordChanged,
+                     {},
+                     {},
+                     found ? QStringLiteral("ovantis-db reset-admin")
+                           : QStringLiteral("ovantis-db reset-admin: 重建系统管理员")},
+                    &auditError)) {
+        if (error)
+            *error = auditError;
         conn.rollback();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "ReferenceValues.h"
 
+#include "AuditTrail.h"
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -64,8 +65,9 @@ static QVariant boundValue(const QVariant& v)
     return std::round(v.toDouble() * 100.0) / 100.0;
 }
 
-bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QString& column,
-                        const ReferenceRange& range, QString* error)
+static bool saveReferenceRangeRow(const QSqlDatabase& db, const QString& table,
+                                  const QString& column, const ReferenceRange& range,
+                                  QString* error)
 {
     const QString text = displayText(range);
     if (text.size() > kReferenceTextWidth) {
@@ -101,6 +103,18 @@ bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QStr
         return false;
     }
     return true;
+}
+
+bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QString& column,
+                        const ReferenceRange& range, QString* error)
+{
+    return auditedWrite(
+        db,
+        {audit::ReferenceChanged,
+         {},
+         {},
+         table + QLatin1Char('.') + column + QLatin1Char(' ') + displayText(range)},
+        [&](QString* e) { return saveReferenceRangeRow(db, table, column, range, e); }, error);
 }
 
 } // namespace ovantis

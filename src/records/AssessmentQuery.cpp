@@ -1,5 +1,8 @@
 #include "AssessmentQuery.h"
 
+#include "AuditTrail.h"
+#include "WriteTransaction.h"
+
 #include "Dialect.h"
 
 #include <QSqlError>
@@ -368,11 +371,9 @@ bool deleteAssessment(const QSqlDatabase& db, const QString& bh, const QVariant&
         "delete from qavo_id where bianh=:bh and qavo_id=:qavoid",
     };
     QSqlDatabase conn = db;
-    if (!conn.transaction()) {
-        if (error)
-            *error = conn.lastError().text();
+    WriteTransaction transaction(conn);
+    if (!transaction.begin(error))
         return false;
-    }
     for (const char* statement : statements) {
         QSqlQuery q(conn);
         q.prepare(QString::fromLatin1(statement));
@@ -381,17 +382,12 @@ bool deleteAssessment(const QSqlDatabase& db, const QString& bh, const QVariant&
         if (!q.exec()) {
             if (error)
                 *error = errorText(q);
-            conn.rollback();
             return false;
         }
     }
-    if (!conn.commit()) {
-        if (error)
-            *error = conn.lastError().text();
-        conn.rollback();
+    if (!writeAudit(conn, {audit::AssessmentDeleted, bh, qavoid, QString()}, error))
         return false;
-    }
-    return true;
+    return transaction.commit(error);
 }
 
 } // namespace ovantis::records

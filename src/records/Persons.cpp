@@ -1,5 +1,6 @@
 #include "Persons.h"
 
+#include "AuditTrail.h"
 #include "Dialect.h"
 #include "SqlScript.h"
 
@@ -18,7 +19,8 @@ QString honorificFor(const QString& sex, const QString& current)
     return current;
 }
 
-bool insertPerson(const QSqlDatabase& db, QSqlRecord person, const QDateTime& now, QString* error)
+static bool insertPersonRow(const QSqlDatabase& db, QSqlRecord person, const QDateTime& now,
+                            QString* error)
 {
     person.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
     const QString zunc = honorificFor(person.value(QStringLiteral("xingb")).toString(),
@@ -43,7 +45,18 @@ bool insertPerson(const QSqlDatabase& db, QSqlRecord person, const QDateTime& no
     return true;
 }
 
-bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* error)
+bool insertPerson(const QSqlDatabase& db, QSqlRecord person, const QDateTime& now, QString* error)
+{
+    return auditedWrite(
+        db,
+        {audit::PersonCreated,
+         person.value(QStringLiteral("bianh")).toString(),
+         {},
+         person.value(QStringLiteral("xingm")).toString()},
+        [&](QString* e) { return insertPersonRow(db, person, now, e); }, error);
+}
+
+static bool updatePersonRow(const QSqlDatabase& db, const QSqlRecord& person, QString* error)
 {
     QStringList assignments;
     for (int i = 0; i < person.count(); ++i) {
@@ -75,6 +88,17 @@ bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* err
     return true;
 }
 
+bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* error)
+{
+    return auditedWrite(
+        db,
+        {audit::PersonChanged,
+         person.value(QStringLiteral("bianh")).toString(),
+         {},
+         person.value(QStringLiteral("xingm")).toString()},
+        [&](QString* e) { return updatePersonRow(db, person, e); }, error);
+}
+
 bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name, QString* error)
 {
     QSqlQuery q(db);
@@ -84,12 +108,19 @@ bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name
     return execChangingRows(q, QStringLiteral("no person with this number"), error);
 }
 
-bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error)
+static bool deletePersonRow(const QSqlDatabase& db, const QString& bh, QString* error)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from qavo_jbxx where bianh=:bh"));
     q.bindValue(QStringLiteral(":bh"), bh);
     return execChangingRows(q, QStringLiteral("no person with this number"), error);
+}
+
+bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error)
+{
+    return auditedWrite(
+        db, {audit::PersonDeleted, bh, {}, QString()},
+        [&](QString* e) { return deletePersonRow(db, bh, e); }, error);
 }
 
 std::optional<QSqlRecord> findPerson(const QSqlDatabase& db, const QString& bh, QString* error)

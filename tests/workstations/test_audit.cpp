@@ -2,11 +2,15 @@
 // a write that fails leaves none. The administrator reads and exports it in its own window.
 
 #include "AppState.h"
+#include "AssessmentQuery.h"
 #include "AuditTrail.h"
 #include "Backup.h"
 #include "CentreSettings.h"
+#include "Operators.h"
+#include "Persons.h"
 #include "QuestionnaireData.h"
 #include "RecordNumberChange.h"
+#include "ReferenceValues.h"
 #include "TDM.h"
 #include "TestDatabase.h"
 #include "admin/TFrm_czrz.h"
@@ -83,6 +87,8 @@ protected:
 
 TEST_P(Audit, EachWriteLeavesExactlyItsRow)
 {
+    Operator admin;
+    admin.code = kAdministratorCode;
     struct Case
     {
         const char* name;
@@ -111,6 +117,44 @@ TEST_P(Audit, EachWriteLeavesExactlyItsRow)
         {"cover",
          [&] { return report::storeCover(dm->ADOConn(), QByteArray("\xFF\xD8jpeg"), nullptr); },
          audit::CoverChanged, ""},
+        {"person created",
+         [&] {
+             QSqlRecord p = dm->ADOConn().record("qavo_jbxx");
+             p.setValue("bianh", "N1");
+             p.setValue("xingm", "新人");
+             return records::insertPerson(dm->ADOConn(), p, QDateTime::currentDateTime(), nullptr);
+         },
+         audit::PersonCreated, "N1"},
+        {"person changed",
+         [&] {
+             auto p = records::findPerson(dm->ADOConn(), "N1", nullptr);
+             p->setValue("xingm", "改名");
+             return records::updatePerson(dm->ADOConn(), *p, nullptr);
+         },
+         audit::PersonChanged, "N1"},
+        {"assessment deleted",
+         [&] { return records::deleteAssessment(dm->ADOConn(), "L2", 1, nullptr); },
+         audit::AssessmentDeleted, "L2"},
+        {"person deleted", [&] { return records::deletePerson(dm->ADOConn(), "N1", nullptr); },
+         audit::PersonDeleted, "N1"},
+        {"operator added",
+         [&] { return addOperator(dm->ADOConn(), admin, "nurse2", "护士", "secret-pw", nullptr); },
+         audit::OperatorAdded, ""},
+        {"operator changed",
+         [&] { return modifyOperator(dm->ADOConn(), admin, "nurse2", "nurse3", "护士", nullptr); },
+         audit::OperatorChanged, ""},
+        {"password changed",
+         [&] { return storePassword(dm->ADOConn(), "nurse3", "other-secret", nullptr); },
+         audit::PasswordChanged, ""},
+        {"operator deleted",
+         [&] { return deleteOperator(dm->ADOConn(), admin, "nurse3", nullptr); },
+         audit::OperatorDeleted, ""},
+        {"reference range",
+         [&] {
+             return saveReferenceRange(dm->ADOConn(), "qavo_tgjc", "shousy", {90, 139, "mmHg"},
+                                       nullptr);
+         },
+         audit::ReferenceChanged, ""},
     };
     int expected = rows();
     for (const Case& c : cases) {
@@ -126,7 +170,10 @@ TEST_P(Audit, EachWriteLeavesExactlyItsRow)
         EXPECT_TRUE(last.time.isValid());
         EXPECT_LE(qAbs(last.time.secsTo(QDateTime::currentDateTime())), 120);
     }
-    EXPECT_EQ(trail().first().description, QString()); // never a password or a hash
+    // Never a password or a hash.
+    for (const AuditRow& r : trail())
+        EXPECT_FALSE(r.description.contains("secret") || r.description.contains("$argon2"))
+            << r.description.toStdString();
 }
 
 TEST_P(Audit, AFailedWriteLeavesNoRow)
@@ -139,6 +186,10 @@ TEST_P(Audit, AFailedWriteLeavesNoRow)
     EXPECT_FALSE(records::changeRecordNumber(dm->ADOConn(), "L1", "L9", &err));
     EXPECT_FALSE(saveNew("NOBODY"));
     EXPECT_FALSE(report::storeCentre(dm->ADOConn(), "  ", "x", &err));
+    EXPECT_FALSE(records::deletePerson(dm->ADOConn(), "NOBODY", &err));
+    Operator nurse;
+    nurse.code = "nurse1";
+    EXPECT_FALSE(addOperator(dm->ADOConn(), nurse, "x", "x", "x", &err));
     EXPECT_EQ(rows(), before);
 }
 
