@@ -134,8 +134,11 @@ static bool stillAlive(QSqlDatabase& db, const ConnectionSettings& s)
     return q.exec(QStringLiteral("select 1")) && q.next();
 }
 
-bool ensureConnection(const ConnectionSettings& s, const QString& connectionName, QString* error)
+bool ensureConnection(const ConnectionSettings& s, const QString& connectionName, QString* error,
+                      bool* reopened)
 {
+    if (reopened)
+        *reopened = false;
     if (!QSqlDatabase::contains(connectionName)) {
         if (error)
             *error = QStringLiteral("数据库连接没有打开!");
@@ -170,6 +173,8 @@ bool ensureConnection(const ConnectionSettings& s, const QString& connectionName
         return false;
     }
     qCInfo(lcConnection) << "reconnected after" << reason;
+    if (reopened)
+        *reopened = true;
     return true;
 }
 

@@ -30,7 +30,7 @@ bool openConnection(const ConnectionSettings& settings, const QString& connectio
 // so that every handle on it works again. Never reopens a connection inside a write transaction.
 // False with a Chinese *error when the database cannot be reached now; the next call tries again.
 bool ensureConnection(const ConnectionSettings& settings, const QString& connectionName,
-                      QString* error);
+                      QString* error, bool* reopened = nullptr);
 
 // Sets up a QSqlDatabase for the settings without opening it.
 QSqlDatabase prepareConnection(const ConnectionSettings& settings, const QString& connectionName,

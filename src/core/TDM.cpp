@@ -40,10 +40,14 @@ bool TDM::open(const ConnectionSettings& settings, QString* error, OpenFailure* 
 
 bool TDM::ensureConnected(QString* error)
 {
-    if (!ensureConnection(m_settings, m_connectionName, error))
+    bool reopened = false;
+    if (!ensureConnection(m_settings, m_connectionName, error, &reopened))
         return false;
-    // The scratch query may belong to a connection that was reopened.
-    m_scratch.reset();
+    if (reopened) {
+        // The scratch query belonged to the broken connection.
+        m_scratch.reset();
+        emit reconnected();
+    }
     return true;
 }
 

@@ -56,6 +56,10 @@ public:
 
     AppState& state() { return appState(); }
 
+signals:
+    // The connection was reopened: rows read before it (a paged result) must be read again.
+    void reconnected();
+
 private:
     QString m_connectionName;
     ConnectionSettings m_settings;

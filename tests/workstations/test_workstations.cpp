@@ -229,7 +229,12 @@ TEST(Reconnect, AfterAServerRestartTheNextActionWorksAndNothingTypedIsLost)
     EXPECT_FALSE(dm.ensureConnected(&err));
     EXPECT_TRUE(err.contains(QStringLiteral("无法连接数据库"))) << err.toStdString();
     ASSERT_TRUE(server.start());
+    int reconnects = 0;
+    QObject::connect(&dm, &TDM::reconnected, [&] { ++reconnects; });
     ASSERT_TRUE(dm.ensureConnected(&err)) << err.toStdString();
+    EXPECT_EQ(reconnects, 1) << "paged results are told to read their rows again";
+    ASSERT_TRUE(dm.ensureConnected(&err));
+    EXPECT_EQ(reconnects, 1) << "a live connection is left as it is";
     ASSERT_TRUE(data.save("C1", &err)) << err.toStdString();
     EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from qavo_tgjc where tiz = 81"), 1);
     // The per-connection result tables are there again.

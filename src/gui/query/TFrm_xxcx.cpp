@@ -114,6 +114,13 @@ TFrm_xxcx::TFrm_xxcx(QWidget* parent)
 {
     setObjectName(QStringLiteral("TFrm_xxcx"));
     setWindowTitle(QStringLiteral("信息查询"));
+    // After the connection was reopened the rows on screen came from the broken one: read the
+    // result again.
+    if (TDM* dm = TDM::instance())
+        connect(dm, &TDM::reconnected, this, [this] {
+            if (m_result && m_result->isOpen())
+                m_result->refresh();
+        });
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     setAutoFillBackground(true);
