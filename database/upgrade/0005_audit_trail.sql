@@ -1,6 +1,8 @@
+-- Steps may meet a database that already has what they make (tests set versions back), so
+-- every statement can run twice.
 -- Who did what: one row for every write of the program, added in the same transaction as the
 -- write. The program only ever inserts here.
-create table sys_czrz (
+create table if not exists sys_czrz (
     id       {{identity}},
     czsj     {{datetime}} not null,
     yonghdm  varchar(12),
@@ -10,5 +12,5 @@ create table sys_czrz (
     qavo_id  integer,
     shuom    varchar(200)
 );
-create index ix_sys_czrz_czsj on sys_czrz (czsj);
-create index ix_sys_czrz_bianh on sys_czrz (bianh);
+create index if not exists ix_sys_czrz_czsj on sys_czrz (czsj);
+create index if not exists ix_sys_czrz_bianh on sys_czrz (bianh);

@@ -7,7 +7,7 @@ create index if not exists ix_qavo_shfs_qavo_id on qavo_shfs (qavo_id);
 create index if not exists ix_qavo_ydfs_qavo_id on qavo_ydfs (qavo_id);
 create index if not exists ix_qavo_ssyy_qavo_id on qavo_ssyy (qavo_id);
 create index if not exists ix_qavo_mqzk_qavo_id on qavo_mqzk (qavo_id);
-create table sys_pseudonym_key (
+create table if not exists sys_pseudonym_key (
     id   integer not null primary key,
     miy  {{binary}} not null
 );

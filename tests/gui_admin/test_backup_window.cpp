@@ -79,6 +79,8 @@ TEST_P(BackupTool, RestoreNeedsTheAdministratorsPassword)
 
     if (m_db->isPostgres())
         return; // the server's restore is shown by the core tests; here the guard is the point
+    // The program has ended before its backup tool restores (a running one holds the database).
+    dm().close();
     gui::MessageBox::clearShown();
     gui::MessageBox::setNextAnswer(true);
     whenModalShown([&](QDialog* d) {

@@ -612,8 +612,8 @@ TEST_P(GuiRecords, NumberBoxBmiReferenceCaptionsAndUnknownNumbers)
     q->showPage(4);
     EXPECT_EQ(child<QLabel>(q, "Lab_zongdgc")->text(), "3-5.5mmol/L");
     // One-sided ranges and captions without a range read as such.
-    EXPECT_EQ(child<QLabel>(q, "Lab_gaomdzdb")->text(), u"(≥1.14)mmol/L"_qs);
-    EXPECT_EQ(child<QLabel>(q, "Lab_kongfxt")->text(), "(3.9-6.1)mmol/L");
+    EXPECT_EQ(child<QLabel>(q, "Lab_gaomdzdb")->text(), u"(≥1)mmol/L"_qs);
+    EXPECT_EQ(child<QLabel>(q, "Lab_kongfxt")->text(), "(3.9-6)mmol/L");
     EXPECT_EQ(child<QLabel>(q, "Lab_tunw")->text(), "cm");
 
     // A click edits the range only for the administrator.

@@ -252,14 +252,13 @@ TEST_P(AssessmentQueryTest, DatesHaveOneStoredFormAndSameDayRangesFindThem)
 TEST_P(AssessmentQueryTest, ReadsPageByPageSortedInTheDatabase)
 {
     const int n = 2 * AssessmentResultModel::kPageSize + 37;
-    ASSERT_TRUE(db().transaction());
+    // Each person is written in a transaction of its own (with its audit row).
     for (int i = 1; i <= n; ++i) {
         const QString bh = QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
         person(bh, QStringLiteral("姓名%1").arg(n - i, 4, 10, QLatin1Char('0')),
                i % 2 ? u"男"_qs : u"女"_qs, 20 + i % 50);
         assessment(i, bh, QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(i * 60));
     }
-    ASSERT_TRUE(db().commit());
     AssessmentResultModel model;
     QString err;
     ASSERT_TRUE(model.setQuery(db(), *buildQuery({}), &err)) << err.toStdString();
@@ -354,7 +353,7 @@ TEST_P(AssessmentQueryTest, UpgradingAnOlderDatabaseConvertsItsDatesAndAddsTheIn
     QSqlDatabase conn = db();
     ASSERT_EQ(upgradeDatabase(conn, t->settings(), &err), UpgradeResult::Upgraded)
         << err.toStdString();
-    EXPECT_EQ(schemaVersion(conn, &err), 4);
+    EXPECT_EQ(schemaVersion(conn, &err), programSchemaVersion());
     if (!t->isPostgres()) {
         EXPECT_EQ(scalar("select lurrq from qavo_id").toString(), "2026-12-15 10:20:30.123");
         EXPECT_EQ(
