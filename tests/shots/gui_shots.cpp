@@ -87,6 +87,7 @@ int main(int argc, char** argv)
     grabModal("N7", "operators");
     grabModal("N11", "about");
     grabModal("N12", "references");
+    grabModal("N_czrz", "audit_trail");
     QString text;
     dm.setReferenceEditor(nullptr);
     return 0;
