@@ -257,6 +257,42 @@ TEST_P(GuiRecords, PhotosAreStoredWithTheirNameOnlyWhenWritten)
     }
 }
 
+// "清除" in the modify window takes the photo away from the form only: the file goes when the
+// change is saved, and stays when the operator leaves without saving.
+TEST_P(GuiRecords, ClearedPhotoIsRemovedOnlyWithTheSavedChange)
+{
+    addPerson("C7", u"孙八"_qs, u"女"_qs);
+    QTemporaryDir pics;
+    auto* m = new TFrm_xgda();
+    main->showDocument(m);
+    auto* search = child<QLineEdit>(m, "Edt_bianh");
+    search->setText("C7");
+    QTest::keyClick(search, Qt::Key_Return);
+    FileDialog::setNextFileName(picture(pics, "c.BMP", Qt::green));
+    click(m, "Myspb_ll");
+    click(m, "Myspb_xg");
+    const QString file = records::photoPath("C7.BMP");
+    ASSERT_TRUE(QFile::exists(file));
+
+    // Cleared, then another person is loaded instead of saving: nothing is lost.
+    search->setText("C7");
+    QTest::keyClick(search, Qt::Key_Return);
+    click(m, "Myspb_qc");
+    EXPECT_TRUE(QFile::exists(file));
+    search->setText("C7");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(scalar("select zhaop from qavo_jbxx where bianh=:bh", "C7").toString(), "C7.BMP");
+
+    // Cleared and saved: the name and the file go together.
+    click(m, "Myspb_qc");
+    gui::MessageBox::clearShown();
+    click(m, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{u"修改成功!"_qs});
+    EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "C7").isNull());
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 // The modify window writes only a person loaded with Enter, and only while the search box
 // still names that person.
 TEST_P(GuiRecords, ModifyWritesOnlyTheLoadedPerson)

@@ -71,6 +71,7 @@ void TFrm_xgda::Edt_bianhKeyPress(int key)
     m_form->clearFields();
     m_form->clearPicture();
     m_loadedNumber.clear();
+    m_clearedPhoto.clear();
     QString err;
     const auto person = records::findPerson(TDM::instance()->ADOConn(), bh, &err);
     if (!person) {
@@ -109,7 +110,10 @@ void TFrm_xgda::Myspb_llClick()
 void TFrm_xgda::Myspb_qcClick()
 {
     m_form->showPicture(QImage());
-    records::removePhoto(m_form->text(QStringLiteral("zhaop")));
+    // The file stays until the change is saved: the operator may still close without saving,
+    // and the person's row would then name a photo that is gone.
+    if (const QString name = m_form->text(QStringLiteral("zhaop")); !name.isEmpty())
+        m_clearedPhoto = name;
     m_form->clearPicture();
     m_form->setText(QStringLiteral("zhaop"), QString());
     m_form->setStoredPhoto(QString());
@@ -153,9 +157,11 @@ void TFrm_xgda::Myspb_xgClick()
     else
         person.setValue(QStringLiteral("zhaop"), storedName);
     QString err;
-    if (records::updatePerson(dm->ADOConn(), person, &err))
+    if (records::updatePerson(dm->ADOConn(), person, &err)) {
+        if (!m_clearedPhoto.isEmpty() && m_clearedPhoto != storedName)
+            records::removePhoto(m_clearedPhoto);
         MessageBox::information(this, QStringLiteral("提示信息!"), QStringLiteral("修改成功!"));
-    else
+    } else
         MessageBox::error(this, QStringLiteral("出错提示!"), QStringLiteral("修改不成功!"));
     if (!photoName.isEmpty() && !photoWritten)
         MessageBox::error(this, QStringLiteral("出错提示"),
@@ -168,6 +174,7 @@ void TFrm_xgda::closeRecord()
     m_form->clearPicture();
     m_form->clearFields();
     m_loadedNumber.clear();
+    m_clearedPhoto.clear();
     m_search->clear();
     m_search->setFocus();
 }

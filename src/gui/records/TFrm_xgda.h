@@ -34,6 +34,8 @@ private:
     QLineEdit* m_search = nullptr;
     PersonForm* m_form = nullptr;
     QString m_loadedNumber;
+    // The photo that "清除" took away; its file goes only once the change is saved.
+    QString m_clearedPhoto;
 };
 
 } // namespace ovantis::gui
