@@ -19,23 +19,6 @@ QString nowExpression(Engine engine)
                : QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')");
 }
 
-// The first moment of a day in the stored form of dates (text on SQLite, read as a timestamp
-// by PostgreSQL).
-QString dayStartText(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
-}
-
-QDateTime readTime(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime();
-    const QString text = v.toString();
-    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (!t.isValid())
-        t = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return t;
-}
 } // namespace
 
 void setAuditActor(const QString& operatorCode, const QString& workstation)
@@ -98,9 +81,9 @@ bool readAudit(QSqlDatabase& db, const AuditFilter& f, QList<AuditRow>* rows, QS
     q.setForwardOnly(true);
     q.prepare(sql);
     if (f.from.isValid())
-        q.bindValue(QStringLiteral(":from"), dayStartText(f.from));
+        q.bindValue(QStringLiteral(":from"), dialect::dayStart(f.from));
     if (f.to.isValid())
-        q.bindValue(QStringLiteral(":to"), dayStartText(f.to.addDays(1)));
+        q.bindValue(QStringLiteral(":to"), dialect::dayStart(f.to.addDays(1)));
     if (!f.operatorCode.isEmpty())
         q.bindValue(QStringLiteral(":op"), f.operatorCode);
     if (!f.bianh.isEmpty())
@@ -112,9 +95,9 @@ bool readAudit(QSqlDatabase& db, const AuditFilter& f, QList<AuditRow>* rows, QS
     }
     rows->clear();
     while (q.next())
-        rows->append({readTime(q.value(0)), q.value(1).toString(), q.value(2).toString(),
-                      q.value(3).toString(), q.value(4).toString(), q.value(5),
-                      q.value(6).toString()});
+        rows->append({dialect::readDateTime(q.value(0)), q.value(1).toString(),
+                      q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
+                      q.value(5), q.value(6).toString()});
     return true;
 }
 
@@ -150,7 +133,7 @@ QByteArray auditCsv(const QList<AuditRow>& rows)
 {
     QString out = QStringLiteral("时间,操作员,工作站,操作,编号,评估号,说明\r\n");
     for (const AuditRow& r : rows) {
-        const QStringList fields{r.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+        const QStringList fields{dialect::displayDateTime(r.time),
                                  r.operatorCode,
                                  r.workstation,
                                  r.action,

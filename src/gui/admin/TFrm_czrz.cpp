@@ -2,6 +2,7 @@
 
 #include "AuditTrail.h"
 #include "CheckedFile.h"
+#include "Dialect.h"
 #include "TDM.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
@@ -134,7 +135,7 @@ void TFrm_czrz::query()
     m_grid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const AuditRow& a = rows.at(r);
-        const QStringList cells{a.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+        const QStringList cells{dialect::displayDateTime(a.time),
                                 a.operatorCode,
                                 a.workstation,
                                 a.action,
