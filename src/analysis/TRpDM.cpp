@@ -171,17 +171,14 @@ bool TRpDM::ADODS_RPgxyjbBeforeOpen(QString* error)
         return false;
     if (!q.prepare(QStringLiteral("insert into qavo_gxy(gxyjb, gxy1) values(:jb, :zs)"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return false;
     }
     for (const rules::GradingRow& row : g.rows) {
         q.bindValue(QStringLiteral(":jb"), row.text);
         q.bindValue(QStringLiteral(":zs"), QString::number(row.value));
-        if (!q.exec()) {
-            if (error)
-                *error = q.lastError().text();
+        if (!sql::exec(q, error))
             return false;
-        }
     }
     return true;
 }
