@@ -1,9 +1,10 @@
 #pragma once
-// A throwaway database, the data module, the main window shown offscreen, message boxes in
-// test mode and a photo folder of the test's own. Screenshots are written when
+// A throwaway database, the data module, the main window shown offscreen and a photo folder of
+// the test's own; the windows are driven through GuiDriver.h. Screenshots are written when
 // OVANTIS_SCREENSHOT_DIR is set.
 
 #include "AppState.h"
+#include "GuiDriver.h"
 #include "Persons.h"
 #include "PhotoFiles.h"
 #include "QuestionnaireData.h"
@@ -18,7 +19,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,8 +45,6 @@ class GuiRecords : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        gui::MessageBox::setTestMode(true);
-        gui::MessageBox::clearShown();
         db = std::make_unique<TestDatabase>(GetParam());
         QString err;
         ASSERT_TRUE(db->create(QStringLiteral("pw"), &err)) << err.toStdString();
@@ -70,7 +68,6 @@ protected:
         dm.reset();
         db.reset();
         records::setPhotoFolder({});
-        gui::MessageBox::clearShown();
     }
 
     static void settle()
@@ -128,20 +125,6 @@ protected:
         for (const auto& s : gui::MessageBox::shown())
             out << s.text;
         return out;
-    }
-
-    // Runs `action` on the next modal window once it is open (for exec() dialogs).
-    static void onNextModal(std::function<void(QWidget*)> action)
-    {
-        QTimer::singleShot(0, [action] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->isModal() && w->isVisible())
-                        modal = w;
-            ASSERT_NE(modal, nullptr);
-            action(modal);
-        });
     }
 
     static void snap(QWidget* w, const QString& name)
