@@ -11,6 +11,7 @@
 #include "TDM.h"
 #include "TestDatabase.h"
 #include "main/TFrm_main.h"
+#include "questionnaire/TFrm_qavo.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
@@ -61,6 +62,9 @@ protected:
 
     void TearDown() override
     {
+        // Closing drops what the test left unsaved; the fixture, not the test, says so.
+        if (auto* q = main->questionnaireWindow(); q && q->hasUnsavedAnswers())
+            gui::MessageBox::setNextAnswer(true);
         main->CloseChildWindows();
         settle();
         main.reset();

@@ -46,6 +46,19 @@ void pick(QWidget* w, const QString& column, const QString& answer)
     FAIL() << "no answer " << answer.toStdString() << " in " << column.toStdString();
 }
 
+// Saves through the button, agreeing to save and declining the analysis; the save is reported.
+void saveWithoutAnalysis(QWidget* q)
+{
+    MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);  // save
+    MessageBox::setNextAnswer(false); // no analysis now
+    click(q, "Myspb_bc");
+    QStringList texts;
+    for (const MessageBox::Shown& m : MessageBox::shown())
+        texts << m.text;
+    EXPECT_TRUE(texts.contains(u"保存成功!"_qs)) << texts.join(" | ").toStdString();
+}
+
 struct Exam
 {
     const char* column;
@@ -145,10 +158,7 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
         snap(main.get(), QStringLiteral("qavo_page%1").arg(page + 1));
     }
 
-    gui::MessageBox::clearShown();
-    MessageBox::setNextAnswer(true);  // save
-    MessageBox::setNextAnswer(false); // no analysis now
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     ASSERT_EQ(shownTexts(), QStringList({u"请确保各项调查值录入正确,确实要保存吗？"_qs,
                                          u"保存成功!"_qs, u"是否进行数据分析及生成报告？"_qs}));
     EXPECT_EQ(appState().entryMode, EntryMode::Stored);
@@ -204,9 +214,7 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
     auto* type = control<DBRadioGroup>(q, "DBRG_duanlfs");
     QTest::mouseClick(type->buttons().first(), Qt::RightButton);
     EXPECT_TRUE(type->value().isNull());
-    MessageBox::setNextAnswer(true);
-    MessageBox::setNextAnswer(false);
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     EXPECT_TRUE(stored("duanlfs", "qavo_ydfs").isNull());
     EXPECT_TRUE(stored("yundjg", "qavo_ydfs").isNull());
     EXPECT_EQ(rowsOf("A7"), 7);
@@ -507,9 +515,7 @@ TEST_P(GuiRecords, ResetOfANewAndOfAStoredPage)
 
     q->showPage(4);
     fillExamination(q);
-    MessageBox::setNextAnswer(true);
-    MessageBox::setNextAnswer(false);
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     ASSERT_EQ(rowsOf("F1"), 7);
 
     // A stored page: emptied, defaults again, written by the next save.
@@ -527,9 +533,7 @@ TEST_P(GuiRecords, ResetOfANewAndOfAStoredPage)
     EXPECT_EQ(shownTexts(), QStringList({u"确实要重填<体格检查及实验室检查>吗？"_qs}));
     EXPECT_TRUE(control<QLineEdit>(q, "DBEdt_sheng")->text().isEmpty());
     fillExamination(q);
-    MessageBox::setNextAnswer(true);
-    MessageBox::setNextAnswer(false);
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     EXPECT_TRUE(scalar("select pilcd from qavo_mqzk where bianh=:bh", "F1").isNull());
     EXPECT_EQ(scalar("select gaoxy from qavo_mqzk where bianh=:bh", "F1").toString(), "0");
     EXPECT_EQ(scalar("select mqzk_id from qavo_mqzk where bianh=:bh", "F1").toString(),
@@ -666,9 +670,7 @@ TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
     // After a save nothing is unsaved: closing does not ask.
     q->showPage(4);
     fillExamination(q);
-    MessageBox::setNextAnswer(true);  // save
-    MessageBox::setNextAnswer(false); // no analysis now
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     EXPECT_FALSE(q->hasUnsavedAnswers());
     gui::MessageBox::clearShown();
     main->N_xxdcClick();

@@ -226,6 +226,7 @@ TEST_P(Audit, WindowFiltersAndExportsCsv)
     QTemporaryDir dir;
     gui::FileDialog::setNextFileName(dir.filePath("log.csv"));
     window.exportCsv();
+    EXPECT_EQ(gui::MessageBox::lastText(), "导出成功!");
     QFile f(dir.filePath("log.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray csv = f.readAll();
