@@ -80,7 +80,7 @@ TEST_P(Login, FailureTableAndAcceptedLogins)
     for (const Case& c : cases) {
         MessageBox::clearShown();
         w.type(c.code, c.password);
-        QTest::mouseClick(w.dlg.findChild<QWidget*>("Myspeedbutton1"), Qt::LeftButton);
+        click(&w.dlg, "Myspeedbutton1");
         if (c.message.isEmpty()) {
             EXPECT_TRUE(MessageBox::shown().empty()) << MessageBox::lastText().toStdString();
             EXPECT_EQ(w.dlg.result(), QDialog::Accepted);

@@ -283,8 +283,7 @@ TEST_F(MainWindow, DocumentWindowsFitTheAreaAndMaximisedOnesFillItAtOnce)
             QTest::qWait(30);
             EXPECT_EQ(sub->geometry(), area) << "nothing resizes it afterwards";
             // The bottom bar with "&C 关闭" is inside the area.
-            auto* close = sub->widget()->findChild<QWidget*>("Myspb_gb");
-            ASSERT_NE(close, nullptr);
+            auto* close = control<QWidget>(sub->widget(), "Myspb_gb");
             const QRect r(close->mapTo(w->mdiArea()->viewport(), QPoint(0, 0)), close->size());
             EXPECT_TRUE(area.contains(r)) << mainSize.height();
         }
@@ -341,8 +340,7 @@ TEST_F(MainWindow, ToolBarButtons)
     const char* captions[] = {"健康问卷", "   建立档案   ", "信息调查",
                               "数据分析", "信息查询",       "退出系统"};
     for (int i = 0; i < 6; ++i) {
-        auto* b = w->findChild<QToolButton*>(names[i]);
-        ASSERT_NE(b, nullptr) << names[i];
+        auto* b = control<QToolButton>(w.get(), names[i]);
         EXPECT_EQ(b->text(), captions[i]);
         EXPECT_EQ(b->size(), QSize(91, 51));
         EXPECT_EQ(b->iconSize(), QSize(32, 32));

@@ -161,8 +161,7 @@ TEST(ReportPreviewPaging, PageKeysAndWheelTurnPagesAtTheEdges)
     preview.show();
     preview.showReport(pagesReport(3));
     QTest::qWait(10);
-    auto* area = preview.findChild<QScrollArea*>("ReportPreviewArea");
-    ASSERT_NE(area, nullptr);
+    auto* area = control<QScrollArea>(&preview, "ReportPreviewArea");
     QWidget* viewport = area->viewport();
     auto wheel = [&](int delta) {
         QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
@@ -204,8 +203,7 @@ TEST(ReportPreviewPaging, EmptyPaneShowsItsHint)
     ReportPreview preview;
     preview.resize(600, 400);
     preview.show();
-    auto* hint = preview.findChild<QLabel*>("Lab_hint");
-    ASSERT_NE(hint, nullptr);
+    auto* hint = control<QLabel>(&preview, "Lab_hint");
     EXPECT_FALSE(hint->isVisible()) << "no hint given";
     preview.setEmptyHint(QStringLiteral("输入编号后按回车"));
     EXPECT_TRUE(hint->isVisible());

@@ -647,7 +647,7 @@ TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
         [&] { click(q, "Myspb_gb"); },
         [&] { main->N_xxdcClick(); },
         [&] { main->N_sjfxClick(); },
-        [&] { main->findChild<QAbstractButton*>("ToolButton5")->click(); },
+        [&] { click(main.get(), "ToolButton5"); },
         [&] { main->mdiArea()->subWindowList().first()->close(); },
     };
     int i = 0;
@@ -747,8 +747,7 @@ TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason
 TEST_P(GuiRecords, StatusBarShowsTheOperatorAndTheDatabase)
 {
     main->refreshStatus();
-    auto* status = main->findChild<QLabel*>("Lab_status");
-    ASSERT_NE(status, nullptr);
+    auto* status = control<QLabel>(main.get(), "Lab_status");
     EXPECT_TRUE(status->text().contains(u"操作员：操作员（op1）"_qs))
         << status->text().toStdString();
     const QString where = db->isPostgres() ? db->settings().databaseName
