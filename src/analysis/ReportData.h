@@ -37,16 +37,24 @@ public:
     // them.
     bool LoadAssessment(const QString& bh, qint64 qavoid, QString* error);
 
-    // The twelve report sections in the order the navigation tree lists them.
+    // The report sections in the order the navigation tree lists them: the twelve of the
+    // assessment and "随访对比", the comparison with the person's earlier assessments.
     static const QStringList& sectionNames();
+    // Whether a section's pages belong to the complete report ("评估报告"): all but the
+    // complete report itself and "随访对比".
+    static bool inCompleteReport(const QString& section);
     // Closes and reopens the result datasets of a section in its order (running their
     // computations). A computation that fails is kept as the failure of its datasets and the
     // others still run. False with *error only for a name that is no section.
     bool reopenSection(const QString& section, QString* error);
 
     // The report dataset names that report templates use, in a fixed order: the 18 of the
-    // report data modules and frxDB_ckfw, the printed normal ranges.
+    // report data modules, frxDB_ckfw (the printed normal ranges), and those of the follow-up
+    // (frxDB_sfjl, frxDB_sfdb, frxDB_sfdb_rq: the visits compared; frxDB_kdzs, frxDB_kdzs_ys:
+    // the attainable indices).
     static const QStringList& reportDatasetNames();
+    // The datasets of the complete report: the first 19 of reportDatasetNames().
+    static const QStringList& completeReportDatasetNames();
     // The report datasets a section's pages read (the complete report: all of them).
     static QStringList sectionDatasets(const QString& section);
     // The named report datasets as the report engine reads them when it prepares a report:
@@ -74,6 +82,10 @@ private:
     // A dataset of the key open, computing it when it is closed; false when it failed.
     bool ensure(const QString& key, bool open, const std::function<bool(QString*)>& compute);
     QHash<QString, QString> m_failures; // computation key (ADODS_...) -> reason
+    QList<ReportTable> followUpTables(QString* error);
+    QList<ReportTable> attainableTables() const;
+    QString m_bh;
+    qint64 m_qavoid = 0;
 
     QString m_connectionName;
     QuestionnaireRows m_questionnaire;

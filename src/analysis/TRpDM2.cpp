@@ -309,7 +309,8 @@ void addDiseaseStatement(ReportTable& t, const QString& idField, const QString& 
     const int id = t.fieldIndex(idField);
     t.fields << QStringLiteral("yhjb");
     for (QVariantList& row : t.rows) {
-        if (!statement.isEmpty() && id >= 0 && row.value(id).toString() != kSameAge)
+        if (!statement.isEmpty() && id >= 0 && row.value(id).toString() != kSameAge &&
+            row.value(id).toString() != QStringLiteral("可达到的指数"))
             row[id] = QStringLiteral("您的危险因素指数");
         row << statement;
     }
@@ -329,110 +330,163 @@ bool TRpDM2::writeIndex(const QString& table, const QString& idColumn, const QSt
            exec(insert, {{"id", label}, {"zs", rules::indexText(index)}}, error);
 }
 
-bool TRpDM2::ADODS_gxbBeforeOpen(QString* error)
+rules::IndexInputs TRpDM2::loadedInputs() const
 {
-    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
-    const rules::PersonKey person = rules::personKey(tgjc);
-    const rules::CoronaryFactors f = rules::coronaryFactors(tgjc, m_rp.ADODS_jbxx_mqzk.rowMap(0),
-                                                            m_rp.ADODS_jbxx_shfs.rowMap(0));
-    const auto base = AgeBandValue(QStringLiteral("qavo_nl_gxb"), person.sex, person.age, error);
-    if (!base)
-        return false;
-    double points = 0;
-    struct PointLookup
-    {
-        const char* table;
-        const char* bound;
-        double value;
-    };
-    const PointLookup lookups[] = {
-        {"qavo_sbp_gxb", "sbp_zs", f.sbp},
-        {"qavo_dbp_gxb", "dbp_zs", f.dbp},
-        {"qavo_tc_gxb", "tc_zs", f.tc},
-        {"qavo_tzzs_gxb", "tzzs_zs", f.bmi},
-    };
-    for (const PointLookup& l : lookups) {
-        const auto p = BandValue(QString::fromLatin1(l.table), QString::fromLatin1(l.bound),
-                                 l.value, person.sex, error);
-        if (!p)
-            return false;
-        points += *p;
+    return {m_rp.ADODS_jbxx_tgjc.rowMap(0), m_rp.ADODS_jbxx_mqzk.rowMap(0),
+            m_rp.ADODS_jbxx_shfs.rowMap(0)};
+}
+
+std::optional<TRpDM2::RiskIndex> TRpDM2::riskIndex(rules::RiskIndexKind kind,
+                                                   const rules::IndexInputs& in, QString* error)
+{
+    const rules::PersonKey person = rules::personKey(in.tgjc);
+    switch (kind) {
+    case rules::RiskIndexKind::Coronary: {
+        const rules::CoronaryFactors f = rules::coronaryFactors(in.tgjc, in.mqzk, in.shfs);
+        const auto base =
+            AgeBandValue(QStringLiteral("qavo_nl_gxb"), person.sex, person.age, error);
+        if (!base)
+            return std::nullopt;
+        double points = 0;
+        struct PointLookup
+        {
+            const char* table;
+            const char* bound;
+            double value;
+        };
+        const PointLookup lookups[] = {
+            {"qavo_sbp_gxb", "sbp_zs", f.sbp},
+            {"qavo_dbp_gxb", "dbp_zs", f.dbp},
+            {"qavo_tc_gxb", "tc_zs", f.tc},
+            {"qavo_tzzs_gxb", "tzzs_zs", f.bmi},
+        };
+        for (const PointLookup& l : lookups) {
+            const auto p = BandValue(QString::fromLatin1(l.table), QString::fromLatin1(l.bound),
+                                     l.value, person.sex, error);
+            if (!p)
+                return std::nullopt;
+            points += *p;
+        }
+        return RiskIndex{*base, rules::coronaryIndex(*base, points, f)};
     }
-    return writeIndex(QStringLiteral("qavo_gxb"), QStringLiteral("gxbid"),
-                      QStringLiteral("gxbbwxx"), QStringLiteral("您患冠心病的指数"), *base,
-                      rules::coronaryIndex(*base, points, f), error);
+    case rules::RiskIndexKind::Stroke: {
+        const auto terms = rules::strokeTerms(in.tgjc, in.mqzk, in.shfs, error);
+        if (!terms)
+            return std::nullopt;
+        const auto base =
+            AgeBandValue(QStringLiteral("qavo_nl_ncz"), person.sex, person.age, error);
+        if (!base)
+            return std::nullopt;
+        return RiskIndex{*base, (1 + *terms) * *base};
+    }
+    case rules::RiskIndexKind::Diabetes: {
+        const double terms = rules::diabetesTerms(in.tgjc, in.mqzk, in.shfs);
+        const auto bmiPoints =
+            BandValue(QStringLiteral("qavo_tzzs_tnb"), QStringLiteral("tzzs_zs"),
+                      rules::numberOr0(in.tgjc.value(QStringLiteral("tizzs"))), person.sex, error);
+        if (!bmiPoints)
+            return std::nullopt;
+        const auto base =
+            AgeBandValue(QStringLiteral("qavo_nl_tnb"), person.sex, person.age, error);
+        if (!base)
+            return std::nullopt;
+        return RiskIndex{*base, (1 + terms + *bmiPoints) * *base};
+    }
+    }
+    return std::nullopt;
 }
 
-bool TRpDM2::ADODS_nczBeforeOpen(QString* error)
+std::optional<rules::AttainableRisk>
+TRpDM2::attainableRisk(rules::RiskIndexKind kind, const rules::IndexInputs& in, QString* error)
 {
-    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
-    const rules::PersonKey person = rules::personKey(tgjc);
-    const auto terms = rules::strokeTerms(tgjc, m_rp.ADODS_jbxx_mqzk.rowMap(0),
-                                          m_rp.ADODS_jbxx_shfs.rowMap(0), error);
-    if (!terms)
-        return false;
-    const auto base = AgeBandValue(QStringLiteral("qavo_nl_ncz"), person.sex, person.age, error);
-    if (!base)
-        return false;
-    return writeIndex(QStringLiteral("qavo_ncz"), QStringLiteral("nczid"),
-                      QStringLiteral("nczbwxx"), QStringLiteral("您患脑卒中的指数"), *base,
-                      (1 + *terms) * *base, error);
+    const auto ranges = referenceRanges(error);
+    if (!ranges)
+        return std::nullopt;
+    const QList<rules::ModifiableFactor> factors = rules::modifiableFactors(kind, in, *ranges);
+    const auto now = riskIndex(kind, in, error);
+    const auto all = riskIndex(kind, rules::withFactors(in, factors), error);
+    if (!now || !all)
+        return std::nullopt;
+    rules::AttainableRisk risk;
+    risk.current = now->index;
+    risk.attainable = all->index;
+    for (const rules::ModifiableFactor& f : factors) {
+        const auto alone = riskIndex(kind, rules::withFactors(in, {f}), error);
+        if (!alone)
+            return std::nullopt;
+        risk.factors << rules::FactorGain{f.name, f.target, alone->index};
+    }
+    rules::orderByGain(risk);
+    return risk;
 }
 
-bool TRpDM2::ADODS_tnbBeforeOpen(QString* error)
+std::optional<rules::AttainableRisk> TRpDM2::lastAttainable(rules::RiskIndexKind kind) const
 {
-    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
-    const rules::PersonKey person = rules::personKey(tgjc);
-    const double terms =
-        rules::diabetesTerms(tgjc, m_rp.ADODS_jbxx_mqzk.rowMap(0), m_rp.ADODS_jbxx_shfs.rowMap(0));
-    const auto bmiPoints =
-        BandValue(QStringLiteral("qavo_tzzs_tnb"), QStringLiteral("tzzs_zs"),
-                  rules::numberOr0(tgjc.value(QStringLiteral("tizzs"))), person.sex, error);
-    if (!bmiPoints)
+    const auto it = m_attainable.constFind(int(kind));
+    if (it == m_attainable.cend())
+        return std::nullopt;
+    return *it;
+}
+
+namespace {
+const QString kAttainable = QStringLiteral("可达到的指数");
+}
+
+bool TRpDM2::openIndex(rules::RiskIndexKind kind, ReportTable& dataset, const QString& name,
+                       const QString& table, const QString& idColumn, const QString& valueColumn,
+                       const QString& label, const QString& statement, QString* error)
+{
+    close(dataset);
+    m_attainable.remove(int(kind));
+    const rules::IndexInputs in = loadedInputs();
+    const auto index = riskIndex(kind, in, error);
+    if (!index)
         return false;
-    const auto base = AgeBandValue(QStringLiteral("qavo_nl_tnb"), person.sex, person.age, error);
-    if (!base)
+    const auto attainable = attainableRisk(kind, in, error);
+    if (!attainable)
         return false;
-    return writeIndex(QStringLiteral("qavo_tnb"), QStringLiteral("tnbid"),
-                      QStringLiteral("tnbpgxx"), QStringLiteral("您患糖尿病的指数"), *base,
-                      (1 + terms + *bmiPoints) * *base, error);
+    if (!writeIndex(table, idColumn, valueColumn, label, index->sameAge, index->index, error) ||
+        !read(dataset, name, QStringLiteral("select * from %1").arg(table), {}, error))
+        return false;
+    sortByLabel(dataset, idColumn, {kSameAge, label});
+    // The third bar: the index with every modifiable factor at its target.
+    QVariantList row(dataset.fields.size());
+    row[dataset.fieldIndex(idColumn)] = kAttainable;
+    row[dataset.fieldIndex(valueColumn)] = attainable->attainable;
+    dataset.rows << row;
+    addDiseaseStatement(dataset, idColumn, statement);
+    dataset.fields << QStringLiteral("kdsm");
+    const QString text = rules::attainableText(*attainable);
+    for (QVariantList& r : dataset.rows)
+        r << text;
+    m_attainable.insert(int(kind), *attainable);
+    return true;
 }
 
 bool TRpDM2::openGxb(QString* error)
 {
-    close(ADODS_gxb);
-    if (!ADODS_gxbBeforeOpen(error) || !read(ADODS_gxb, QStringLiteral("ADODS_gxb"),
-                                             QStringLiteral("select * from qavo_gxb"), {}, error))
-        return false;
-    sortByLabel(ADODS_gxb, QStringLiteral("gxbid"), {kSameAge, QStringLiteral("您患冠心病的指数")});
-    addDiseaseStatement(ADODS_gxb, QStringLiteral("gxbid"),
-                        rules::coronaryStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)));
-    return true;
+    return openIndex(rules::RiskIndexKind::Coronary, ADODS_gxb, QStringLiteral("ADODS_gxb"),
+                     QStringLiteral("qavo_gxb"), QStringLiteral("gxbid"), QStringLiteral("gxbbwxx"),
+                     QStringLiteral("您患冠心病的指数"),
+                     rules::coronaryStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)), error);
 }
 
 bool TRpDM2::openNcz(QString* error)
 {
-    close(ADODS_ncz);
-    if (!ADODS_nczBeforeOpen(error) || !read(ADODS_ncz, QStringLiteral("ADODS_ncz"),
-                                             QStringLiteral("select * from qavo_ncz"), {}, error))
-        return false;
-    sortByLabel(ADODS_ncz, QStringLiteral("nczid"), {kSameAge, QStringLiteral("您患脑卒中的指数")});
-    addDiseaseStatement(ADODS_ncz, QStringLiteral("nczid"),
-                        rules::strokeStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)));
-    return true;
+    return openIndex(rules::RiskIndexKind::Stroke, ADODS_ncz, QStringLiteral("ADODS_ncz"),
+                     QStringLiteral("qavo_ncz"), QStringLiteral("nczid"), QStringLiteral("nczbwxx"),
+                     QStringLiteral("您患脑卒中的指数"),
+                     rules::strokeStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)), error);
 }
 
 bool TRpDM2::openTnb(QString* error)
 {
-    close(ADODS_tnb);
-    if (!ADODS_tnbBeforeOpen(error) || !read(ADODS_tnb, QStringLiteral("ADODS_tnb"),
-                                             QStringLiteral("select * from qavo_tnb"), {}, error))
-        return false;
-    sortByLabel(ADODS_tnb, QStringLiteral("tnbid"), {kSameAge, QStringLiteral("您患糖尿病的指数")});
-    addDiseaseStatement(
-        ADODS_tnb, QStringLiteral("tnbid"),
-        rules::diabetesStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0), m_rp.ADODS_jbxx_tgjc.rowMap(0)));
-    return true;
+    return openIndex(
+        rules::RiskIndexKind::Diabetes, ADODS_tnb, QStringLiteral("ADODS_tnb"),
+        QStringLiteral("qavo_tnb"), QStringLiteral("tnbid"), QStringLiteral("tnbpgxx"),
+        QStringLiteral("您患糖尿病的指数"),
+        rules::diabetesStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0), m_rp.ADODS_jbxx_tgjc.rowMap(0)),
+        error);
 }
 
 // ---- diet grades ---------------------------------------------------------------------------

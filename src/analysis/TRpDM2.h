@@ -75,6 +75,24 @@ public:
     // person's sex and xueya for systolic/diastolic together.
     bool openCkfw(QString* error);
 
+    // One risk index of the given rows: the same-age normal index and the person's index, by
+    // the rules and band tables of the index. The report's indices and the attainable ones
+    // are all computed here.
+    struct RiskIndex
+    {
+        double sameAge = 0;
+        double index = 0;
+    };
+    std::optional<RiskIndex> riskIndex(rules::RiskIndexKind kind, const rules::IndexInputs& in,
+                                       QString* error);
+    // The index now, with every modifiable factor at its target, and with each alone at it.
+    std::optional<rules::AttainableRisk>
+    attainableRisk(rules::RiskIndexKind kind, const rules::IndexInputs& in, QString* error);
+    // The attainable risk worked out when the index's dataset was last opened.
+    std::optional<rules::AttainableRisk> lastAttainable(rules::RiskIndexKind kind) const;
+    // The rows of the loaded assessment as the indices read them.
+    rules::IndexInputs loadedInputs() const;
+
     bool isOpen(const ReportTable& dataset) const;
     void close(ReportTable& dataset);
 
@@ -82,15 +100,15 @@ private:
     bool read(ReportTable& dataset, const QString& name, const QString& sql,
               const QVariantMap& params, QString* error);
     bool exec(const QString& sql, const QVariantMap& params, QString* error);
+    bool openIndex(rules::RiskIndexKind kind, ReportTable& dataset, const QString& name,
+                   const QString& table, const QString& idColumn, const QString& valueColumn,
+                   const QString& label, const QString& statement, QString* error);
     bool writeIndex(const QString& table, const QString& idColumn, const QString& valueColumn,
                     const QString& label, double base, double index, QString* error);
     std::optional<QList<rules::BandRow>> bandRows(const QString& table, const QString& boundColumn,
                                                   QString* error);
 
     bool ADODS_ckzpd_pdBeforeOpen(QString* error);
-    bool ADODS_gxbBeforeOpen(QString* error);
-    bool ADODS_nczBeforeOpen(QString* error);
-    bool ADODS_tnbBeforeOpen(QString* error);
     bool ADODS_ssyytbBeforeOpen(QString* error);
     bool ADODS_ydcfBeforeOpen(QString* error);
     bool ADODS_shfs_wxysBeforeOpen(QString* error);
@@ -99,6 +117,7 @@ private:
     TRpDM& m_rp;
     const QuestionnaireRows& m_questionnaire;
     QSet<const ReportTable*> m_open;
+    QHash<int, rules::AttainableRisk> m_attainable; // by RiskIndexKind
 };
 
 } // namespace ovantis

@@ -25,6 +25,7 @@ constexpr SectionFile kSectionFiles[] = {
     {"高血压", "gxy.xml"},      {"糖尿病", "tnb.xml"},    {"冠心病", "gxb.xml"},
     {"动脉粥样化", "dmzy.xml"}, {"脑卒中", "nzz.xml"},    {"膳食营养", "ssyy.xml"},
     {"运动分析", "yd.xml"},     {"评估建议", "wxys.xml"}, {"评估报告", "pgbg.xml"},
+    {"随访对比", "sfdb.xml"},
 };
 
 // Puts the stored cover into pic_fm, or hides it when nothing is stored. A stored picture that
@@ -149,7 +150,7 @@ bool composeSection(Report& report, ReportData& data, const QString& connectionN
         }
         int failedCount = 0;
         for (const QString& s : ReportData::sectionNames()) {
-            if (s == section)
+            if (!ReportData::inCompleteReport(s))
                 continue;
             const QString why = sectionFailure(s, failures);
             const QString sectionPath = QDir(reportsDir).filePath(sectionTemplateFile(s));
