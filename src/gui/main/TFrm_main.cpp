@@ -11,6 +11,7 @@
 #include "admin/Tfrm_ryxx.h"
 #include "analysis/TFrm_sjfx.h"
 #include "analysis/TFrm_sjfxhc.h"
+#include "query/TFrm_sfzh.h"
 #include "query/TFrm_xxcx.h"
 #include "questionnaire/TFrm_qavo.h"
 #include "records/TFrm_jbxx.h"
@@ -215,6 +216,15 @@ void TFrm_main::buildMenus()
         if (TDM* dm = TDM::instance())
             (new TFrm_tjfx(dm->ADOConn(), this))->exec();
     });
+    // Persons due for their next assessment, for every operator (query/TFrm_sfzh).
+    QAction* recall = menuBar()->addAction(QStringLiteral("随访召回"));
+    recall->setObjectName(QStringLiteral("N_sfzh"));
+    connect(recall, &QAction::triggered, this, [this] {
+        if (TDM* dm = TDM::instance()) {
+            TFrm_sfzh window(dm->ADOConn(), this);
+            window.exec();
+        }
+    });
 
     QMenu* system = menuBar()->addMenu(QStringLiteral("系统管理"));
     system->setObjectName(QStringLiteral("N6"));
@@ -402,7 +412,8 @@ void TFrm_main::rebuildTree(int mode)
         {QStringLiteral("封面前言"), QStringLiteral("当前状况"), QStringLiteral("代谢紊乱"),
          QStringLiteral("高血压"), QStringLiteral("糖尿病"), QStringLiteral("冠心病"),
          QStringLiteral("动脉粥样化"), QStringLiteral("脑卒中"), QStringLiteral("膳食营养"),
-         QStringLiteral("运动分析"), QStringLiteral("评估建议"), QStringLiteral("评估报告")}};
+         QStringLiteral("运动分析"), QStringLiteral("评估建议"), QStringLiteral("评估报告"),
+         QStringLiteral("随访对比")}};
     clearTree();
     const QSignalBlocker block(m_tree);
     static_cast<TreeDelegate*>(m_tree->itemDelegate())->rowHeight = mode == Analysis ? 40 : 60;
