@@ -1001,7 +1001,7 @@ QString attainableText(const AttainableRisk& risk)
                              .arg(indexShortText(risk.current), indexShortText(risk.attainable));
     if (risk.factors.isEmpty())
         return head + QStringLiteral("。") + attainableFactorsText(risk);
-    return head + QStringLiteral("。单项达标时降低最多的依次是：") + attainableFactorsText(risk) +
+    return head + QStringLiteral("；单项达标时降低最多的依次是：") + attainableFactorsText(risk) +
            QStringLiteral("。");
 }
 

@@ -300,7 +300,7 @@ struct AttainableRisk
 };
 // Orders the factors by gain (ties in their given order) and drops those that gain nothing.
 void orderByGain(AttainableRisk& risk);
-// "目前 12.18 → 可达到 2.9。单项达标时降低最多的依次是：吸烟（不吸烟，降到 5.22）、…"
+// "目前 12.18 → 可达到 2.9；单项达标时降低最多的依次是：吸烟（不吸烟，降到 5.22）、…"
 QString attainableText(const AttainableRisk& risk);
 // The factors of that sentence alone: "吸烟（不吸烟，降到 5.22）、…", or that all are on target.
 QString attainableFactorsText(const AttainableRisk& risk);

@@ -92,7 +92,7 @@ TEST_P(Attainable, ManOf45ByHand)
     EXPECT_EQ(gxb.value(2, "gxbid").toString(), "可达到的指数");
     EXPECT_NEAR(gxb.value(2, "gxbbwxx").toDouble(), 2.76, 1e-9);
     EXPECT_EQ(gxb.value(0, "kdsm").toString().toStdString(),
-              "目前 13.4 → 可达到 2.76。单项达标时降低最多的依次是：吸烟（不吸烟，降到 4.7）、"
+              "目前 13.4 → 可达到 2.76；单项达标时降低最多的依次是：吸烟（不吸烟，降到 4.7）、"
               "甘油三酯（≤1.69mmol/L，降到 12.78）、血压（≤139/90mmHg，降到 12.8）、"
               "总胆固醇（≤5.19mmol/L，降到 13.04）、体重指数（≤23.99，降到 13.04）。");
 

@@ -291,7 +291,7 @@ TEST_P(Analysis, CompleteReportSection)
         EXPECT_FALSE(t.fields.isEmpty()) << t.name.toStdString();
     }
     EXPECT_EQ(names, ReportData::reportDatasetNames());
-    EXPECT_EQ(names.size(), 19);
+    EXPECT_EQ(names.size(), 24);
     const ReportTable* tgjc = find(*datasets, "frxDB_jbxx_tgjc");
     ASSERT_TRUE(tgjc);
     EXPECT_EQ(tgjc->fieldIndex("qavo_id"), -1);
@@ -400,7 +400,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     nosex.person.insert("xingb", "");
     addAssessment(m_db, nosex);
     ASSERT_TRUE(data.LoadAssessment("S1", 3, &err)) << err.toStdString();
-    EXPECT_EQ(column(data.rpdm2().ADODS_tnb, "tnbpgxx"), "0|0");
+    EXPECT_EQ(column(data.rpdm2().ADODS_tnb, "tnbpgxx"), "0|0|0");
     EXPECT_TRUE(data.reopenSection("运动分析", &err));
     EXPECT_FALSE(data.failure("frxDB_ydcf").isEmpty());
     EXPECT_TRUE(data.failure("frxDB_ckzpd_pd").isEmpty());
@@ -419,7 +419,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     addAssessment(m_db, drink);
     ASSERT_TRUE(data.LoadAssessment("D1", 4, &err)) << err.toStdString();
     EXPECT_TRUE(data.failure("frxDB_ncz").isEmpty());
-    EXPECT_EQ(data.rpdm2().ADODS_ncz.rowCount(), 2);
+    EXPECT_EQ(data.rpdm2().ADODS_ncz.rowCount(), 3);
 
     EXPECT_FALSE(data.reopenSection("不存在", &err));
 }

@@ -10,6 +10,7 @@
 
 #include "Dialect.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace ovantis;
@@ -205,6 +206,20 @@ TEST_P(FollowUp, ThreeVisitsGiveTheTableArrowsAndCurves)
                 item.chart->kind == ChartData::Kind::Lines)
                 charts.push_back(item.chart.get());
     ASSERT_EQ(charts.size(), 4u);
+    const QString shots = qEnvironmentVariable("OVANTIS_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QString ignored;
+        composed.report->writePdf(QDir(shots).filePath("sfdb.pdf"), &ignored);
+        for (const char* section : {"冠心病", "脑卒中", "糖尿病"})
+            if (const auto page =
+                    composeSection(QStringLiteral("ws1"), kReports, QStringLiteral("F001"), 3,
+                                   QString::fromUtf8(section));
+                page.report)
+                page.report->writePdf(
+                    QDir(shots).filePath(QString::fromUtf8(section) + QStringLiteral(".pdf")),
+                    &ignored);
+    }
     const ChartData& pressure = *charts[0];
     ASSERT_EQ(pressure.series.size(), 2u);
     EXPECT_EQ(pressure.categories,
