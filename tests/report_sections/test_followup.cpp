@@ -11,6 +11,9 @@
 #include "Dialect.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace ovantis;
@@ -271,6 +274,22 @@ TEST_P(FollowUp, OneVisitSaysTheComparisonFollowsAndAnOlderReportSeesOnlyEarlier
                                          QStringLiteral("随访对比"));
     ASSERT_TRUE(composed.report) << composed.error.toStdString();
     EXPECT_EQ(composed.report->pageCount(), 2);
+
+    // The section alone from the command line.
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("F001.pdf"));
+    QProcess tool;
+    tool.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report"),
+               {QStringLiteral("--settings"), m_t.iniPath(), QStringLiteral("--bianh"),
+                QStringLiteral("F001"), QStringLiteral("--section"), QStringLiteral("随访对比"),
+                QStringLiteral("--pdf"), pdf});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FollowUp, ::testing::ValuesIn(engines()), engineParamName);
