@@ -450,10 +450,13 @@ bool TRpDM2::openIndex(rules::RiskIndexKind kind, ReportTable& dataset, const QS
         return false;
     sortByLabel(dataset, idColumn, {kSameAge, label});
     // The third bar: the index with every modifiable factor at its target.
-    QVariantList row(dataset.fields.size());
-    row[dataset.fieldIndex(idColumn)] = kAttainable;
-    row[dataset.fieldIndex(valueColumn)] = attainable->attainable;
-    dataset.rows << row;
+    const int id = dataset.fieldIndex(idColumn), value = dataset.fieldIndex(valueColumn);
+    if (id >= 0 && value >= 0) {
+        QVariantList row(dataset.fields.size());
+        row[id] = kAttainable;
+        row[value] = attainable->attainable;
+        dataset.rows << row;
+    }
     addDiseaseStatement(dataset, idColumn, statement);
     dataset.fields << QStringLiteral("kdsm");
     const QString text = rules::attainableText(*attainable);

@@ -222,6 +222,7 @@ void TFrm_main::buildMenus()
     connect(recall, &QAction::triggered, this, [this] {
         if (TDM* dm = TDM::instance()) {
             TFrm_sfzh window(dm->ADOConn(), this);
+            window.Myspb_cxClick(); // the default list at once
             window.exec();
         }
     });

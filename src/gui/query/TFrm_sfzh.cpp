@@ -110,6 +110,7 @@ void TFrm_sfzh::Myspb_cxClick()
     }
     m_rows = *rows;
     m_listedMonths = months;
+    m_listed = true;
     m_grid->setRowCount(0);
     m_grid->setRowCount(int(m_rows.size()));
     for (int r = 0; r < m_rows.size(); ++r) {
@@ -141,7 +142,7 @@ void TFrm_sfzh::Myspb_cxClick()
 
 void TFrm_sfzh::Myspb_dyClick()
 {
-    if (m_grid->rowCount() == 0 && m_rows.isEmpty()) {
+    if (!m_listed) {
         MessageBox::information(this, kTitle, QStringLiteral("请先查询。"));
         return;
     }

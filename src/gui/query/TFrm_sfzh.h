@@ -40,6 +40,7 @@ private:
     QString m_reportsDir;
     QDate m_today;
     int m_listedMonths = 12;
+    bool m_listed = false;
     QSpinBox* m_months = nullptr;
     QLabel* m_count = nullptr;
     QTableWidget* m_grid = nullptr;
