@@ -880,6 +880,36 @@ QString limitText(double v)
 }
 } // namespace
 
+std::optional<IndexResult> riskIndex(RiskIndexKind kind, const IndexInputs& in, const IndexBands& b)
+{
+    const PersonKey person = personKey(in.tgjc);
+    switch (kind) {
+    case RiskIndexKind::Coronary: {
+        const CoronaryFactors f = coronaryFactors(in.tgjc, in.mqzk, in.shfs);
+        const double base = bandValue(b.ageCoronary, person.age, person.sex);
+        const double points =
+            bandValue(b.sbp, f.sbp, person.sex) + bandValue(b.dbp, f.dbp, person.sex) +
+            bandValue(b.tc, f.tc, person.sex) + bandValue(b.bmiCoronary, f.bmi, person.sex);
+        return IndexResult{base, coronaryIndex(base, points, f)};
+    }
+    case RiskIndexKind::Stroke: {
+        const auto terms = strokeTerms(in.tgjc, in.mqzk, in.shfs, nullptr);
+        if (!terms)
+            return std::nullopt;
+        const double base = bandValue(b.ageStroke, person.age, person.sex);
+        return IndexResult{base, (1 + *terms) * base};
+    }
+    case RiskIndexKind::Diabetes: {
+        const double terms = diabetesTerms(in.tgjc, in.mqzk, in.shfs);
+        const double points =
+            bandValue(b.bmiDiabetes, numberOr0(in.tgjc.value(QStringLiteral("tizzs"))), person.sex);
+        const double base = bandValue(b.ageDiabetes, person.age, person.sex);
+        return IndexResult{base, (1 + terms + points) * base};
+    }
+    }
+    return std::nullopt;
+}
+
 QList<ModifiableFactor> modifiableFactors(RiskIndexKind kind, const IndexInputs& in,
                                           const QHash<QString, ReferenceRange>& ranges)
 {

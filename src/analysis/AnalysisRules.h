@@ -266,6 +266,26 @@ struct IndexInputs
     QVariantMap tgjc, mqzk, shfs;
 };
 
+// The band tables of the three indices.
+struct IndexBands
+{
+    QList<BandRow> ageCoronary, ageStroke, ageDiabetes; // the same-age normal index
+    QList<BandRow> sbp, dbp, tc, bmiCoronary;           // coronary points
+    QList<BandRow> bmiDiabetes;                         // diabetes points
+};
+
+struct IndexResult
+{
+    double sameAge = 0; // the age band's value: the index of a person without risk factors
+    double index = 0;
+};
+
+// One index of the given rows: the one place that puts its terms and band values together,
+// for the report, the attainable indices, the comparison across visits and the statistics.
+// Nothing only when the stroke terms cannot be computed.
+std::optional<IndexResult> riskIndex(RiskIndexKind kind, const IndexInputs& in,
+                                     const IndexBands& bands);
+
 // A factor of an index that the person can change, with the values it takes at its target.
 struct ModifiableFactor
 {

@@ -409,19 +409,15 @@ std::optional<QList<Visit>> loadVisits(TRpDM2& rp2, const QString& bh, qint64 qa
             QStringLiteral("select qavo_id, yundjg from qavo_ydfs where qavo_id in (%1)"),
             [](Visit& v, const QVariantMap& m) { v.exercise = m.value(QStringLiteral("yundjg")); }))
         return std::nullopt;
+    const auto bands = rp2.indexBands(error);
+    if (!bands)
+        return std::nullopt;
     for (Visit& v : visits) {
         if (v.in.tgjc.isEmpty())
             continue; // without an examination the indices say nothing
-        const std::pair<rules::RiskIndexKind, std::optional<IndexValue>*> kinds[] = {
-            {rules::RiskIndexKind::Coronary, &v.coronary},
-            {rules::RiskIndexKind::Stroke, &v.stroke},
-            {rules::RiskIndexKind::Diabetes, &v.diabetes}};
-        for (const auto& [kind, out] : kinds) {
-            const auto r = rp2.riskIndex(kind, v.in, error);
-            if (!r)
-                return std::nullopt;
-            *out = IndexValue{r->sameAge, r->index};
-        }
+        v.coronary = rules::riskIndex(rules::RiskIndexKind::Coronary, v.in, *bands);
+        v.stroke = rules::riskIndex(rules::RiskIndexKind::Stroke, v.in, *bands);
+        v.diabetes = rules::riskIndex(rules::RiskIndexKind::Diabetes, v.in, *bands);
     }
     return visits;
 }

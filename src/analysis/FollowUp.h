@@ -23,11 +23,7 @@ class TRpDM2;
 
 namespace followup {
 
-struct IndexValue
-{
-    double sameAge = 0;
-    double index = 0;
-};
+using IndexValue = rules::IndexResult;
 
 struct Visit
 {

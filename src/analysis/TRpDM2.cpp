@@ -336,85 +336,74 @@ rules::IndexInputs TRpDM2::loadedInputs() const
             m_rp.ADODS_jbxx_shfs.rowMap(0)};
 }
 
-std::optional<TRpDM2::RiskIndex> TRpDM2::riskIndex(rules::RiskIndexKind kind,
-                                                   const rules::IndexInputs& in, QString* error)
+std::optional<rules::IndexBands> TRpDM2::indexBands(QString* error)
 {
-    const rules::PersonKey person = rules::personKey(in.tgjc);
-    switch (kind) {
-    case rules::RiskIndexKind::Coronary: {
-        const rules::CoronaryFactors f = rules::coronaryFactors(in.tgjc, in.mqzk, in.shfs);
-        const auto base =
-            AgeBandValue(QStringLiteral("qavo_nl_gxb"), person.sex, person.age, error);
-        if (!base)
+    struct Source
+    {
+        const char* table;
+        const char* bound;
+        QList<rules::BandRow> rules::IndexBands::*target;
+    };
+    const Source sources[] = {
+        {"qavo_nl_gxb", "nianl", &rules::IndexBands::ageCoronary},
+        {"qavo_nl_ncz", "nianl", &rules::IndexBands::ageStroke},
+        {"qavo_nl_tnb", "nianl", &rules::IndexBands::ageDiabetes},
+        {"qavo_sbp_gxb", "sbp_zs", &rules::IndexBands::sbp},
+        {"qavo_dbp_gxb", "dbp_zs", &rules::IndexBands::dbp},
+        {"qavo_tc_gxb", "tc_zs", &rules::IndexBands::tc},
+        {"qavo_tzzs_gxb", "tzzs_zs", &rules::IndexBands::bmiCoronary},
+        {"qavo_tzzs_tnb", "tzzs_zs", &rules::IndexBands::bmiDiabetes},
+    };
+    rules::IndexBands bands;
+    for (const Source& s : sources) {
+        const auto rows =
+            bandRows(QString::fromLatin1(s.table), QString::fromLatin1(s.bound), error);
+        if (!rows)
             return std::nullopt;
-        double points = 0;
-        struct PointLookup
-        {
-            const char* table;
-            const char* bound;
-            double value;
-        };
-        const PointLookup lookups[] = {
-            {"qavo_sbp_gxb", "sbp_zs", f.sbp},
-            {"qavo_dbp_gxb", "dbp_zs", f.dbp},
-            {"qavo_tc_gxb", "tc_zs", f.tc},
-            {"qavo_tzzs_gxb", "tzzs_zs", f.bmi},
-        };
-        for (const PointLookup& l : lookups) {
-            const auto p = BandValue(QString::fromLatin1(l.table), QString::fromLatin1(l.bound),
-                                     l.value, person.sex, error);
-            if (!p)
-                return std::nullopt;
-            points += *p;
-        }
-        return RiskIndex{*base, rules::coronaryIndex(*base, points, f)};
+        bands.*(s.target) = *rows;
     }
-    case rules::RiskIndexKind::Stroke: {
-        const auto terms = rules::strokeTerms(in.tgjc, in.mqzk, in.shfs, error);
-        if (!terms)
-            return std::nullopt;
-        const auto base =
-            AgeBandValue(QStringLiteral("qavo_nl_ncz"), person.sex, person.age, error);
-        if (!base)
-            return std::nullopt;
-        return RiskIndex{*base, (1 + *terms) * *base};
-    }
-    case rules::RiskIndexKind::Diabetes: {
-        const double terms = rules::diabetesTerms(in.tgjc, in.mqzk, in.shfs);
-        const auto bmiPoints =
-            BandValue(QStringLiteral("qavo_tzzs_tnb"), QStringLiteral("tzzs_zs"),
-                      rules::numberOr0(in.tgjc.value(QStringLiteral("tizzs"))), person.sex, error);
-        if (!bmiPoints)
-            return std::nullopt;
-        const auto base =
-            AgeBandValue(QStringLiteral("qavo_nl_tnb"), person.sex, person.age, error);
-        if (!base)
-            return std::nullopt;
-        return RiskIndex{*base, (1 + terms + *bmiPoints) * *base};
-    }
-    }
-    return std::nullopt;
+    return bands;
+}
+
+std::optional<rules::IndexResult> TRpDM2::riskIndex(rules::RiskIndexKind kind,
+                                                    const rules::IndexInputs& in, QString* error)
+{
+    const auto bands = indexBands(error);
+    if (!bands)
+        return std::nullopt;
+    const auto r = rules::riskIndex(kind, in, *bands);
+    if (!r && error)
+        *error = QStringLiteral("指数无法计算");
+    return r;
 }
 
 std::optional<rules::AttainableRisk>
 TRpDM2::attainableRisk(rules::RiskIndexKind kind, const rules::IndexInputs& in, QString* error)
 {
+    // The ranges and bands are read once; every variant goes through the same index rules.
     const auto ranges = referenceRanges(error);
-    if (!ranges)
+    const auto bands = ranges ? indexBands(error) : std::nullopt;
+    if (!bands)
         return std::nullopt;
     const QList<rules::ModifiableFactor> factors = rules::modifiableFactors(kind, in, *ranges);
-    const auto now = riskIndex(kind, in, error);
-    const auto all = riskIndex(kind, rules::withFactors(in, factors), error);
-    if (!now || !all)
-        return std::nullopt;
+    const auto now = rules::riskIndex(kind, in, *bands);
+    const auto all = rules::riskIndex(kind, rules::withFactors(in, factors), *bands);
     rules::AttainableRisk risk;
-    risk.current = now->index;
-    risk.attainable = all->index;
+    bool computed = now && all;
+    if (computed) {
+        risk.current = now->index;
+        risk.attainable = all->index;
+    }
     for (const rules::ModifiableFactor& f : factors) {
-        const auto alone = riskIndex(kind, rules::withFactors(in, {f}), error);
-        if (!alone)
-            return std::nullopt;
-        risk.factors << rules::FactorGain{f.name, f.target, alone->index};
+        const auto alone = rules::riskIndex(kind, rules::withFactors(in, {f}), *bands);
+        computed = computed && alone;
+        if (alone)
+            risk.factors << rules::FactorGain{f.name, f.target, alone->index};
+    }
+    if (!computed) {
+        if (error)
+            *error = QStringLiteral("指数无法计算");
+        return std::nullopt;
     }
     rules::orderByGain(risk);
     return risk;

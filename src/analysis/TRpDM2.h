@@ -75,16 +75,12 @@ public:
     // person's sex and xueya for systolic/diastolic together.
     bool openCkfw(QString* error);
 
-    // One risk index of the given rows: the same-age normal index and the person's index, by
-    // the rules and band tables of the index. The report's indices and the attainable ones
-    // are all computed here.
-    struct RiskIndex
-    {
-        double sameAge = 0;
-        double index = 0;
-    };
-    std::optional<RiskIndex> riskIndex(rules::RiskIndexKind kind, const rules::IndexInputs& in,
-                                       QString* error);
+    // The band tables of the three indices, read in one go for one computation.
+    std::optional<rules::IndexBands> indexBands(QString* error);
+    // One risk index of the given rows (rules::riskIndex on the band tables): the report's
+    // indices, the attainable ones and those of earlier visits are all computed by it.
+    std::optional<rules::IndexResult> riskIndex(rules::RiskIndexKind kind,
+                                                const rules::IndexInputs& in, QString* error);
     // The index now, with every modifiable factor at its target, and with each alone at it.
     std::optional<rules::AttainableRisk>
     attainableRisk(rules::RiskIndexKind kind, const rules::IndexInputs& in, QString* error);
