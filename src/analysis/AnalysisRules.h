@@ -314,6 +314,7 @@ struct FactorGain
 
 struct AttainableRisk
 {
+    double sameAge = 0; // the same-age normal index
     double current = 0;
     double attainable = 0;     // every factor at its target
     QList<FactorGain> factors; // largest gain first; factors that gain nothing are left out

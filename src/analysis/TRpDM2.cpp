@@ -391,6 +391,7 @@ TRpDM2::attainableRisk(rules::RiskIndexKind kind, const rules::IndexInputs& in, 
     rules::AttainableRisk risk;
     bool computed = now && all;
     if (computed) {
+        risk.sameAge = now->sameAge;
         risk.current = now->index;
         risk.attainable = all->index;
     }
@@ -428,13 +429,12 @@ bool TRpDM2::openIndex(rules::RiskIndexKind kind, ReportTable& dataset, const QS
     close(dataset);
     m_attainable.remove(int(kind));
     const rules::IndexInputs in = loadedInputs();
-    const auto index = riskIndex(kind, in, error);
-    if (!index)
-        return false;
+    // The person's index comes with the attainable one, from the same bands.
     const auto attainable = attainableRisk(kind, in, error);
     if (!attainable)
         return false;
-    if (!writeIndex(table, idColumn, valueColumn, label, index->sameAge, index->index, error) ||
+    if (!writeIndex(table, idColumn, valueColumn, label, attainable->sameAge, attainable->current,
+                    error) ||
         !read(dataset, name, QStringLiteral("select * from %1").arg(table), {}, error))
         return false;
     sortByLabel(dataset, idColumn, {kSameAge, label});
