@@ -126,6 +126,19 @@ std::optional<double> strokeTerms(const QVariantMap& tgjc, const QVariantMap& mq
 // Diabetes: sum of occupation, family and smoking terms (the BMI points are looked up apart).
 double diabetesTerms(const QVariantMap& tgjc, const QVariantMap& mqzk, const QVariantMap& shfs);
 
+// ---- answers -------------------------------------------------------------------------------
+
+// An answer a rule compares stored values against: the table and column it is stored in and the
+// text as the questionnaire (or, for the occupation, the person form) offers it.
+struct ComparedAnswer
+{
+    QString table;
+    QString column;
+    QString text;
+};
+// Every answer the rules compare against.
+QList<ComparedAnswer> comparedAnswers();
+
 // ---- diet grades ---------------------------------------------------------------------------
 
 struct DietQuestion
@@ -265,6 +278,12 @@ struct IndexInputs
 {
     QVariantMap tgjc, mqzk, shfs;
 };
+
+// Smoking now ("是" or "偶吸").
+bool smokesNow(const QVariant& shifxy);
+// 0 for a non-smoker or former smoker, 1 for an occasional smoker, 2 for a smoker; -1 for no
+// answer.
+int smokingRank(const QVariant& shifxy);
 
 // The band tables of the three indices.
 struct IndexBands

@@ -1,6 +1,7 @@
 #include "FollowUp.h"
 
 #include "Dialect.h"
+#include "Sql.h"
 #include "TRpDM.h"
 #include "TRpDM2.h"
 
@@ -29,18 +30,6 @@ QString sexOf(const Visit& v)
 bool measuredExamination(const Visit& v)
 {
     return !v.in.tgjc.isEmpty();
-}
-
-int smokingRank(const QVariant& answer)
-{
-    const QString a = answer.toString();
-    if (a == QStringLiteral("否") || a == QStringLiteral("已戒"))
-        return 0;
-    if (a == QStringLiteral("偶吸"))
-        return 1;
-    if (a == QStringLiteral("是"))
-        return 2;
-    return -1;
 }
 
 int exerciseRank(const QVariant& answer)
@@ -177,7 +166,7 @@ QHash<QString, double> distances(const Visit& v,
     index("tnb", v.diabetes);
     if (measuredExamination(v))
         out.insert(QStringLiteral("dxjb"), rules::metabolicCount(v.in.tgjc));
-    if (const int r = smokingRank(v.in.shfs.value(QStringLiteral("shifxy"))); r >= 0)
+    if (const int r = rules::smokingRank(v.in.shfs.value(QStringLiteral("shifxy"))); r >= 0)
         out.insert(QStringLiteral("xiyan"), r);
     if (const int r = exerciseRank(v.exercise); r >= 0)
         out.insert(QStringLiteral("yundong"), r);
@@ -365,7 +354,7 @@ std::optional<QList<Visit>> loadVisits(TRpDM2& rp2, const QString& bh, qint64 qa
     QHash<qint64, int> at;
     {
         QSqlQuery q(db);
-        if (!execQuery(q,
+        if (!sql::exec(q,
                        QStringLiteral("select qavo_id, lurrq from qavo_id where bianh = :bh and "
                                       "qavo_id <= :qavoid order by qavo_id"),
                        params, error))
@@ -380,10 +369,10 @@ std::optional<QList<Visit>> loadVisits(TRpDM2& rp2, const QString& bh, qint64 qa
         }
     }
     // Each section's rows of those assessments, in the form the report reads them.
-    auto read = [&](const QString& sql,
+    auto read = [&](const QString& statement,
                     const std::function<void(Visit&, const QVariantMap&)>& put) {
         QSqlQuery q(db);
-        if (!execQuery(q, sql.arg(mine), params, error))
+        if (!sql::exec(q, statement.arg(mine), params, error))
             return false;
         const ReportTable rows = ReportTable::fromQuery(QString(), q);
         for (int r = 0; r < rows.rowCount(); ++r) {

@@ -21,6 +21,19 @@ namespace ovantis {
 
 class TDM;
 
+// One report section: the caption the navigation tree and ovantis-report name it by, its
+// template file, the result datasets it reopens (in order) and the report datasets its pages
+// read.
+struct ReportSection
+{
+    QString caption;
+    QString templateFile;
+    QStringList reopen;
+    QStringList datasets;
+    bool inCompleteReport = true; // its pages are part of the complete report
+    bool showsCover = false;      // its pages show the stored cover picture
+};
+
 class ReportData
 {
 public:
@@ -37,12 +50,14 @@ public:
     // them.
     bool LoadAssessment(const QString& bh, qint64 qavoid, QString* error);
 
-    // The report sections in the order the navigation tree lists them: the twelve of the
-    // assessment and "随访对比", the comparison with the person's earlier assessments.
+    // The report sections in the order the navigation tree lists them: the eleven parts, the
+    // complete report, and "随访对比", the comparison with the person's earlier assessments
+    // (not part of the complete report).
+    static const QList<ReportSection>& sections();
+    static const ReportSection* section(const QString& caption);
     static const QStringList& sectionNames();
-    // Whether a section's pages belong to the complete report ("评估报告"): all but the
-    // complete report itself and "随访对比".
-    static bool inCompleteReport(const QString& section);
+    // The caption of the complete report ("评估报告").
+    static const QString& completeReport();
     // Closes and reopens the result datasets of a section in its order (running their
     // computations). A computation that fails is kept as the failure of its datasets and the
     // others still run. False with *error only for a name that is no section.

@@ -1,5 +1,6 @@
 #include "AssessmentRows.h"
 
+#include "Sql.h"
 #include "TRpDM.h"
 #include "TRpDM2.h"
 
@@ -75,15 +76,15 @@ bool forEachAssessment(QSqlDatabase db, const Filter& filter,
         q.setForwardOnly(true);
         if (!q.prepare(sql)) {
             if (error)
-                *error = q.lastError().text();
+                *error = sql::reason(q);
             return false;
         }
         for (auto it = filter.params.cbegin(); it != filter.params.cend(); ++it)
             q.bindValue(QLatin1Char(':') + it.key(), it.value());
         q.bindValue(QStringLiteral(":after_id"), after);
-        if (!q.exec()) {
+        if (!sql::exec(q)) {
             if (error)
-                *error = q.lastError().text();
+                *error = sql::reason(q);
             return false;
         }
         int n = 0;

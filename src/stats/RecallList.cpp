@@ -5,9 +5,9 @@
 #include "Dialect.h"
 #include "Export.h"
 #include "ReportData.h"
+#include "Sql.h"
 
 #include <QDir>
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace ovantis::stats {
@@ -61,8 +61,7 @@ QString findingsOf(const QVariantMap& t, const QVariant& smoking,
         if (metabolic >= 3)
             out << QStringLiteral("代谢紊乱（%1）").arg(rules::metabolicLevel(metabolic));
     }
-    const QString s = smoking.toString();
-    if (s == QStringLiteral("是") || s == QStringLiteral("偶吸"))
+    if (rules::smokesNow(smoking))
         out << QStringLiteral("吸烟");
     if (!out.isEmpty())
         return out.join(QStringLiteral("、"));
@@ -95,24 +94,23 @@ std::optional<QList<RecallRow>> recallList(QSqlDatabase db, int months, const QD
     // The latest assessment of each person: none of theirs is later by date, or by number on
     // the same date.
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "select j.bianh, j.xingm, j.xingb, j.nianl, j.lianxfs, j.tongxdz, j.youj, j.gongzdw, "
-        "i.qavo_id, i.lurrq, t.qavo_id as tgjc_qavo_id, t.shousy, t.shuzy, t.tizzs, t.yaow, "
-        "t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, t.kongfxt, s.shifxy "
-        "from qavo_id i "
-        "inner join qavo_jbxx j on j.bianh = i.bianh "
-        "left join qavo_tgjc t on t.qavo_id = i.qavo_id "
-        "left join qavo_shfs s on s.qavo_id = i.qavo_id "
-        "where i.lurrq < :before and not exists (select 1 from qavo_id x "
-        "where x.bianh = i.bianh and (x.lurrq > i.lurrq or "
-        "(x.lurrq = i.lurrq and x.qavo_id > i.qavo_id))) "
-        "order by i.lurrq, i.qavo_id"));
-    q.bindValue(QStringLiteral(":before"),
-                dialect::dayStart(recallCutoff(today, months).addDays(1)));
-    if (!q.exec()) {
+    if (!sql::exec(q,
+                   QStringLiteral("select j.bianh, j.xingm, j.xingb, j.nianl, j.lianxfs, "
+                                  "j.tongxdz, j.youj, j.gongzdw, "
+                                  "i.qavo_id, i.lurrq, t.qavo_id as tgjc_qavo_id, t.shousy, "
+                                  "t.shuzy, t.tizzs, t.yaow, "
+                                  "t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, t.kongfxt, s.shifxy "
+                                  "from qavo_id i "
+                                  "inner join qavo_jbxx j on j.bianh = i.bianh "
+                                  "left join qavo_tgjc t on t.qavo_id = i.qavo_id "
+                                  "left join qavo_shfs s on s.qavo_id = i.qavo_id "
+                                  "where i.lurrq < :before and not exists (select 1 from qavo_id x "
+                                  "where x.bianh = i.bianh and (x.lurrq > i.lurrq or "
+                                  "(x.lurrq = i.lurrq and x.qavo_id > i.qavo_id))) "
+                                  "order by i.lurrq, i.qavo_id"),
+                   {{"before", dialect::dayStart(recallCutoff(today, months).addDays(1))}}, &why)) {
         if (error)
-            *error = QStringLiteral("随访名单查询失败：%1").arg(q.lastError().text());
+            *error = QStringLiteral("随访名单查询失败：%1").arg(why);
         return std::nullopt;
     }
     QList<RecallRow> rows;
@@ -185,7 +183,7 @@ std::unique_ptr<report::Report> composeRecallReport(QSqlDatabase db, const QList
     QString centre;
     {
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("select danwmc from qavo_pgzx")) && q.next())
+        if (sql::exec(q, QStringLiteral("select danwmc from qavo_pgzx")) && q.next())
             centre = q.value(0).toString();
     }
     report::DataRegistry data;

@@ -2,6 +2,7 @@
 
 #include "AnalysisRules.h"
 #include "AssessmentRows.h"
+#include "Sql.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -78,7 +79,7 @@ bool bindAll(QSqlQuery& q, const QVariantMap& params)
 {
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    return q.exec();
+    return sql::exec(q);
 }
 
 // A grouped count in the database: category expression by sex and age band.
@@ -94,7 +95,7 @@ bool groupedCount(QSqlDatabase db, const Filter& f, const QString& joins, const 
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql) || !bindAll(q, f.params))
-        return fail(error, q.lastError().text());
+        return fail(error, sql::reason(q));
     while (q.next()) {
         const GroupKey g{q.value(0).toString().trimmed(),
                          q.value(1).isNull() ? kNoBand : q.value(1).toInt()};
@@ -195,7 +196,7 @@ std::optional<qint64> countMatching(QSqlDatabase db, const Criteria& c, QString*
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("select count(*) from %1 where %2").arg(kFrom, f->where)) ||
         !bindAll(q, f->params) || !q.next()) {
-        fail(error, q.lastError().text());
+        fail(error, sql::reason(q));
         return std::nullopt;
     }
     return q.value(0).toLongLong();
