@@ -690,28 +690,29 @@ TEST(Attainable, FactorsOffTargetOnly)
     EXPECT_EQ(all.shfs.value("shifxy").toString(), "否");
     EXPECT_TRUE(all.shfs.value("xiyzs").isNull());
     EXPECT_EQ(all.shfs.value("meirjl").toString(), "100") << "not a coronary factor";
+}
 
-    // A rule that compares against a text the questionnaire no longer offers silently never fires:
-    // every answer the rules know must be one the operator can choose.
-    TEST(Rules, EveryAnswerARuleComparesAgainstIsOneTheFormsOffer)
-    {
-        const QList<ovantis::rules::ComparedAnswer> answers = ovantis::rules::comparedAnswers();
-        ASSERT_FALSE(answers.isEmpty());
-        for (const ovantis::rules::ComparedAnswer& a : answers) {
-            QStringList offered;
-            if (a.table == QStringLiteral("qavo_jbxx") && a.column == QStringLiteral("zhiy")) {
-                offered = ovantis::records::occupations();
-            } else {
-                const ovantis::records::Section* section = ovantis::records::sectionOf(a.table);
-                ASSERT_NE(section, nullptr) << a.table.toStdString();
-                const ovantis::records::Question* q = section->question(a.column);
-                ASSERT_NE(q, nullptr) << a.table.toStdString() << "." << a.column.toStdString();
-                // A tick box stores its caption when ticked.
-                offered = q->kind == ovantis::records::AnswerKind::TickBox ? QStringList{q->caption}
-                                                                           : q->answers;
-            }
-            EXPECT_TRUE(offered.contains(a.text))
-                << a.table.toStdString() << "." << a.column.toStdString() << " offers no \""
-                << a.text.toStdString() << "\"";
+// A rule that compares against a text the questionnaire no longer offers silently never fires:
+// every answer the rules know must be one the operator can choose.
+TEST(Rules, EveryAnswerARuleComparesAgainstIsOneTheFormsOffer)
+{
+    const QList<ovantis::rules::ComparedAnswer> answers = ovantis::rules::comparedAnswers();
+    ASSERT_FALSE(answers.isEmpty());
+    for (const ovantis::rules::ComparedAnswer& a : answers) {
+        QStringList offered;
+        if (a.table == QStringLiteral("qavo_jbxx") && a.column == QStringLiteral("zhiy")) {
+            offered = ovantis::records::occupations();
+        } else {
+            const ovantis::records::Section* section = ovantis::records::sectionOf(a.table);
+            ASSERT_NE(section, nullptr) << a.table.toStdString();
+            const ovantis::records::Question* q = section->question(a.column);
+            ASSERT_NE(q, nullptr) << a.table.toStdString() << "." << a.column.toStdString();
+            // A tick box stores its caption when ticked.
+            offered = q->kind == ovantis::records::AnswerKind::TickBox ? QStringList{q->caption}
+                                                                       : q->answers;
         }
+        EXPECT_TRUE(offered.contains(a.text))
+            << a.table.toStdString() << "." << a.column.toStdString() << " offers no \""
+            << a.text.toStdString() << "\"";
     }
+}
