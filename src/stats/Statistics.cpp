@@ -180,10 +180,11 @@ std::optional<Filter> buildFilter(const Criteria& c, QString* error)
         where << QStringLiteral("j.gongzdw = :dw");
         f.params.insert(QStringLiteral("dw"), c.workUnit.trimmed());
     }
+    // The latest of each person (numbers are unique across persons): one grouping pass over the
+    // assessments instead of a lookup per row, which took minutes at 500 000 on PostgreSQL.
     if (c.latestOnly)
-        where << QStringLiteral("i.qavo_id = (select max(l.qavo_id) from qavo_id l where l.bianh = "
-                                "i.bianh") +
-                     dates + QLatin1Char(')');
+        where << QStringLiteral("i.qavo_id in (select max(l.qavo_id) from qavo_id l where 1=1") +
+                     dates + QStringLiteral(" group by l.bianh)");
     f.where = where.join(QStringLiteral("\nand "));
     return f;
 }
