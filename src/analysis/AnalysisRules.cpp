@@ -910,6 +910,197 @@ QString strokeStatement(const QVariantMap& mqzk)
         .arg(had.join(QStringLiteral("、")));
 }
 
+// ---- attainable risk -----------------------------------------------------------------------
+
+namespace {
+// The target of a value: the upper limit of its normal range, when the measured value is
+// above it.
+std::optional<double> aboveLimit(const QVariantMap& row, const QString& column,
+                                 const ReferenceRange& range)
+{
+    const std::optional<double> v = measuredValue(row.value(column));
+    if (!v || !range.max || *v <= *range.max)
+        return std::nullopt;
+    return range.max;
+}
+
+QString limitText(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+} // namespace
+
+bool smokesNow(const QVariant& shifxy)
+{
+    return is(shifxy, kSmokes) || is(shifxy, kSmokesSometimes);
+}
+
+int smokingRank(const QVariant& shifxy)
+{
+    if (is(shifxy, kNonSmoker) || is(shifxy, kQuitSmoking))
+        return 0;
+    if (is(shifxy, kSmokesSometimes))
+        return 1;
+    if (is(shifxy, kSmokes))
+        return 2;
+    return -1;
+}
+
+std::optional<IndexResult> riskIndex(RiskIndexKind kind, const IndexInputs& in, const IndexBands& b)
+{
+    const PersonKey person = personKey(in.tgjc);
+    switch (kind) {
+    case RiskIndexKind::Coronary: {
+        const CoronaryFactors f = coronaryFactors(in.tgjc, in.mqzk, in.shfs);
+        const double base = bandValue(b.ageCoronary, person.age, person.sex);
+        const double points =
+            bandValue(b.sbp, f.sbp, person.sex) + bandValue(b.dbp, f.dbp, person.sex) +
+            bandValue(b.tc, f.tc, person.sex) + bandValue(b.bmiCoronary, f.bmi, person.sex);
+        return IndexResult{base, coronaryIndex(base, points, f)};
+    }
+    case RiskIndexKind::Stroke: {
+        const auto terms = strokeTerms(in.tgjc, in.mqzk, in.shfs, nullptr);
+        if (!terms)
+            return std::nullopt;
+        const double base = bandValue(b.ageStroke, person.age, person.sex);
+        return IndexResult{base, (1 + *terms) * base};
+    }
+    case RiskIndexKind::Diabetes: {
+        const double terms = diabetesTerms(in.tgjc, in.mqzk, in.shfs);
+        const double points =
+            bandValue(b.bmiDiabetes, numberOr0(in.tgjc.value(QStringLiteral("tizzs"))), person.sex);
+        const double base = bandValue(b.ageDiabetes, person.age, person.sex);
+        return IndexResult{base, (1 + terms + points) * base};
+    }
+    }
+    return std::nullopt;
+}
+
+QList<ModifiableFactor> modifiableFactors(RiskIndexKind kind, const IndexInputs& in,
+                                          const QHash<QString, ReferenceRange>& ranges)
+{
+    QList<ModifiableFactor> out;
+    const bool coronary = kind == RiskIndexKind::Coronary;
+    const bool stroke = kind == RiskIndexKind::Stroke;
+    if (coronary || stroke) {
+        const ReferenceRange s = ranges.value(QStringLiteral("shousy"));
+        const ReferenceRange d = ranges.value(QStringLiteral("shuzy"));
+        const auto sTarget = aboveLimit(in.tgjc, QStringLiteral("shousy"), s);
+        const auto dTarget = aboveLimit(in.tgjc, QStringLiteral("shuzy"), d);
+        if (sTarget || dTarget) {
+            ModifiableFactor f;
+            f.name = QStringLiteral("血压");
+            if (sTarget)
+                f.tgjc.insert(QStringLiteral("shousy"), *sTarget);
+            if (dTarget)
+                f.tgjc.insert(QStringLiteral("shuzy"), *dTarget);
+            f.target = QStringLiteral("≤%1/%2%3")
+                           .arg(s.max ? limitText(*s.max) : QStringLiteral("—"),
+                                d.max ? limitText(*d.max) : QStringLiteral("—"),
+                                d.unit.isEmpty() ? s.unit : d.unit);
+            out << f;
+        }
+    }
+    struct Limited
+    {
+        const char* column;
+        const char* name;
+        bool coronary, stroke, diabetes;
+    };
+    const Limited limited[] = {
+        {"zongdgc", "总胆固醇", true, false, false},
+        {"ganysz", "甘油三酯", true, false, false},
+        {"tizzs", "体重指数", true, false, true},
+    };
+    for (const Limited& l : limited) {
+        const bool uses = (coronary && l.coronary) || (stroke && l.stroke) ||
+                          (kind == RiskIndexKind::Diabetes && l.diabetes);
+        if (!uses)
+            continue;
+        const QString column = QString::fromLatin1(l.column);
+        const ReferenceRange r = ranges.value(column);
+        if (const auto t = aboveLimit(in.tgjc, column, r)) {
+            ModifiableFactor f;
+            f.name = QString::fromUtf8(l.name);
+            f.tgjc.insert(column, *t);
+            f.target = QStringLiteral("≤%1%2").arg(limitText(*t), r.unit);
+            out << f;
+        }
+    }
+    const QVariant smoking = in.shfs.value(QStringLiteral("shifxy"));
+    if (smokesNow(smoking)) {
+        ModifiableFactor f;
+        f.name = QStringLiteral("吸烟");
+        f.target = QStringLiteral("不吸烟");
+        f.shfs.insert(QStringLiteral("shifxy"), kNonSmoker.text);
+        f.shfs.insert(QStringLiteral("xiyzs"), QVariant(QMetaType(QMetaType::QString)));
+        out << f;
+    }
+    if (stroke && is(in.shfs.value(QStringLiteral("shifyj")), kDrinks)) {
+        // The index counts a daily amount above 60 ml.
+        const std::optional<double> amount = measuredValue(in.shfs.value(QStringLiteral("meirjl")));
+        if (amount && *amount > 60) {
+            ModifiableFactor f;
+            f.name = QStringLiteral("饮酒");
+            f.target = QStringLiteral("每日≤60ml");
+            f.shfs.insert(QStringLiteral("meirjl"), QStringLiteral("60"));
+            out << f;
+        }
+    }
+    return out;
+}
+
+IndexInputs withFactors(IndexInputs in, const QList<ModifiableFactor>& factors)
+{
+    for (const ModifiableFactor& f : factors) {
+        for (auto it = f.tgjc.cbegin(); it != f.tgjc.cend(); ++it)
+            in.tgjc.insert(it.key(), it.value());
+        for (auto it = f.shfs.cbegin(); it != f.shfs.cend(); ++it)
+            in.shfs.insert(it.key(), it.value());
+    }
+    return in;
+}
+
+void orderByGain(AttainableRisk& risk)
+{
+    QList<FactorGain> kept;
+    for (const FactorGain& g : risk.factors)
+        if (risk.current - g.index > 1e-9)
+            kept << g;
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const FactorGain& a, const FactorGain& b) { return a.index < b.index; });
+    risk.factors = kept;
+}
+
+QString indexShortText(double v)
+{
+    QString t = QString::number(v, 'f', 2);
+    while (t.contains(QLatin1Char('.')) &&
+           (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+        t.chop(1);
+    return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+}
+
+QString attainableFactorsText(const AttainableRisk& risk)
+{
+    if (risk.factors.isEmpty())
+        return QStringLiteral("能改变的危险因素都已在目标之内。");
+    QStringList parts;
+    for (const FactorGain& g : risk.factors)
+        parts << QStringLiteral("%1（%2，降到 %3）").arg(g.name, g.target, indexShortText(g.index));
+    return parts.join(QStringLiteral("、"));
+}
+
+QString attainableText(const AttainableRisk& risk)
+{
+    const QString head = QStringLiteral("目前 %1 → 可达到 %2")
+                             .arg(indexShortText(risk.current), indexShortText(risk.attainable));
+    if (risk.factors.isEmpty())
+        return head + QStringLiteral("。") + attainableFactorsText(risk);
+    return head + QStringLiteral("；单项达标时降低最多的依次是：") + attainableFactorsText(risk) +
+           QStringLiteral("。");
+}
+
 QList<ComparedAnswer> comparedAnswers()
 {
     QList<ComparedAnswer> out{

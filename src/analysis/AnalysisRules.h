@@ -6,6 +6,7 @@
 // Rows of the assessment are passed as field name -> value maps; a missing key reads as null.
 // Stored answers are compared exactly as stored (no trimming, case as stored).
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -261,5 +262,89 @@ const QList<LifestyleItem>& lifestyleItems();
 // lead + value + unit; lead + "未测" for a value not measured (a number item whose value is no
 // number, or an empty answer).
 QString lifestyleText(const LifestyleItem& item, const QVariant& value, const QString& unit);
+
+// ---- attainable risk -----------------------------------------------------------------------
+
+enum class RiskIndexKind
+{
+    Coronary,
+    Stroke,
+    Diabetes
+};
+
+// The three rows an index reads: examination (joined with the person), current status and
+// lifestyle.
+struct IndexInputs
+{
+    QVariantMap tgjc, mqzk, shfs;
+};
+
+// Smoking now ("是" or "偶吸").
+bool smokesNow(const QVariant& shifxy);
+// 0 for a non-smoker or former smoker, 1 for an occasional smoker, 2 for a smoker; -1 for no
+// answer.
+int smokingRank(const QVariant& shifxy);
+
+// The band tables of the three indices.
+struct IndexBands
+{
+    QList<BandRow> ageCoronary, ageStroke, ageDiabetes; // the same-age normal index
+    QList<BandRow> sbp, dbp, tc, bmiCoronary;           // coronary points
+    QList<BandRow> bmiDiabetes;                         // diabetes points
+};
+
+struct IndexResult
+{
+    double sameAge = 0; // the age band's value: the index of a person without risk factors
+    double index = 0;
+};
+
+// One index of the given rows: the one place that puts its terms and band values together,
+// for the report, the attainable indices, the comparison across visits and the statistics.
+// Nothing only when the stroke terms cannot be computed.
+std::optional<IndexResult> riskIndex(RiskIndexKind kind, const IndexInputs& in,
+                                     const IndexBands& bands);
+
+// A factor of an index that the person can change, with the values it takes at its target.
+struct ModifiableFactor
+{
+    QString name;     // "血压"
+    QString target;   // "≤139/90mmHg", "不吸烟"
+    QVariantMap tgjc; // replaced values of the examination row
+    QVariantMap shfs; // replaced values of the lifestyle row
+};
+
+// The factors of the index that are off target, in a fixed order: blood pressure, total
+// cholesterol, triglycerides and body mass index at the upper limit of their normal range in
+// ranges (dictionary names as the judgement uses them), smoking ("是", "偶吸") stopped, a daily
+// drinking amount above 60 ml cut to 60. A value not measured, one at or below its target, a
+// range without an upper limit and a former smoker give no factor.
+QList<ModifiableFactor> modifiableFactors(RiskIndexKind kind, const IndexInputs& in,
+                                          const QHash<QString, ReferenceRange>& ranges);
+// The inputs with the values of the factors put in.
+IndexInputs withFactors(IndexInputs in, const QList<ModifiableFactor>& factors);
+
+struct FactorGain
+{
+    QString name;
+    QString target;
+    double index = 0; // the index with this factor alone at its target
+};
+
+struct AttainableRisk
+{
+    double sameAge = 0; // the same-age normal index
+    double current = 0;
+    double attainable = 0;     // every factor at its target
+    QList<FactorGain> factors; // largest gain first; factors that gain nothing are left out
+};
+// Orders the factors by gain (ties in their given order) and drops those that gain nothing.
+void orderByGain(AttainableRisk& risk);
+// "目前 12.18 → 可达到 2.9；单项达标时降低最多的依次是：吸烟（不吸烟，降到 5.22）、…"
+QString attainableText(const AttainableRisk& risk);
+// The factors of that sentence alone: "吸烟（不吸烟，降到 5.22）、…", or that all are on target.
+QString attainableFactorsText(const AttainableRisk& risk);
+// An index as printed beside the bars: up to two decimals, trailing zeros removed.
+QString indexShortText(double v);
 
 } // namespace ovantis::rules

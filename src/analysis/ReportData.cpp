@@ -1,5 +1,6 @@
 #include "ReportData.h"
 
+#include "FollowUp.h"
 #include "Sql.h"
 
 #include "TDM.h"
@@ -43,6 +44,8 @@ bool ReportData::compute(const QString& key, const std::function<bool(QString*)>
 bool ReportData::LoadAssessment(const QString& bh, qint64 qavoid, QString* error)
 {
     m_failures.clear();
+    m_bh = bh;
+    m_qavoid = qavoid;
     // The order matters: the gradings and indices at the end read the current-status,
     // lifestyle and examination rows opened before them.
     if (!m_rp.openDw(error) || !m_rp.openJbxx(bh, error) || !m_rp.openJbxxMqzk(bh, qavoid, error) ||
@@ -142,6 +145,13 @@ const QList<ReportSection>& ReportData::sections()
          {},
          false,
          true},
+        // The comparison with the person's earlier assessments and the attainable indices.
+        {"随访对比",
+         "sfdb.xml",
+         {},
+         {"frxDB_sfjl", "frxDB_sfdb", "frxDB_sfdb_rq", "frxDB_kdzs", "frxDB_kdzs_ys"},
+         false,
+         false},
     };
     return s;
 }
@@ -203,18 +213,26 @@ bool ReportData::reopenSection(const QString& section, QString* error)
 const QStringList& ReportData::reportDatasetNames()
 {
     static const QStringList names{
-        "frxDB_jbxx",      "frxDB_dw",     "frxDB_jbxx_mqzk",  "frxDB_jbxx_tgjc", "frxDB_jbxx_ydfs",
-        "frxDB_jbxx_shfs", "frxDB_ssyy",   "frxDB_gxyjb",      "frxDB_gxy_ts",    "frxDB_ckzpd_pd",
-        "frxDB_yczb_pd",   "frxDB_gxb",    "frxDB_ncz",        "frxDB_tnb",       "frxDB_ssyytb",
-        "frxDB_ydcf",      "frxDBD_dxzhz", "frxDBD_shfs_wxys", "frxDB_ckfw",
+        "frxDB_jbxx",      "frxDB_dw",         "frxDB_jbxx_mqzk", "frxDB_jbxx_tgjc",
+        "frxDB_jbxx_ydfs", "frxDB_jbxx_shfs",  "frxDB_ssyy",      "frxDB_gxyjb",
+        "frxDB_gxy_ts",    "frxDB_ckzpd_pd",   "frxDB_yczb_pd",   "frxDB_gxb",
+        "frxDB_ncz",       "frxDB_tnb",        "frxDB_ssyytb",    "frxDB_ydcf",
+        "frxDBD_dxzhz",    "frxDBD_shfs_wxys", "frxDB_ckfw",      "frxDB_sfjl",
+        "frxDB_sfdb",      "frxDB_sfdb_rq",    "frxDB_kdzs",      "frxDB_kdzs_ys",
     };
+    return names;
+}
+
+const QStringList& ReportData::completeReportDatasetNames()
+{
+    static const QStringList names = reportDatasetNames().mid(0, 19);
     return names;
 }
 
 QStringList ReportData::sectionDatasets(const QString& section)
 {
     if (section == completeReport())
-        return reportDatasetNames();
+        return completeReportDatasetNames();
     const ReportSection* s = ReportData::section(section);
     if (!s)
         return {};
@@ -237,6 +255,11 @@ QString ReportData::failure(const QString& reportDataset) const
         {"frxDBD_shfs_wxys", "ADODS_shfs_wxys"},
         {"frxDB_jbxx_mqzk", "frxDB_jbxx_mqzk"},
         {"frxDB_ckfw", "ADODS_ckfw"},
+        {"frxDB_sfjl", "ADODS_sfjl"},
+        {"frxDB_sfdb", "ADODS_sfjl"},
+        {"frxDB_sfdb_rq", "ADODS_sfjl"},
+        {"frxDB_kdzs", "ADODS_kdzs"},
+        {"frxDB_kdzs_ys", "ADODS_kdzs"},
     };
     return m_failures.value(key.value(reportDataset, reportDataset));
 }
@@ -324,6 +347,31 @@ QList<ReportTable> ReportData::reportDatasets(const QStringList& names,
                 [&](QString* e) { return m_rp.frxDB_jbxx_mqzkOpen(&mqzk, e); });
     if (wanted("frxDB_yczb_pd"))
         compute(QStringLiteral("ADODS_yczb_pd"), [&](QString* e) { return m_rp2.openYczbPd(e); });
+    // The attainable indices come with the three indices; the visits are read afresh.
+    if (wanted("frxDB_kdzs") || wanted("frxDB_kdzs_ys")) {
+        ensure2("ADODS_gxb", m_rp2.ADODS_gxb, &TRpDM2::openGxb);
+        ensure2("ADODS_ncz", m_rp2.ADODS_ncz, &TRpDM2::openNcz);
+        ensure2("ADODS_tnb", m_rp2.ADODS_tnb, &TRpDM2::openTnb);
+        for (const char* key : {"ADODS_gxb", "ADODS_ncz", "ADODS_tnb"})
+            if (m_failures.contains(QString::fromLatin1(key)))
+                m_failures.insert(QStringLiteral("ADODS_kdzs"),
+                                  m_failures.value(QString::fromLatin1(key)));
+        if (!m_failures.contains(QStringLiteral("ADODS_gxb")) &&
+            !m_failures.contains(QStringLiteral("ADODS_ncz")) &&
+            !m_failures.contains(QStringLiteral("ADODS_tnb")))
+            m_failures.remove(QStringLiteral("ADODS_kdzs"));
+    }
+    QList<ReportTable> followUp;
+    if (wanted("frxDB_sfjl") || wanted("frxDB_sfdb") || wanted("frxDB_sfdb_rq"))
+        compute(QStringLiteral("ADODS_sfjl"), [&](QString* e) {
+            QString why;
+            followUp = followUpTables(&why);
+            if (e)
+                *e = why;
+            return why.isEmpty();
+        });
+    const QList<ReportTable> attainable =
+        wanted("frxDB_kdzs") || wanted("frxDB_kdzs_ys") ? attainableTables() : QList<ReportTable>();
 
     const QStringList ssyyFields{"bianh",   "zufsbl",  "douzpsrl", "naizpsrl", "meitsc",   "meitsg",
                                  "meitzyr", "meityxb", "meitjye",  "meitgr",   "meitjl",   "meitbj",
@@ -363,11 +411,11 @@ QList<ReportTable> ReportData::reportDatasets(const QStringList& names,
         else if (name == QLatin1String("frxDB_yczb_pd"))
             out << m_rp2.ADODS_yczb_pd.without(name, {});
         else if (name == QLatin1String("frxDB_gxb"))
-            out << m_rp2.ADODS_gxb.select(name, {"gxbid", "gxbbwxx", "yhjb"});
+            out << m_rp2.ADODS_gxb.select(name, {"gxbid", "gxbbwxx", "yhjb", "kdsm"});
         else if (name == QLatin1String("frxDB_ncz"))
-            out << m_rp2.ADODS_ncz.select(name, {"nczid", "nczbwxx", "yhjb"});
+            out << m_rp2.ADODS_ncz.select(name, {"nczid", "nczbwxx", "yhjb", "kdsm"});
         else if (name == QLatin1String("frxDB_tnb"))
-            out << m_rp2.ADODS_tnb.select(name, {"tnbid", "tnbpgxx", "yhjb"});
+            out << m_rp2.ADODS_tnb.select(name, {"tnbid", "tnbpgxx", "yhjb", "kdsm"});
         else if (name == QLatin1String("frxDB_ssyytb"))
             out << m_rp2.ADODS_ssyytb.select(name, {"mingc", "neir", "zhis"});
         else if (name == QLatin1String("frxDB_ydcf"))
@@ -379,8 +427,59 @@ QList<ReportTable> ReportData::reportDatasets(const QStringList& names,
             out << m_rp2.ADODS_shfs_wxys.without(name, {});
         else if (name == QLatin1String("frxDB_ckfw"))
             out << m_rp2.ADODS_ckfw.without(name, {});
+        else
+            for (const ReportTable& t : followUp + attainable)
+                if (t.name == name)
+                    out << t;
     }
     return out;
+}
+
+QList<ReportTable> ReportData::followUpTables(QString* error)
+{
+    const auto ranges = m_rp2.referenceRanges(error);
+    if (!ranges)
+        return {};
+    const auto visits = followup::loadVisits(m_rp2, m_bh, m_qavoid, error);
+    if (!visits)
+        return {};
+    return {followup::visitTable(*visits, *ranges), followup::comparisonTable(*visits, *ranges),
+            followup::headerTable(*visits)};
+}
+
+QList<ReportTable> ReportData::attainableTables() const
+{
+    ReportTable summary, factors;
+    summary.name = QStringLiteral("frxDB_kdzs");
+    summary.fields = QStringList{"jibing", "dangq", "kedd", "bianhua", "yinsu", "xiangq", "shuom"};
+    factors.name = QStringLiteral("frxDB_kdzs_ys");
+    factors.fields = QStringList{"jibing", "yinsu", "mub", "zhis", "jiangd"};
+    const std::pair<rules::RiskIndexKind, const char*> kinds[] = {
+        {rules::RiskIndexKind::Coronary, "冠心病"},
+        {rules::RiskIndexKind::Stroke, "脑卒中"},
+        {rules::RiskIndexKind::Diabetes, "糖尿病"}};
+    for (const auto& [kind, label] : kinds) {
+        const auto risk = m_rp2.lastAttainable(kind);
+        if (!risk)
+            continue;
+        const QString disease = QString::fromUtf8(label);
+        QStringList names;
+        for (const rules::FactorGain& g : risk->factors) {
+            names << g.name;
+            factors.rows << QVariantList{disease, g.name, g.target, g.index,
+                                         risk->current - g.index};
+        }
+        summary.rows << QVariantList{
+            disease,
+            risk->current,
+            risk->attainable,
+            QStringLiteral("%1 → %2").arg(rules::indexShortText(risk->current),
+                                          rules::indexShortText(risk->attainable)),
+            names.join(QStringLiteral("、")),
+            rules::attainableFactorsText(*risk),
+            rules::attainableText(*risk)};
+    }
+    return {summary, factors};
 }
 
 std::optional<QList<ReportTable>> ReportData::reportDatasets(QString* error)

@@ -50,8 +50,9 @@ public:
     // them.
     bool LoadAssessment(const QString& bh, qint64 qavoid, QString* error);
 
-    // The report sections in the order the navigation tree lists them; the last is the
-    // complete report.
+    // The report sections in the order the navigation tree lists them: the eleven parts, the
+    // complete report, and "随访对比", the comparison with the person's earlier assessments
+    // (not part of the complete report).
     static const QList<ReportSection>& sections();
     static const ReportSection* section(const QString& caption);
     static const QStringList& sectionNames();
@@ -63,8 +64,12 @@ public:
     bool reopenSection(const QString& section, QString* error);
 
     // The report dataset names that report templates use, in a fixed order: the 18 of the
-    // report data modules and frxDB_ckfw, the printed normal ranges.
+    // report data modules, frxDB_ckfw (the printed normal ranges), and those of the follow-up
+    // (frxDB_sfjl, frxDB_sfdb, frxDB_sfdb_rq: the visits compared; frxDB_kdzs, frxDB_kdzs_ys:
+    // the attainable indices).
     static const QStringList& reportDatasetNames();
+    // The datasets of the complete report: the first 19 of reportDatasetNames().
+    static const QStringList& completeReportDatasetNames();
     // The report datasets a section's pages read (the complete report: all of them).
     static QStringList sectionDatasets(const QString& section);
     // The named report datasets as the report engine reads them when it prepares a report:
@@ -92,6 +97,10 @@ private:
     // A dataset of the key open, computing it when it is closed; false when it failed.
     bool ensure(const QString& key, bool open, const std::function<bool(QString*)>& compute);
     QHash<QString, QString> m_failures; // computation key (ADODS_...) -> reason
+    QList<ReportTable> followUpTables(QString* error);
+    QList<ReportTable> attainableTables() const;
+    QString m_bh;
+    qint64 m_qavoid = 0;
 
     QString m_connectionName;
     QuestionnaireRows m_questionnaire;

@@ -311,7 +311,8 @@ void addDiseaseStatement(ReportTable& t, const QString& idField, const QString& 
     const int id = t.fieldIndex(idField);
     t.fields << QStringLiteral("yhjb");
     for (QVariantList& row : t.rows) {
-        if (!statement.isEmpty() && id >= 0 && row.value(id).toString() != kSameAge)
+        if (!statement.isEmpty() && id >= 0 && row.value(id).toString() != kSameAge &&
+            row.value(id).toString() != QStringLiteral("可达到的指数"))
             row[id] = QStringLiteral("您的危险因素指数");
         row << statement;
     }
@@ -331,110 +332,155 @@ bool TRpDM2::writeIndex(const QString& table, const QString& idColumn, const QSt
            exec(insert, {{"id", label}, {"zs", rules::indexText(index)}}, error);
 }
 
-bool TRpDM2::ADODS_gxbBeforeOpen(QString* error)
+rules::IndexInputs TRpDM2::loadedInputs() const
 {
-    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
-    const rules::PersonKey person = rules::personKey(tgjc);
-    const rules::CoronaryFactors f = rules::coronaryFactors(tgjc, m_rp.ADODS_jbxx_mqzk.rowMap(0),
-                                                            m_rp.ADODS_jbxx_shfs.rowMap(0));
-    const auto base = AgeBandValue(QStringLiteral("qavo_nl_gxb"), person.sex, person.age, error);
-    if (!base)
-        return false;
-    double points = 0;
-    struct PointLookup
+    return {m_rp.ADODS_jbxx_tgjc.rowMap(0), m_rp.ADODS_jbxx_mqzk.rowMap(0),
+            m_rp.ADODS_jbxx_shfs.rowMap(0)};
+}
+
+std::optional<rules::IndexBands> TRpDM2::indexBands(QString* error)
+{
+    struct Source
     {
         const char* table;
         const char* bound;
-        double value;
+        QList<rules::BandRow> rules::IndexBands::*target;
     };
-    const PointLookup lookups[] = {
-        {"qavo_sbp_gxb", "sbp_zs", f.sbp},
-        {"qavo_dbp_gxb", "dbp_zs", f.dbp},
-        {"qavo_tc_gxb", "tc_zs", f.tc},
-        {"qavo_tzzs_gxb", "tzzs_zs", f.bmi},
+    const Source sources[] = {
+        {"qavo_nl_gxb", "nianl", &rules::IndexBands::ageCoronary},
+        {"qavo_nl_ncz", "nianl", &rules::IndexBands::ageStroke},
+        {"qavo_nl_tnb", "nianl", &rules::IndexBands::ageDiabetes},
+        {"qavo_sbp_gxb", "sbp_zs", &rules::IndexBands::sbp},
+        {"qavo_dbp_gxb", "dbp_zs", &rules::IndexBands::dbp},
+        {"qavo_tc_gxb", "tc_zs", &rules::IndexBands::tc},
+        {"qavo_tzzs_gxb", "tzzs_zs", &rules::IndexBands::bmiCoronary},
+        {"qavo_tzzs_tnb", "tzzs_zs", &rules::IndexBands::bmiDiabetes},
     };
-    for (const PointLookup& l : lookups) {
-        const auto p = BandValue(QString::fromLatin1(l.table), QString::fromLatin1(l.bound),
-                                 l.value, person.sex, error);
-        if (!p)
-            return false;
-        points += *p;
+    rules::IndexBands bands;
+    for (const Source& s : sources) {
+        const auto rows =
+            bandRows(QString::fromLatin1(s.table), QString::fromLatin1(s.bound), error);
+        if (!rows)
+            return std::nullopt;
+        bands.*(s.target) = *rows;
     }
-    return writeIndex(QStringLiteral("qavo_gxb"), QStringLiteral("gxbid"),
-                      QStringLiteral("gxbbwxx"), QStringLiteral("您患冠心病的指数"), *base,
-                      rules::coronaryIndex(*base, points, f), error);
+    return bands;
 }
 
-bool TRpDM2::ADODS_nczBeforeOpen(QString* error)
+std::optional<rules::IndexResult> TRpDM2::riskIndex(rules::RiskIndexKind kind,
+                                                    const rules::IndexInputs& in, QString* error)
 {
-    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
-    const rules::PersonKey person = rules::personKey(tgjc);
-    const auto terms = rules::strokeTerms(tgjc, m_rp.ADODS_jbxx_mqzk.rowMap(0),
-                                          m_rp.ADODS_jbxx_shfs.rowMap(0), error);
-    if (!terms)
-        return false;
-    const auto base = AgeBandValue(QStringLiteral("qavo_nl_ncz"), person.sex, person.age, error);
-    if (!base)
-        return false;
-    return writeIndex(QStringLiteral("qavo_ncz"), QStringLiteral("nczid"),
-                      QStringLiteral("nczbwxx"), QStringLiteral("您患脑卒中的指数"), *base,
-                      (1 + *terms) * *base, error);
+    const auto bands = indexBands(error);
+    if (!bands)
+        return std::nullopt;
+    const auto r = rules::riskIndex(kind, in, *bands);
+    if (!r && error)
+        *error = QStringLiteral("指数无法计算");
+    return r;
 }
 
-bool TRpDM2::ADODS_tnbBeforeOpen(QString* error)
+std::optional<rules::AttainableRisk>
+TRpDM2::attainableRisk(rules::RiskIndexKind kind, const rules::IndexInputs& in, QString* error)
 {
-    const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
-    const rules::PersonKey person = rules::personKey(tgjc);
-    const double terms =
-        rules::diabetesTerms(tgjc, m_rp.ADODS_jbxx_mqzk.rowMap(0), m_rp.ADODS_jbxx_shfs.rowMap(0));
-    const auto bmiPoints =
-        BandValue(QStringLiteral("qavo_tzzs_tnb"), QStringLiteral("tzzs_zs"),
-                  rules::numberOr0(tgjc.value(QStringLiteral("tizzs"))), person.sex, error);
-    if (!bmiPoints)
+    // The ranges and bands are read once; every variant goes through the same index rules.
+    const auto ranges = referenceRanges(error);
+    const auto bands = ranges ? indexBands(error) : std::nullopt;
+    if (!bands)
+        return std::nullopt;
+    const QList<rules::ModifiableFactor> factors = rules::modifiableFactors(kind, in, *ranges);
+    const auto now = rules::riskIndex(kind, in, *bands);
+    const auto all = rules::riskIndex(kind, rules::withFactors(in, factors), *bands);
+    rules::AttainableRisk risk;
+    bool computed = now && all;
+    if (computed) {
+        risk.sameAge = now->sameAge;
+        risk.current = now->index;
+        risk.attainable = all->index;
+    }
+    for (const rules::ModifiableFactor& f : factors) {
+        const auto alone = rules::riskIndex(kind, rules::withFactors(in, {f}), *bands);
+        computed = computed && alone;
+        if (alone)
+            risk.factors << rules::FactorGain{f.name, f.target, alone->index};
+    }
+    if (!computed) {
+        if (error)
+            *error = QStringLiteral("指数无法计算");
+        return std::nullopt;
+    }
+    rules::orderByGain(risk);
+    return risk;
+}
+
+std::optional<rules::AttainableRisk> TRpDM2::lastAttainable(rules::RiskIndexKind kind) const
+{
+    const auto it = m_attainable.constFind(int(kind));
+    if (it == m_attainable.cend())
+        return std::nullopt;
+    return *it;
+}
+
+namespace {
+const QString kAttainable = QStringLiteral("可达到的指数");
+}
+
+bool TRpDM2::openIndex(rules::RiskIndexKind kind, ReportTable& dataset, const QString& name,
+                       const QString& table, const QString& idColumn, const QString& valueColumn,
+                       const QString& label, const QString& statement, QString* error)
+{
+    close(dataset);
+    m_attainable.remove(int(kind));
+    const rules::IndexInputs in = loadedInputs();
+    // The person's index comes with the attainable one, from the same bands.
+    const auto attainable = attainableRisk(kind, in, error);
+    if (!attainable)
         return false;
-    const auto base = AgeBandValue(QStringLiteral("qavo_nl_tnb"), person.sex, person.age, error);
-    if (!base)
+    if (!writeIndex(table, idColumn, valueColumn, label, attainable->sameAge, attainable->current,
+                    error) ||
+        !read(dataset, name, QStringLiteral("select * from %1").arg(table), {}, error))
         return false;
-    return writeIndex(QStringLiteral("qavo_tnb"), QStringLiteral("tnbid"),
-                      QStringLiteral("tnbpgxx"), QStringLiteral("您患糖尿病的指数"), *base,
-                      (1 + terms + *bmiPoints) * *base, error);
+    sortByLabel(dataset, idColumn, {kSameAge, label});
+    // The third bar: the index with every modifiable factor at its target.
+    const int id = dataset.fieldIndex(idColumn), value = dataset.fieldIndex(valueColumn);
+    if (id >= 0 && value >= 0) {
+        QVariantList row(dataset.fields.size());
+        row[id] = kAttainable;
+        row[value] = attainable->attainable;
+        dataset.rows << row;
+    }
+    addDiseaseStatement(dataset, idColumn, statement);
+    dataset.fields << QStringLiteral("kdsm");
+    const QString text = rules::attainableText(*attainable);
+    for (QVariantList& r : dataset.rows)
+        r << text;
+    m_attainable.insert(int(kind), *attainable);
+    return true;
 }
 
 bool TRpDM2::openGxb(QString* error)
 {
-    close(ADODS_gxb);
-    if (!ADODS_gxbBeforeOpen(error) || !read(ADODS_gxb, QStringLiteral("ADODS_gxb"),
-                                             QStringLiteral("select * from qavo_gxb"), {}, error))
-        return false;
-    sortByLabel(ADODS_gxb, QStringLiteral("gxbid"), {kSameAge, QStringLiteral("您患冠心病的指数")});
-    addDiseaseStatement(ADODS_gxb, QStringLiteral("gxbid"),
-                        rules::coronaryStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)));
-    return true;
+    return openIndex(rules::RiskIndexKind::Coronary, ADODS_gxb, QStringLiteral("ADODS_gxb"),
+                     QStringLiteral("qavo_gxb"), QStringLiteral("gxbid"), QStringLiteral("gxbbwxx"),
+                     QStringLiteral("您患冠心病的指数"),
+                     rules::coronaryStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)), error);
 }
 
 bool TRpDM2::openNcz(QString* error)
 {
-    close(ADODS_ncz);
-    if (!ADODS_nczBeforeOpen(error) || !read(ADODS_ncz, QStringLiteral("ADODS_ncz"),
-                                             QStringLiteral("select * from qavo_ncz"), {}, error))
-        return false;
-    sortByLabel(ADODS_ncz, QStringLiteral("nczid"), {kSameAge, QStringLiteral("您患脑卒中的指数")});
-    addDiseaseStatement(ADODS_ncz, QStringLiteral("nczid"),
-                        rules::strokeStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)));
-    return true;
+    return openIndex(rules::RiskIndexKind::Stroke, ADODS_ncz, QStringLiteral("ADODS_ncz"),
+                     QStringLiteral("qavo_ncz"), QStringLiteral("nczid"), QStringLiteral("nczbwxx"),
+                     QStringLiteral("您患脑卒中的指数"),
+                     rules::strokeStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0)), error);
 }
 
 bool TRpDM2::openTnb(QString* error)
 {
-    close(ADODS_tnb);
-    if (!ADODS_tnbBeforeOpen(error) || !read(ADODS_tnb, QStringLiteral("ADODS_tnb"),
-                                             QStringLiteral("select * from qavo_tnb"), {}, error))
-        return false;
-    sortByLabel(ADODS_tnb, QStringLiteral("tnbid"), {kSameAge, QStringLiteral("您患糖尿病的指数")});
-    addDiseaseStatement(
-        ADODS_tnb, QStringLiteral("tnbid"),
-        rules::diabetesStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0), m_rp.ADODS_jbxx_tgjc.rowMap(0)));
-    return true;
+    return openIndex(
+        rules::RiskIndexKind::Diabetes, ADODS_tnb, QStringLiteral("ADODS_tnb"),
+        QStringLiteral("qavo_tnb"), QStringLiteral("tnbid"), QStringLiteral("tnbpgxx"),
+        QStringLiteral("您患糖尿病的指数"),
+        rules::diabetesStatement(m_rp.ADODS_jbxx_mqzk.rowMap(0), m_rp.ADODS_jbxx_tgjc.rowMap(0)),
+        error);
 }
 
 // ---- diet grades ---------------------------------------------------------------------------

@@ -75,6 +75,20 @@ public:
     // person's sex and xueya for systolic/diastolic together.
     bool openCkfw(QString* error);
 
+    // The band tables of the three indices, read in one go for one computation.
+    std::optional<rules::IndexBands> indexBands(QString* error);
+    // One risk index of the given rows (rules::riskIndex on the band tables): the report's
+    // indices, the attainable ones and those of earlier visits are all computed by it.
+    std::optional<rules::IndexResult> riskIndex(rules::RiskIndexKind kind,
+                                                const rules::IndexInputs& in, QString* error);
+    // The index now, with every modifiable factor at its target, and with each alone at it.
+    std::optional<rules::AttainableRisk>
+    attainableRisk(rules::RiskIndexKind kind, const rules::IndexInputs& in, QString* error);
+    // The attainable risk worked out when the index's dataset was last opened.
+    std::optional<rules::AttainableRisk> lastAttainable(rules::RiskIndexKind kind) const;
+    // The rows of the loaded assessment as the indices read them.
+    rules::IndexInputs loadedInputs() const;
+
     bool isOpen(const ReportTable& dataset) const;
     void close(ReportTable& dataset);
 
@@ -82,15 +96,15 @@ private:
     bool read(ReportTable& dataset, const QString& name, const QString& sql,
               const QVariantMap& params, QString* error);
     bool exec(const QString& sql, const QVariantMap& params, QString* error);
+    bool openIndex(rules::RiskIndexKind kind, ReportTable& dataset, const QString& name,
+                   const QString& table, const QString& idColumn, const QString& valueColumn,
+                   const QString& label, const QString& statement, QString* error);
     bool writeIndex(const QString& table, const QString& idColumn, const QString& valueColumn,
                     const QString& label, double base, double index, QString* error);
     std::optional<QList<rules::BandRow>> bandRows(const QString& table, const QString& boundColumn,
                                                   QString* error);
 
     bool ADODS_ckzpd_pdBeforeOpen(QString* error);
-    bool ADODS_gxbBeforeOpen(QString* error);
-    bool ADODS_nczBeforeOpen(QString* error);
-    bool ADODS_tnbBeforeOpen(QString* error);
     bool ADODS_ssyytbBeforeOpen(QString* error);
     bool ADODS_ydcfBeforeOpen(QString* error);
     bool ADODS_shfs_wxysBeforeOpen(QString* error);
@@ -99,6 +113,7 @@ private:
     TRpDM& m_rp;
     const QuestionnaireRows& m_questionnaire;
     QSet<const ReportTable*> m_open;
+    QHash<int, rules::AttainableRisk> m_attainable; // by RiskIndexKind
 };
 
 } // namespace ovantis

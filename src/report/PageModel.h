@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ovantis::report {
@@ -29,9 +30,27 @@ struct ChartBar
     QColor color;
 };
 
+// One line of a line chart: a value per category (missing ones leave a gap that a dashed
+// line bridges) and an optional band between two values, shaded behind the lines.
+struct ChartSeries
+{
+    QString label;
+    QColor color;
+    std::vector<std::optional<double>> values;
+    std::optional<double> bandMin, bandMax; // one side missing: the band reaches the axis end
+};
+
 struct ChartData
 {
+    enum class Kind
+    {
+        Bars,
+        Lines
+    };
+    Kind kind = Kind::Bars;
     std::vector<ChartBar> bars;
+    std::vector<QString> categories; // lines: the captions under the points
+    std::vector<ChartSeries> series; // lines
     double axisMin = 0.0;
     double axisMax = 1.0;
     bool marks = false;

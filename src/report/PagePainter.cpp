@@ -53,10 +53,174 @@ void drawImage(QPainter& p, const DisplayItem& d)
     p.drawImage(target, d.image, source);
 }
 
+// The value-axis ticks from axisMin to axisMax on a round step.
+std::vector<double> axisTicks(const ChartData& c)
+{
+    const double range = c.axisMax - c.axisMin;
+    double step = range / 5.0;
+    {
+        const double mag = std::pow(10.0, std::floor(std::log10(step)));
+        const double f = step / mag;
+        step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10) * mag;
+    }
+    std::vector<double> ticks;
+    for (double t = c.axisMin; t <= c.axisMax + step * 1e-6 && ticks.size() < 50; t += step)
+        ticks.push_back(std::abs(t) < step * 1e-9 ? 0.0 : t);
+    return ticks;
+}
+
+// Lines over categories: the bands shaded first, then grid, lines, points and values.
+void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
+{
+    p.save();
+    p.setClipRect(rect);
+    p.fillRect(rect, Qt::white);
+    p.setFont(c.font);
+    const QFontMetricsF fm(c.font);
+    const double lh = fm.height();
+    const double gap = lh * 0.4;
+
+    QRectF plot = rect.adjusted(gap, gap, -gap, -gap);
+    if (!c.title.isEmpty()) {
+        QFont bold = c.font;
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(plot.left(), plot.top(), plot.width(), lh * 1.2),
+                   Qt::AlignHCenter | Qt::AlignVCenter, c.title);
+        p.setFont(c.font);
+        plot.setTop(plot.top() + lh * 1.4);
+    }
+    // legend: a short line and the label of each named series, in one centred row
+    {
+        double width = 0;
+        const double sample = lh * 1.6;
+        for (const ChartSeries& s : c.series)
+            if (!s.label.isEmpty())
+                width += sample + gap + fm.horizontalAdvance(s.label) + lh;
+        if (width > 0) {
+            double x = plot.center().x() - width / 2;
+            const double y = plot.top() + lh * 0.6;
+            for (const ChartSeries& s : c.series) {
+                if (s.label.isEmpty())
+                    continue;
+                p.setPen(QPen(s.color, ptToUnits(1.2)));
+                p.drawLine(QPointF(x, y), QPointF(x + sample, y));
+                p.setPen(Qt::black);
+                const double w = fm.horizontalAdvance(s.label);
+                p.drawText(QRectF(x + sample + gap, y - lh / 2, w + gap, lh),
+                           Qt::AlignLeft | Qt::AlignVCenter, s.label);
+                x += sample + gap + w + lh;
+            }
+            plot.setTop(plot.top() + lh * 1.3);
+        }
+    }
+    const std::vector<double> ticks = axisTicks(c);
+    double labelWidth = 0;
+    for (double t : ticks)
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(markText(t)));
+    plot.setLeft(plot.left() + labelWidth + gap);
+    plot.setBottom(plot.bottom() - lh * 2.2); // two lines of category captions
+    if (c.marks)
+        plot.setTop(plot.top() + lh * 1.1);
+    if (plot.width() <= 0 || plot.height() <= 0 || c.axisMax <= c.axisMin) {
+        p.restore();
+        return;
+    }
+    const double range = c.axisMax - c.axisMin;
+    auto yOf = [&](double v) {
+        v = std::clamp(v, c.axisMin, c.axisMax);
+        return plot.bottom() - (v - c.axisMin) / range * plot.height();
+    };
+    // bands
+    for (const ChartSeries& s : c.series) {
+        if (!s.bandMin && !s.bandMax)
+            continue;
+        const double top = yOf(s.bandMax.value_or(c.axisMax));
+        const double bottom = yOf(s.bandMin.value_or(c.axisMin));
+        if (bottom <= top)
+            continue;
+        QColor fill = s.color;
+        fill.setAlpha(40);
+        p.fillRect(QRectF(plot.left(), top, plot.width(), bottom - top), fill);
+        QColor edge = s.color;
+        edge.setAlpha(150);
+        QPen dashed(edge, ptToUnits(0.5));
+        dashed.setStyle(Qt::DashLine);
+        p.setPen(dashed);
+        if (s.bandMax)
+            p.drawLine(QPointF(plot.left(), top), QPointF(plot.right(), top));
+        if (s.bandMin)
+            p.drawLine(QPointF(plot.left(), bottom), QPointF(plot.right(), bottom));
+    }
+    // grid and axis labels
+    p.setPen(QPen(QColor(0xd8, 0xd8, 0xd8), ptToUnits(0.4)));
+    for (double t : ticks)
+        p.drawLine(QPointF(plot.left(), yOf(t)), QPointF(plot.right(), yOf(t)));
+    p.setPen(Qt::black);
+    for (double t : ticks)
+        p.drawText(QRectF(rect.left(), yOf(t) - lh / 2, plot.left() - gap - rect.left(), lh),
+                   Qt::AlignRight | Qt::AlignVCenter, markText(t));
+    // category captions
+    const int n = int(c.categories.size());
+    const double slot = n > 0 ? plot.width() / n : plot.width();
+    auto xOf = [&](int i) { return plot.left() + slot * (i + 0.5); };
+    for (int i = 0; i < n; ++i)
+        p.drawText(QRectF(plot.left() + slot * i, plot.bottom() + gap * 0.5, slot, lh * 2.1),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, c.categories[size_t(i)]);
+    // lines: solid between neighbouring values, dashed across missing ones
+    const double radius = lh * 0.22;
+    for (const ChartSeries& s : c.series) {
+        QPen solid(s.color, ptToUnits(1.2));
+        solid.setCapStyle(Qt::RoundCap);
+        solid.setJoinStyle(Qt::RoundJoin);
+        QPen dashed = solid;
+        dashed.setStyle(Qt::DashLine);
+        int previous = -1;
+        for (int i = 0; i < int(s.values.size()) && i < n; ++i) {
+            if (!s.values[size_t(i)])
+                continue;
+            if (previous >= 0) {
+                p.setPen(i == previous + 1 ? solid : dashed);
+                p.drawLine(QPointF(xOf(previous), yOf(*s.values[size_t(previous)])),
+                           QPointF(xOf(i), yOf(*s.values[size_t(i)])));
+            }
+            previous = i;
+        }
+    }
+    for (const ChartSeries& s : c.series) {
+        for (int i = 0; i < int(s.values.size()) && i < n; ++i) {
+            if (!s.values[size_t(i)])
+                continue;
+            const QPointF at(xOf(i), yOf(*s.values[size_t(i)]));
+            p.setPen(QPen(Qt::white, ptToUnits(0.6)));
+            p.setBrush(s.color);
+            p.drawEllipse(at, radius, radius);
+            p.setBrush(Qt::NoBrush);
+            if (c.marks) {
+                p.setPen(s.color.darker(130));
+                const QString text = markText(*s.values[size_t(i)]);
+                const double w = fm.horizontalAdvance(text) + gap;
+                p.drawText(QRectF(at.x() - w / 2, at.y() - radius - lh * 1.1, w, lh),
+                           Qt::AlignCenter, text);
+            }
+        }
+    }
+    // axes
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), ptToUnits(0.6)));
+    p.drawLine(QPointF(plot.left(), plot.top()), QPointF(plot.left(), plot.bottom()));
+    p.drawLine(QPointF(plot.left(), plot.bottom()), QPointF(plot.right(), plot.bottom()));
+    p.restore();
+}
+
 } // namespace
 
 void paintChart(QPainter& p, const ChartData& c, const QRectF& rect)
 {
+    if (c.kind == ChartData::Kind::Lines) {
+        paintLineChart(p, c, rect);
+        return;
+    }
     p.save();
     p.setClipRect(rect);
     p.fillRect(rect, Qt::white);

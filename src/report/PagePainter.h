@@ -12,7 +12,8 @@ namespace ovantis::report {
 // same size on every device. Nothing is drawn outside the items (no paper background).
 void paintPage(QPainter& painter, const PageModel& page, const QRectF& target);
 
-// A bar chart into rect (layout units): white background, value axis, one bar per entry.
+// A chart into rect (layout units): white background, value axis, one bar per entry or, for a
+// line chart, one line per series over the categories with its band shaded.
 void paintChart(QPainter& painter, const ChartData& chart, const QRectF& rect);
 
 } // namespace ovantis::report

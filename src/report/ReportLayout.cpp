@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ovantis::report {
 
@@ -341,8 +342,111 @@ private:
                     outline(cellRect(int(r), int(c), 1, 1));
     }
 
+    // A number of a field, nothing for a missing row or field, a null and a text that is no
+    // number.
+    static std::optional<double> numberAt(const DataSource& s, int row, int field)
+    {
+        if (field < 0 || row < 0 || row >= s.rowCount())
+            return std::nullopt;
+        const QVariant v = s.value(row, field);
+        if (v.isNull() || !v.isValid())
+            return std::nullopt;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return std::nullopt;
+        return d;
+    }
+
+    // A band limit: a number as written, or the field of that name in the first row.
+    std::optional<double> bandLimit(const ChartSpec& c, const std::shared_ptr<DataSource>& s,
+                                    const QString& limit)
+    {
+        if (limit.isEmpty())
+            return std::nullopt;
+        bool ok = false;
+        const double v = limit.toDouble(&ok);
+        if (ok && std::isfinite(v))
+            return v;
+        if (!s)
+            return std::nullopt;
+        const int f = s->fieldIndex(limit);
+        if (f < 0) {
+            warn(c.dataset.toLower() + u'.' + limit.toLower(),
+                 QStringLiteral("数据集 %1 没有字段 %2").arg(c.dataset, limit));
+            return std::nullopt;
+        }
+        return numberAt(*s, 0, f);
+    }
+
+    std::shared_ptr<const ChartData> buildLineChart(const ChartSpec& c)
+    {
+        auto data = std::make_shared<ChartData>();
+        data->kind = ChartData::Kind::Lines;
+        data->marks = c.marks;
+        data->title = c.title;
+        data->font = reportFont(c.font);
+        auto s = source(c.dataset);
+        const int rows = s ? s->rowCount() : 0;
+        if (s) {
+            const int cat = s->fieldIndex(c.categoryField);
+            if (cat < 0)
+                warn(c.dataset.toLower() + u'.' + c.categoryField.toLower(),
+                     QStringLiteral("数据集 %1 没有字段 %2").arg(c.dataset, c.categoryField));
+            for (int row = 0; row < rows; ++row)
+                data->categories.push_back(cat >= 0 ? formatValue(s->value(row, cat), {})
+                                                    : QString());
+        }
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        auto extend = [&](const std::optional<double>& v) {
+            if (v) {
+                lo = std::min(lo, *v);
+                hi = std::max(hi, *v);
+            }
+        };
+        size_t colour = 1; // the first bar colour is the red of warnings
+        for (const SeriesSpec& spec : c.series) {
+            ChartSeries series;
+            series.label = spec.label;
+            series.color =
+                spec.color.isValid() ? spec.color : kBarColors[colour++ % std::size(kBarColors)];
+            const int val = s ? s->fieldIndex(spec.valueField) : -1;
+            if (s && val < 0)
+                warn(c.dataset.toLower() + u'.' + spec.valueField.toLower(),
+                     QStringLiteral("数据集 %1 没有字段 %2").arg(c.dataset, spec.valueField));
+            for (int row = 0; row < rows; ++row) {
+                series.values.push_back(s ? numberAt(*s, row, val) : std::nullopt);
+                extend(series.values.back());
+            }
+            series.bandMin = bandLimit(c, s, spec.bandMin);
+            series.bandMax = bandLimit(c, s, spec.bandMax);
+            extend(series.bandMin);
+            extend(series.bandMax);
+            data->series.push_back(std::move(series));
+        }
+        if (!std::isfinite(lo)) {
+            lo = 0;
+            hi = 1;
+        }
+        if (std::isfinite(c.axisMin))
+            lo = c.axisMin;
+        if (std::isfinite(c.axisMax))
+            hi = c.axisMax;
+        // Some room above and below the lines, on whole steps of the axis.
+        const double pad = hi > lo ? (hi - lo) * 0.1 : std::max(1.0, std::abs(hi) * 0.1);
+        const double step = niceStep(hi - lo + 2 * pad);
+        data->axisMin = std::isfinite(c.axisMin) ? c.axisMin : std::floor((lo - pad) / step) * step;
+        data->axisMax = std::isfinite(c.axisMax) ? c.axisMax : std::ceil((hi + pad) / step) * step;
+        if (data->axisMax <= data->axisMin)
+            data->axisMax = data->axisMin + step;
+        return data;
+    }
+
     std::shared_ptr<const ChartData> buildChart(const ChartSpec& c)
     {
+        if (c.lines)
+            return buildLineChart(c);
         auto data = std::make_shared<ChartData>();
         data->marks = c.marks;
         data->title = c.title;

@@ -45,8 +45,20 @@ struct TextStyle
     double paddingMm = 0.5;
 };
 
+struct SeriesSpec
+{
+    QString valueField;
+    QString label;
+    QColor color; // invalid: the next of the chart colours
+    // The band: each a field of the dataset's first row or a number; empty for none.
+    QString bandMin, bandMax;
+};
+
 struct ChartSpec
 {
+    bool lines = false; // a line chart (<linechart>) with its series
+    std::vector<SeriesSpec> series;
+    double axisMin = std::nan(""); // lines: NaN = from the data
     enum class Sort
     {
         None,

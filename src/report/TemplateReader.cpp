@@ -469,6 +469,8 @@ private:
             return parsePicture(xml, ctx);
         if (name == QLatin1String("chart"))
             return parseChart(xml, ctx);
+        if (name == QLatin1String("linechart"))
+            return parseLineChart(xml, ctx);
         if (name == QLatin1String("table"))
             return parseTable(xml, ctx);
         if (name == QLatin1String("band") && bandsAllowed)
@@ -633,6 +635,61 @@ private:
         readFont(a, c->font);
         o.chart = c;
         noChildren(xml, ctx);
+        return o;
+    }
+
+    // A line chart: one line per <series>, a point per row of the dataset, each series with an
+    // optional shaded band.
+    ReportObject parseLineChart(QXmlStreamReader& xml, const Context& ctx)
+    {
+        Attributes a(xml, ctx,
+                     {QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"),
+                      QStringLiteral("w"), QStringLiteral("h"), QStringLiteral("dataset"),
+                      QStringLiteral("category"), QStringLiteral("marks"), QStringLiteral("min"),
+                      QStringLiteral("max"), QStringLiteral("title"), QStringLiteral("font"),
+                      QStringLiteral("size"), QStringLiteral("bold"), QStringLiteral("visible")});
+        ReportObject o = base(a, ctx, ReportObject::Kind::Chart);
+        o.rect = readRect(a);
+        auto c = std::make_shared<ChartSpec>();
+        c->lines = true;
+        c->dataset = a.required(QStringLiteral("dataset")).trimmed();
+        c->categoryField = a.required(QStringLiteral("category")).trimmed();
+        if (c->dataset.isEmpty() || c->categoryField.isEmpty())
+            a.fail(QStringLiteral("折线图的数据集和类别字段都不能为空"));
+        c->marks = a.boolean(QStringLiteral("marks"), false);
+        if (a.has(QStringLiteral("min")))
+            c->axisMin = a.number(QStringLiteral("min"), 0, -1e12, 1e12);
+        if (a.has(QStringLiteral("max")))
+            c->axisMax = a.number(QStringLiteral("max"), 0, -1e12, 1e12);
+        if (std::isfinite(c->axisMin) && std::isfinite(c->axisMax) && c->axisMax <= c->axisMin)
+            a.fail(QStringLiteral("属性 max 应大于 min"));
+        c->title = a.string(QStringLiteral("title"));
+        c->font.sizePt = 9.0;
+        readFont(a, c->font);
+        while (nextChild(xml, ctx)) {
+            if (xml.name() != QLatin1String("series"))
+                unknown(xml, ctx, QStringLiteral("<linechart>"));
+            Attributes sa(xml, ctx,
+                          {QStringLiteral("value"), QStringLiteral("label"),
+                           QStringLiteral("color"), QStringLiteral("band-min"),
+                           QStringLiteral("band-max")});
+            count(sa);
+            if (c->series.size() >= 10)
+                sa.fail(QStringLiteral("折线图最多有 10 条线"));
+            SeriesSpec series;
+            series.valueField = sa.required(QStringLiteral("value")).trimmed();
+            if (series.valueField.isEmpty())
+                sa.fail(QStringLiteral("<series> 的数值字段不能为空"));
+            series.label = sa.string(QStringLiteral("label"));
+            series.color = sa.color(QStringLiteral("color"), QColor());
+            series.bandMin = sa.string(QStringLiteral("band-min")).trimmed();
+            series.bandMax = sa.string(QStringLiteral("band-max")).trimmed();
+            noChildren(xml, ctx);
+            c->series.push_back(std::move(series));
+        }
+        if (c->series.empty())
+            a.fail(QStringLiteral("<linechart> 至少需要一个 <series>"));
+        o.chart = c;
         return o;
     }
 

@@ -106,47 +106,16 @@ bool forEachAssessment(QSqlDatabase db, const Filter& filter,
 
 namespace ovantis::stats {
 
-static std::optional<QList<rules::BandRow>> readBands(QSqlDatabase db, const QString& table,
-                                                      const QString& bound, QString* error)
-{
-    QSqlQuery q(db);
-    if (!sql::exec(q, QStringLiteral("select %2, nan, nv from %1 order by %2").arg(table, bound))) {
-        if (error)
-            *error = sql::reason(q);
-        return std::nullopt;
-    }
-    QList<rules::BandRow> rows;
-    while (q.next())
-        rows.append({rules::numberOr0(q.value(0)), rules::numberOr0(q.value(1)),
-                     rules::numberOr0(q.value(2))});
-    return rows;
-}
-
 std::optional<Analyzer> Analyzer::load(QSqlDatabase db, QString* error)
 {
     Analyzer a;
-    struct BandSource
-    {
-        const char* table;
-        const char* bound;
-        QList<rules::BandRow> Bands::*target;
-    };
-    const BandSource sources[] = {
-        {"qavo_nl_gxb", "nianl", &Bands::ageGxb},     {"qavo_nl_ncz", "nianl", &Bands::ageNcz},
-        {"qavo_nl_tnb", "nianl", &Bands::ageTnb},     {"qavo_sbp_gxb", "sbp_zs", &Bands::sbp},
-        {"qavo_dbp_gxb", "dbp_zs", &Bands::dbp},      {"qavo_tc_gxb", "tc_zs", &Bands::tc},
-        {"qavo_tzzs_gxb", "tzzs_zs", &Bands::bmiGxb}, {"qavo_tzzs_tnb", "tzzs_zs", &Bands::bmiTnb},
-    };
-    for (const BandSource& s : sources) {
-        const auto rows =
-            readBands(db, QString::fromLatin1(s.table), QString::fromLatin1(s.bound), error);
-        if (!rows)
-            return std::nullopt;
-        a.m_bands.*(s.target) = *rows;
-    }
     TRpDM rp(db.connectionName());
     QuestionnaireRows noRows;
     TRpDM2 rp2(db.connectionName(), rp, noRows);
+    const auto bands = rp2.indexBands(error);
+    if (!bands)
+        return std::nullopt;
+    a.m_bands = *bands;
     const auto ranges = rp2.referenceRanges(error);
     if (!ranges)
         return std::nullopt;
@@ -189,32 +158,17 @@ AssessmentResults Analyzer::compute(const AssessmentRow& row) const
     r.diet = diet.fields.value(QStringLiteral("zongh_pd")).toString();
     r.dietScore = diet.score;
 
-    const rules::PersonKey pk = rules::personKey(tg);
-    const Bands& b = m_bands;
-    {
-        const rules::CoronaryFactors cf = rules::coronaryFactors(tg, row.mqzk, sh);
-        const double base = rules::bandValue(b.ageGxb, pk.age, pk.sex);
-        const double points =
-            rules::bandValue(b.sbp, cf.sbp, pk.sex) + rules::bandValue(b.dbp, cf.dbp, pk.sex) +
-            rules::bandValue(b.tc, cf.tc, pk.sex) + rules::bandValue(b.bmiGxb, cf.bmi, pk.sex);
-        r.gxbBase = base;
-        r.gxb = rules::coronaryIndex(base, points, cf);
-    }
-    {
-        QString err;
-        const auto terms = rules::strokeTerms(tg, row.mqzk, sh, &err);
-        const double base = rules::bandValue(b.ageNcz, pk.age, pk.sex);
-        r.nczBase = base;
-        if (terms)
-            r.ncz = (1 + *terms) * base;
-    }
-    {
-        const double terms = rules::diabetesTerms(tg, row.mqzk, sh);
-        const double points =
-            rules::bandValue(b.bmiTnb, rules::numberOr0(tg.value(QStringLiteral("tizzs"))), pk.sex);
-        const double base = rules::bandValue(b.ageTnb, pk.age, pk.sex);
-        r.tnbBase = base;
-        r.tnb = (1 + terms + points) * base;
+    // The indices by the report's own rules.
+    const rules::IndexInputs in{tg, row.mqzk, sh};
+    const std::pair<rules::RiskIndexKind, std::pair<std::optional<double>*, std::optional<double>*>>
+        kinds[] = {{rules::RiskIndexKind::Coronary, {&r.gxb, &r.gxbBase}},
+                   {rules::RiskIndexKind::Stroke, {&r.ncz, &r.nczBase}},
+                   {rules::RiskIndexKind::Diabetes, {&r.tnb, &r.tnbBase}}};
+    for (const auto& [kind, out] : kinds) {
+        if (const auto index = rules::riskIndex(kind, in, m_bands)) {
+            *out.first = index->index;
+            *out.second = index->sameAge;
+        }
     }
     return r;
 }

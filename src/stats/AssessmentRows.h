@@ -55,10 +55,7 @@ public:
     AssessmentResults compute(const AssessmentRow& row) const;
 
 private:
-    struct Bands
-    {
-        QList<rules::BandRow> ageGxb, ageNcz, ageTnb, sbp, dbp, tc, bmiGxb, bmiTnb;
-    } m_bands;
+    rules::IndexBands m_bands;
     QHash<QString, rules::ReferenceRange> m_ranges;
 };
 

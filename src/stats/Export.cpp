@@ -19,6 +19,24 @@
 
 namespace ovantis::stats {
 
+QByteArray csvField(const QString& s)
+{
+    // Quoted when needed; a leading = + - @ is kept from being read as a formula.
+    QString t = s;
+    if (!t.isEmpty() && QStringLiteral("=+-@").contains(t.at(0)) && !t.front().isDigit()) {
+        bool number = false;
+        t.toDouble(&number);
+        if (!number)
+            t.prepend(QLatin1Char('\''));
+    }
+    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) ||
+        t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'))) {
+        t.replace(QLatin1String("\""), QLatin1String("\"\""));
+        t = QLatin1Char('"') + t + QLatin1Char('"');
+    }
+    return t.toUtf8();
+}
+
 namespace {
 
 constexpr int kSecretBytes = crypto_generichash_KEYBYTES; // 32
@@ -156,24 +174,6 @@ QString cellText(const QVariant& v)
     if (s.size() >= 19 && s.at(10) == QLatin1Char('T') && s.at(4) == QLatin1Char('-'))
         s = s.left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
     return s;
-}
-
-QByteArray csvField(const QString& s)
-{
-    // Quoted when needed; a leading = + - @ is kept from being read as a formula.
-    QString t = s;
-    if (!t.isEmpty() && QStringLiteral("=+-@").contains(t.at(0)) && !t.front().isDigit()) {
-        bool number = false;
-        t.toDouble(&number);
-        if (!number)
-            t.prepend(QLatin1Char('\''));
-    }
-    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) ||
-        t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'))) {
-        t.replace(QLatin1String("\""), QLatin1String("\"\""));
-        t = QLatin1Char('"') + t + QLatin1Char('"');
-    }
-    return t.toUtf8();
 }
 
 } // namespace

@@ -22,6 +22,10 @@ enum class ExportFormat
     Xlsx
 };
 
+// One CSV field: quoted when it holds a comma, quote or line break; a text starting with = + - @
+// that is no number gets a leading apostrophe, so a spreadsheet never reads it as a formula.
+QByteArray csvField(const QString& s);
+
 // By the file name's suffix (.csv or .xlsx, any case); nothing for another one.
 std::optional<ExportFormat> exportFormatOf(const QString& path);
 

@@ -9,7 +9,8 @@
 // assessment whatever its state, and loads it as the data analysis window does.
 //
 // --json reopens the datasets of the report section NAME (default "评估报告", the complete
-// report) and prints the 19 report datasets as one JSON object: dataset name -> array of rows,
+// report) and prints the 24 report datasets (those of the assessment, the comparison across
+// visits and the attainable indices) as one JSON object: dataset name -> array of rows,
 // each row an object of field name -> value; a dataset that could not be computed is
 // {"error": "<reason>"} in its place, and the exit status is then 1. One record number only.
 //

@@ -223,15 +223,15 @@ TEST_P(Analysis, LoadAssessmentGradesAndComputesTheIndices)
     // Shipped bands of a man of 45: coronary base 1.2, points 1.0 (SBP 140) + 0.6 (DBP 90) +
     // 0.5 (TC 6.2 -> 6) + 0.3 (BMI 27.04); triglycerides 2.1 -> 0.52; 20 cigarettes -> 7.25.
     const TRpDM2& rp2 = data.rpdm2();
-    EXPECT_EQ(column(rp2.ADODS_gxb, "gxbid"), "同龄人正常指数|您患冠心病的指数");
+    EXPECT_EQ(column(rp2.ADODS_gxb, "gxbid"), "同龄人正常指数|您患冠心病的指数|可达到的指数");
     EXPECT_DOUBLE_EQ(rp2.ADODS_gxb.value(0, "gxbbwxx").toDouble(), 1.2);
     EXPECT_NEAR(rp2.ADODS_gxb.value(1, "gxbbwxx").toDouble(), (1 + 2.4 + 0.52 + 7.25) * 1.2, 1e-9);
     // Stroke: base 2.0; 20 x 0.046 + 10 x 0.061 + 2.3 + 0.67 + 5 (father).
-    EXPECT_EQ(column(rp2.ADODS_ncz, "nczid"), "同龄人正常指数|您患脑卒中的指数");
+    EXPECT_EQ(column(rp2.ADODS_ncz, "nczid"), "同龄人正常指数|您患脑卒中的指数|可达到的指数");
     EXPECT_NEAR(rp2.ADODS_ncz.value(1, "nczbwxx").toDouble(),
                 (1 + 0.92 + 0.61 + 2.3 + 0.67 + 5) * 2.0, 1e-9);
     // Diabetes: base 6.5; office work 2.18, BMI points 1.0, smoker 1.68.
-    EXPECT_EQ(column(rp2.ADODS_tnb, "tnbid"), "同龄人正常指数|您患糖尿病的指数");
+    EXPECT_EQ(column(rp2.ADODS_tnb, "tnbid"), "同龄人正常指数|您患糖尿病的指数|可达到的指数");
     EXPECT_NEAR(rp2.ADODS_tnb.value(1, "tnbpgxx").toDouble(), (1 + 2.18 + 1.0 + 1.68) * 6.5, 1e-9);
     for (const char* table : {"qavo_gxb", "qavo_ncz", "qavo_tnb"})
         EXPECT_EQ(count(table), 2) << table;
@@ -291,7 +291,7 @@ TEST_P(Analysis, CompleteReportSection)
         EXPECT_FALSE(t.fields.isEmpty()) << t.name.toStdString();
     }
     EXPECT_EQ(names, ReportData::reportDatasetNames());
-    EXPECT_EQ(names.size(), 19);
+    EXPECT_EQ(names.size(), 24);
     const ReportTable* tgjc = find(*datasets, "frxDB_jbxx_tgjc");
     ASSERT_TRUE(tgjc);
     EXPECT_EQ(tgjc->fieldIndex("qavo_id"), -1);
@@ -381,7 +381,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     ASSERT_TRUE(data.LoadAssessment("E1", 1, &err)) << err.toStdString();
     EXPECT_EQ(column(data.rpdm().ADODS_RPgxyjb, "gxyjb"), "正常人的级别");
     EXPECT_EQ(column(data.rpdm().ADODS_gxy_ts, "jib"), "0级");
-    EXPECT_EQ(column(data.rpdm2().ADODS_gxb, "gxbbwxx"), "0|0");
+    EXPECT_EQ(column(data.rpdm2().ADODS_gxb, "gxbbwxx"), "0|0|0");
     ASSERT_TRUE(data.reopenSection("膳食营养", &err)) << err.toStdString();
     EXPECT_EQ(column(data.rpdm2().ADODS_ssyytb, "zhis"), "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
 
@@ -400,7 +400,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     nosex.person.insert("xingb", "");
     addAssessment(m_db, nosex);
     ASSERT_TRUE(data.LoadAssessment("S1", 3, &err)) << err.toStdString();
-    EXPECT_EQ(column(data.rpdm2().ADODS_tnb, "tnbpgxx"), "0|0");
+    EXPECT_EQ(column(data.rpdm2().ADODS_tnb, "tnbpgxx"), "0|0|0");
     EXPECT_TRUE(data.reopenSection("运动分析", &err));
     EXPECT_FALSE(data.failure("frxDB_ydcf").isEmpty());
     EXPECT_TRUE(data.failure("frxDB_ckzpd_pd").isEmpty());
@@ -419,7 +419,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     addAssessment(m_db, drink);
     ASSERT_TRUE(data.LoadAssessment("D1", 4, &err)) << err.toStdString();
     EXPECT_TRUE(data.failure("frxDB_ncz").isEmpty());
-    EXPECT_EQ(data.rpdm2().ADODS_ncz.rowCount(), 2);
+    EXPECT_EQ(data.rpdm2().ADODS_ncz.rowCount(), 3);
 
     EXPECT_FALSE(data.reopenSection("不存在", &err));
 }
@@ -566,6 +566,14 @@ TEST_P(Analysis, CommandLinePrintsEveryReportDataset)
     EXPECT_NEAR(doc["frxDB_gxb"].toArray().at(1).toObject()["gxbbwxx"].toDouble(),
                 (1 + 1.8 + 0.6 + 0.5 + 0.3 + 0.52 + 7.25) * 1.2, 1e-9)
         << "SBP 165 scores 1.8";
+    // The two visits compared, and the attainable indices.
+    const QJsonArray visits = doc["frxDB_sfjl"].toArray();
+    ASSERT_EQ(visits.size(), 2);
+    EXPECT_EQ(visits.at(1).toObject()["xueya"].toString(), "165/90");
+    EXPECT_EQ(visits.at(1).toObject()["xueya_qs"].toString(), "↓变差");
+    EXPECT_TRUE(visits.at(0).toObject()["dimdzdb"].isDouble());
+    EXPECT_EQ(doc["frxDB_kdzs"].toArray().size(), 3);
+    EXPECT_EQ(doc["frxDB_kdzs_ys"].toArray().at(0).toObject()["yinsu"].toString(), "吸烟");
 
     r = runReport(
         {"--settings", ini, "--bianh", "A001", "--qavo-id", "1", "--section", "高血压", "--json"});

@@ -653,6 +653,45 @@ TEST(LifestyleItems, TextAndNumbers)
     EXPECT_EQ(roundHalfEven(3.5), 4.0);
 }
 
+// Only factors off their target are changed, and only those the index uses: a value not
+// measured, at its limit or below it, a former smoker and a drinking amount in words stay.
+TEST(Attainable, FactorsOffTargetOnly)
+{
+    const QHash<QString, ReferenceRange> ranges{
+        {"shousy", {90, 139, "mmHg"}},       {"shuzy", {60, 90, "mmHg"}},
+        {"zongdgc", {2.84, 5.19, "mmol/L"}}, {"ganysz", {0.56, 1.69, "mmol/L"}},
+        {"tizzs", {18.5, 23.99, ""}},        {"gaomdzdb", {1.0, std::nullopt, "mmol/L"}}};
+    auto names = [&](RiskIndexKind kind, const QVariantMap& tgjc, const QVariantMap& shfs) {
+        QStringList out;
+        for (const ModifiableFactor& f : modifiableFactors(kind, {tgjc, {}, shfs}, ranges))
+            out << f.name + QLatin1Char('=') + f.target;
+        return out.join(QLatin1Char('|')).toStdString();
+    };
+    const QVariantMap high{{"shousy", 150},   {"shuzy", 90},   {"zongdgc", 5.19},
+                           {"ganysz", "2.0"}, {"tizzs", 26.0}, {"gaomdzdb", 0.8}};
+    const QVariantMap smoker{{"shifxy", "偶吸"}, {"shifyj", "是"}, {"meirjl", "100"}};
+    EXPECT_EQ(names(RiskIndexKind::Coronary, high, smoker),
+              "血压=≤139/90mmHg|甘油三酯=≤1.69mmol/L|体重指数=≤23.99|吸烟=不吸烟");
+    EXPECT_EQ(names(RiskIndexKind::Stroke, high, smoker),
+              "血压=≤139/90mmHg|吸烟=不吸烟|饮酒=每日≤60ml");
+    EXPECT_EQ(names(RiskIndexKind::Diabetes, high, smoker), "体重指数=≤23.99|吸烟=不吸烟");
+    const QVariantMap unmeasured{{"shousy", QVariant()}, {"zongdgc", "未测"}, {"tizzs", ""}};
+    const QVariantMap former{{"shifxy", "已戒"}, {"shifyj", "是"}, {"meirjl", "二两"}};
+    EXPECT_EQ(names(RiskIndexKind::Coronary, unmeasured, former), "");
+    EXPECT_EQ(names(RiskIndexKind::Stroke, unmeasured, former), "");
+
+    // Only the changed values are replaced; the diastolic pressure at its limit stays.
+    const QList<ModifiableFactor> f =
+        modifiableFactors(RiskIndexKind::Coronary, {high, {}, smoker}, ranges);
+    const IndexInputs all = withFactors({high, {}, smoker}, f);
+    EXPECT_EQ(all.tgjc.value("shousy").toDouble(), 139);
+    EXPECT_EQ(all.tgjc.value("shuzy").toInt(), 90);
+    EXPECT_EQ(all.tgjc.value("ganysz").toDouble(), 1.69);
+    EXPECT_EQ(all.shfs.value("shifxy").toString(), "否");
+    EXPECT_TRUE(all.shfs.value("xiyzs").isNull());
+    EXPECT_EQ(all.shfs.value("meirjl").toString(), "100") << "not a coronary factor";
+}
+
 // A rule that compares against a text the questionnaire no longer offers silently never fires:
 // every answer the rules know must be one the operator can choose.
 TEST(Rules, EveryAnswerARuleComparesAgainstIsOneTheFormsOffer)

@@ -349,7 +349,7 @@ TEST_P(AnalysisRoad, EverySectionComposedWithTheShippedTemplates)
     expectHandedOver(w, "R2");
     if (!w)
         return;
-    const int expected[] = {2, 2, 2, 3, 2, 2, 2, 3, 1, 2, 3, 24};
+    const int expected[] = {2, 2, 2, 3, 2, 2, 2, 3, 1, 2, 3, 24, 2};
     int i = 0;
     for (const QString& section : ReportData::sectionNames()) {
         gui::MessageBox::clearShown();
@@ -358,9 +358,14 @@ TEST_P(AnalysisRoad, EverySectionComposedWithTheShippedTemplates)
         EXPECT_EQ(w->frxPreview1()->pageCount(), expected[i++]) << section.toStdString();
         if (section == u"当前状况"_qs)
             snap(main.get(), "sjfx_section");
+        if (section == u"评估报告"_qs) {
+            snap(main.get(), "sjfx_report");
+            expectSamePagesOnPaper(w, "report");
+        }
     }
-    snap(main.get(), "sjfx_report");
-    expectSamePagesOnPaper(w, "report");
+    // The comparison across visits, alone, with its one visit.
+    snap(main.get(), "sjfx_followup");
+    expectSamePagesOnPaper(w, "followup");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AnalysisWindow, ::testing::ValuesIn(ovantis::test::engines()),

@@ -100,6 +100,22 @@ const BrokenCase kBroken[] = {
      "<report><page><chart x=\"1\" y=\"1\" w=\"5\" h=\"5\" dataset=\"d\" "
      "category=\"c\"/></page></report>",
      1, "缺少属性 value"},
+    {"linechart_without_series",
+     "<report><page><linechart x=\"1\" y=\"1\" w=\"5\" h=\"5\" dataset=\"d\" "
+     "category=\"c\"/></page></report>",
+     1, "至少需要一个 <series>"},
+    {"linechart_series_without_value",
+     "<report><page><linechart x=\"1\" y=\"1\" w=\"5\" h=\"5\" dataset=\"d\" "
+     "category=\"c\">\n<series label=\"a\"/></linechart></page></report>",
+     2, "缺少属性 value"},
+    {"linechart_unknown_child",
+     "<report><page><linechart x=\"1\" y=\"1\" w=\"5\" h=\"5\" dataset=\"d\" "
+     "category=\"c\">\n<bar value=\"v\"/></linechart></page></report>",
+     2, "不能有 <bar>"},
+    {"linechart_axis_upside_down",
+     "<report><page><linechart x=\"1\" y=\"1\" w=\"5\" h=\"5\" dataset=\"d\" "
+     "category=\"c\" min=\"9\" max=\"3\"><series value=\"v\"/></linechart></page></report>",
+     1, "max 应大于 min"},
     {"include_missing_file", "<report>\n<include file=\"nothing.xml\"/></report>", 2,
      "无法打开模板文件 nothing.xml"},
     {"include_outside_folder", "<report><include file=\"../secret.xml\"/></report>", 1, "不含路径"},

@@ -174,9 +174,9 @@ TEST_P(Sections, CompleteReportHas24A4PagesPrintingTheAssessment)
 TEST_P(Sections, EverySectionHasItsPages)
 {
     const std::pair<const char*, int> counts[] = {
-        {"封面前言", 2}, {"当前状况", 2}, {"代谢紊乱", 2},   {"高血压", 3},
-        {"糖尿病", 2},   {"冠心病", 2},   {"动脉粥样化", 2}, {"脑卒中", 3},
-        {"膳食营养", 1}, {"运动分析", 2}, {"评估建议", 3},   {"评估报告", 24}};
+        {"封面前言", 2}, {"当前状况", 2},   {"代谢紊乱", 2}, {"高血压", 3},   {"糖尿病", 2},
+        {"冠心病", 2},   {"动脉粥样化", 2}, {"脑卒中", 3},   {"膳食营养", 1}, {"运动分析", 2},
+        {"评估建议", 3}, {"评估报告", 24},  {"随访对比", 2}};
     ASSERT_EQ(std::size(counts), size_t(ReportData::sectionNames().size()));
     for (const auto& [section, pages] : counts) {
         SCOPED_TRACE(section);

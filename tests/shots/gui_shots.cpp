@@ -88,6 +88,7 @@ int main(int argc, char** argv)
     grabModal("N11", "about");
     grabModal("N12", "references");
     grabModal("N_czrz", "audit_trail");
+    grabModal("N_sfzh", "recall_list");
     QString text;
     dm.setReferenceEditor(nullptr);
     return 0;

@@ -12,6 +12,7 @@
 #include "admin/Tfrm_ryxx.h"
 #include "analysis/TFrm_sjfx.h"
 #include "analysis/TFrm_sjfxhc.h"
+#include "query/TFrm_sfzh.h"
 #include "query/TFrm_xxcx.h"
 #include "questionnaire/TFrm_qavo.h"
 #include "records/TFrm_jbxx.h"
@@ -215,6 +216,16 @@ void TFrm_main::buildMenus()
     connect(stats, &QAction::triggered, this, [this] {
         if (TDM* dm = TDM::instance())
             (new TFrm_tjfx(dm->ADOConn(), this))->exec();
+    });
+    // Persons due for their next assessment, for every operator (query/TFrm_sfzh).
+    QAction* recall = menuBar()->addAction(QStringLiteral("随访召回"));
+    recall->setObjectName(QStringLiteral("N_sfzh"));
+    connect(recall, &QAction::triggered, this, [this] {
+        if (TDM* dm = TDM::instance()) {
+            TFrm_sfzh window(dm->ADOConn(), this);
+            window.Myspb_cxClick(); // the default list at once
+            window.exec();
+        }
     });
 
     QMenu* system = menuBar()->addMenu(QStringLiteral("系统管理"));

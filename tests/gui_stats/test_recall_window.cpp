@@ -1,0 +1,195 @@
+// The 随访召回 window on both engines: who is due at the boundary dates (a latest assessment
+// on the cutoff day is due, one a day later is not, an earlier one does not count when a later
+// exists), the contact details and main findings, the printed list and the CSV export.
+
+#include "AppState.h"
+#include "RecallList.h"
+#include "TDM.h"
+#include "TestDatabase.h"
+#include "main/TFrm_main.h"
+#include "query/TFrm_sfzh.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+
+#include "Dialect.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ovantis;
+using ovantis::test::TestDatabase;
+
+namespace {
+
+const QDate kToday(2026, 6, 15);
+
+class RecallWindow : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        gui::MessageBox::setTestMode(true);
+        gui::MessageBox::clearShown();
+        db = std::make_unique<TestDatabase>(GetParam());
+        QString err;
+        ASSERT_TRUE(db->create(QStringLiteral("pw"), &err)) << err.toStdString();
+        dm = std::make_unique<TDM>(nullptr, QStringLiteral("gui"));
+        ASSERT_TRUE(dm->open(db->settings(), &err)) << err.toStdString();
+        appState() = AppState();
+        appState().currentOperator = {QStringLiteral("op1"), QStringLiteral("操作员")};
+        // R001: latest on the cutoff day, late in the evening: due.
+        person("R001", "周一", "13800000001");
+        assessment(1, "R001", QDateTime(QDate(2025, 6, 15), QTime(23, 59, 59, 999)), 150, 95, 6.3);
+        // R002: the day after the cutoff: not yet due.
+        person("R002", "吴二", "13800000002");
+        assessment(2, "R002", QDateTime(QDate(2025, 6, 16), QTime(0, 0)), 120, 80, 4.8);
+        // R003: an old assessment, but a recent one as well: not due.
+        person("R003", "郑三", "13800000003");
+        assessment(3, "R003", QDateTime(QDate(2023, 1, 5), QTime(9, 0)), 170, 100, 7.0);
+        assessment(4, "R003", QDateTime(QDate(2026, 1, 5), QTime(9, 0)), 125, 80, 5.0);
+        // R004: one assessment three years ago, without an examination: due, oldest first.
+        person("R004", "冯四", "13800000004");
+        assessment(5, "R004", QDateTime(QDate(2023, 3, 1), QTime(9, 0)), 0, 0, 0, false);
+        window = new gui::TFrm_sfzh(dm->ADOConn());
+        window->setToday(kToday);
+        window->setReportsDir(QStringLiteral(OVANTIS_SOURCE_DIR "/reports"));
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        dm.reset();
+        db.reset();
+        gui::MessageBox::clearShown();
+    }
+    void exec(const QString& sql, const QVariantList& values)
+    {
+        QSqlQuery q(dm->ADOConn());
+        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    void person(const char* bh, const char* name, const char* phone)
+    {
+        exec(QStringLiteral("insert into qavo_jbxx (bianh, xingm, xingb, nianl, lianxfs, tongxdz) "
+                            "values (?, ?, '男', 50, ?, '北京市海淀区学院路38号')"),
+             {bh, QString::fromUtf8(name), phone});
+    }
+    void assessment(int id, const char* bh, const QDateTime& when, int s, int d, double tc,
+                    bool examined = true)
+    {
+        exec(QStringLiteral("insert into qavo_id (qavo_id, bianh, zhuangt, lurrq) values (?, ?, "
+                            "'结束', ?)"),
+             {id, bh, dialect::storedDateTime(when)});
+        if (examined)
+            exec(QStringLiteral("insert into qavo_tgjc (qavo_id, bianh, shousy, shuzy, zongdgc) "
+                                "values (?, ?, ?, ?, ?)"),
+                 {id, bh, s, d, tc});
+        exec(QStringLiteral("insert into qavo_shfs (qavo_id, bianh, shifxy) values (?, ?, ?)"),
+             {id, bh, id == 1 ? QStringLiteral("是") : QStringLiteral("否")});
+    }
+    QStringList listed() const
+    {
+        QStringList out;
+        for (const stats::RecallRow& r : window->rows())
+            out << r.bianh;
+        return out;
+    }
+    template <class T> T* child(const char* name)
+    {
+        T* w = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void click(const char* name) { child<QPushButton>(name)->click(); }
+
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDM> dm;
+    QPointer<gui::TFrm_sfzh> window;
+};
+
+} // namespace
+
+TEST_P(RecallWindow, ListsWhoIsDueAtTheBoundaryDates)
+{
+    EXPECT_EQ(child<QSpinBox>("Spin_yues")->value(), 12);
+    click("Myspb_cx");
+    EXPECT_EQ(listed(), QStringList({"R004", "R001"}));
+    const stats::RecallRow& due = window->rows().at(1);
+    EXPECT_EQ(due.lianxfs, "13800000001");
+    EXPECT_EQ(due.months, 12);
+    EXPECT_EQ(due.findings, "1级高血压、总胆固醇偏高、吸烟");
+    EXPECT_EQ(window->rows().at(0).months, 39);
+    EXPECT_EQ(window->rows().at(0).findings, "未做体格检查");
+    auto* grid = child<QTableWidget>("Grid_sfzh");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 4)->text(), "13800000001");
+    EXPECT_EQ(grid->item(1, 8)->text(), "2025-06-15");
+
+    // Six months: the day after the old cutoff is due now; R003's recent visit still is not.
+    child<QSpinBox>("Spin_yues")->setValue(6);
+    click("Myspb_cx");
+    EXPECT_EQ(listed(), QStringList({"R004", "R001", "R002"}));
+    const QString shots = qEnvironmentVariable("OVANTIS_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        window->resize(1366, 768);
+        QApplication::processEvents();
+        window->grab().save(QDir(shots).filePath("sfzh_window.png"));
+    }
+}
+
+TEST_P(RecallWindow, PrintsAndExportsTheList)
+{
+    QTemporaryDir dir;
+    click("Myspb_dc"); // nothing listed yet
+    EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("名单是空的，没有可导出的人员。"));
+    click("Myspb_cx");
+    const QString csv = dir.filePath("recall.csv");
+    gui::FileDialog::setNextFileName(csv);
+    click("Myspb_dc");
+    EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("已导出 2 人。"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("最近评估日期,距今月数,主要发现")));
+    EXPECT_EQ(lines[2], QStringLiteral("R001,周一,男,50,13800000001,北京市海淀区学院路38号,,,"
+                                       "2025-06-15,12,1级高血压、总胆固醇偏高、吸烟"));
+
+    QString error;
+    const auto report =
+        stats::composeRecallReport(dm->ADOConn(), window->rows(), 12, kToday,
+                                   QStringLiteral(OVANTIS_SOURCE_DIR "/reports"), &error);
+    ASSERT_TRUE(report) << error.toStdString();
+    EXPECT_EQ(report->pageCount(), 1);
+    EXPECT_TRUE(report->warnings().isEmpty()) << report->warnings().join(u'\n').toStdString();
+    const QString shots = qEnvironmentVariable("OVANTIS_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        report->writePdf(QDir(shots).filePath("sfzh.pdf"), &error);
+    click("Myspb_dy");
+    EXPECT_TRUE(gui::MessageBox::shown().empty() ||
+                gui::MessageBox::lastText() == QStringLiteral("已导出 2 人。"));
+
+    gui::TFrm_main main;
+    QAction* item = main.menuBar()->findChild<QAction*>(QStringLiteral("N_sfzh"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("随访召回"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecallWindow, ::testing::ValuesIn(ovantis::test::engines()),
+                         ovantis::test::engineParamName);
