@@ -352,13 +352,54 @@ Setup& setup()
     return s;
 }
 
-bool runProgram(const QString& program, const QStringList& args)
+// Runs a program and waits for it; its peak resident set in KiB and the processor time it used
+// (user and system, in ms) from wait4. The processor time is steadier than wall time on a
+// machine that others use at the same time.
+bool spawnAndWait(const QString& program, const QStringList& args, long* maxRssKiB,
+                  double* cpuMs = nullptr)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    std::vector<QByteArray> bytes{program.toLocal8Bit()};
+    for (const QString& a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    *maxRssKiB = usage.ru_maxrss;
+    if (cpuMs)
+        *cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program once per iteration; counters: its processor time and peak resident set.
+bool timeProgram(benchmark::State& state, const QString& program, const QStringList& args)
+{
+    double cpu = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        long rss = 0;
+        double ms = 0;
+        if (!spawnAndWait(program, args, &rss, &ms))
+            return false;
+        cpu += ms;
+        peak = std::max(peak, rss);
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["peak_RSS_MiB"] = double(peak) / 1024.0;
+    return true;
 }
 
 void BM_OvantisReportPdfCommand(benchmark::State& state)
@@ -373,11 +414,10 @@ void BM_OvantisReportPdfCommand(benchmark::State& state)
                            QStringLiteral("--reports"),  kReports,
                            QStringLiteral("--bianh"),    QStringLiteral("A001"),
                            QStringLiteral("--pdf"),      out};
-    for (auto _ : state)
-        if (!runProgram(kProgramDir + QStringLiteral("/ovantis-report"), args)) {
-            state.SkipWithError("ovantis-report failed");
-            return;
-        }
+    if (!timeProgram(state, kProgramDir + QStringLiteral("/ovantis-report"), args)) {
+        state.SkipWithError("ovantis-report failed");
+        return;
+    }
     state.counters["pages"] = s.pages;
     state.counters["pdf_KiB"] = double(QFileInfo(out).size()) / 1024.0;
 }
@@ -406,42 +446,16 @@ void BM_WkhtmltopdfSectionsHtml(benchmark::State& state)
                            QStringLiteral("0"),
                            s.html,
                            out};
-    for (auto _ : state)
-        if (!runProgram(program, args)) {
-            state.SkipWithError("wkhtmltopdf failed");
-            return;
-        }
+    if (!timeProgram(state, program, args)) {
+        state.SkipWithError("wkhtmltopdf failed");
+        return;
+    }
+    state.counters["pages"] = s.pages;
     state.counters["pdf_KiB"] = double(QFileInfo(out).size()) / 1024.0;
     if (qEnvironmentVariableIsSet("OVANTIS_BENCH_KEEP"))
         for (const char* name : {"ovantis.pdf", "wkhtmltopdf.pdf", "report.html"})
             QFile::copy(s.dir.filePath(QLatin1String(name)),
                         qEnvironmentVariable("OVANTIS_BENCH_KEEP") + u'/' + QLatin1String(name));
-}
-
-// Runs a program and waits for it; its peak resident set in KiB (from wait4) in *maxRssKiB.
-bool spawnAndWait(const QString& program, const QStringList& args, long* maxRssKiB)
-{
-    std::vector<QByteArray> bytes{program.toLocal8Bit()};
-    for (const QString& a : args)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    *maxRssKiB = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One ovantis-report --pdf over state.range(0) persons (B001...), one file each. Throughput

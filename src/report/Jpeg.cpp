@@ -32,6 +32,23 @@ bool looksLikeJpeg(const QByteArray& bytes)
            uchar(bytes[2]) == 0xFF;
 }
 
+bool jpegInfo(const QByteArray& bytes, int* width, int* height, int* components)
+{
+    if (!looksLikeJpeg(bytes))
+        return false;
+    TjHandle tj(tjInitDecompress());
+    int subsamp = 0, colorspace = 0;
+    if (!tj.h ||
+        tjDecompressHeader3(tj.h, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            static_cast<unsigned long>(bytes.size()), width, height, &subsamp,
+                            &colorspace) != 0)
+        return false;
+    *components = colorspace == TJCS_GRAY                              ? 1
+                  : colorspace == TJCS_CMYK || colorspace == TJCS_YCCK ? 4
+                                                                       : 3;
+    return true;
+}
+
 QImage decodeJpeg(const QByteArray& bytes, QString* error)
 {
     auto fail = [&](const QString& message) {

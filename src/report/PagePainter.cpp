@@ -1,5 +1,7 @@
 #include "PagePainter.h"
 
+#include "ReportFonts.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,8 +42,43 @@ QString markText(double v)
 
 void drawImage(QPainter& p, const DisplayItem& d)
 {
+    p.drawImage(imageTarget(d), d.image, QRectF(QPointF(0, 0), QSizeF(d.image.size())));
+}
+
+void drawGlyphs(QPainter& p, const QPointF& origin, const QGlyphRun& run, const QColor& color)
+{
+    const QRawFont font = run.rawFont();
+    if (!isSyntheticBold(font)) {
+        p.drawGlyphRun(origin, run);
+        return;
+    }
+    // the glyphs of the plain face (printers keep them as text), then their outlines stroked
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    QPainterPath path;
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+        path.addPath(font.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+    path.setFillRule(Qt::WindingFill);
+    p.save();
+    const QRawFont plain = plainFace(font);
+    if (plain.isValid()) {
+        QGlyphRun regular = run;
+        regular.setRawFont(plain);
+        p.drawGlyphRun(origin, regular);
+        p.setBrush(Qt::NoBrush);
+    } else {
+        p.setBrush(color);
+    }
+    p.setPen(QPen(color, syntheticBoldWidth(font), Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.drawPath(path);
+    p.restore();
+}
+
+} // namespace
+
+QRectF imageTarget(const DisplayItem& d)
+{
     QRectF target = units(d.rect);
-    QRectF source(QPointF(0, 0), QSizeF(d.image.size()));
     if (d.keepAspect && !d.image.isNull()) {
         QSizeF s = QSizeF(d.image.size()).scaled(target.size(), Qt::KeepAspectRatio);
         QPointF topLeft = target.topLeft();
@@ -50,10 +87,8 @@ void drawImage(QPainter& p, const DisplayItem& d)
                 QPointF((target.width() - s.width()) / 2, (target.height() - s.height()) / 2);
         target = QRectF(topLeft, s);
     }
-    p.drawImage(target, d.image, source);
+    return target;
 }
-
-} // namespace
 
 void paintChart(QPainter& p, const ChartData& c, const QRectF& rect)
 {
@@ -174,12 +209,10 @@ void paintPage(QPainter& p, const PageModel& page, const QRectF& target)
                 p.setFont(d.font);
                 p.setPen(d.color);
                 for (const TextLine& l : d.lines) {
-                    if (l.glyphs.isEmpty()) {
-                        p.drawText(l.baseline, l.text);
-                        continue;
-                    }
-                    for (const QGlyphRun& run : l.glyphs)
-                        p.drawGlyphRun(l.baseline, run);
+                    const QList<QGlyphRun> runs =
+                        l.glyphs.isEmpty() ? shapeText(l.text, d.font) : l.glyphs;
+                    for (const QGlyphRun& run : runs)
+                        drawGlyphs(p, l.baseline, run, d.color);
                 }
             }
             break;

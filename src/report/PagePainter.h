@@ -12,6 +12,10 @@ namespace ovantis::report {
 // same size on every device. Nothing is drawn outside the items (no paper background).
 void paintPage(QPainter& painter, const PageModel& page, const QRectF& target);
 
+// Where an image item's picture goes (layout units): its rectangle, or the largest rectangle of
+// the picture's shape inside it when the item keeps the aspect ratio.
+QRectF imageTarget(const DisplayItem& item);
+
 // A bar chart into rect (layout units): white background, value axis, one bar per entry.
 void paintChart(QPainter& painter, const ChartData& chart, const QRectF& rect);
 

@@ -256,6 +256,7 @@ private:
             d.kind = DisplayItem::Kind::Image;
             d.rect = r;
             d.image = o.image;
+            d.jpeg = o.imageJpeg;
             d.keepAspect = o.keepAspect;
             d.center = o.center;
             page().items.push_back(std::move(d));
