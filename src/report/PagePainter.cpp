@@ -3,6 +3,7 @@
 #include "ReportFonts.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -45,14 +46,22 @@ void drawImage(QPainter& p, const DisplayItem& d)
     p.drawImage(imageTarget(d), d.image, QRectF(QPointF(0, 0), QSizeF(d.image.size())));
 }
 
+// A glyph run as every device shows it alike: the decorations drawn here (Qt draws them off
+// the text on scaled painters); synthetic bold as outlines filled and stroked, on printers over
+// the glyphs of the plain face so that the text stays text.
 void drawGlyphs(QPainter& p, const QPointF& origin, const QGlyphRun& run, const QColor& color)
 {
     const QRawFont font = run.rawFont();
+    QGlyphRun plainRun = run;
+    plainRun.setUnderline(false);
+    plainRun.setStrikeOut(false);
+    plainRun.setOverline(false);
+    for (const QRectF& bar : textDecorations(run, origin))
+        p.fillRect(bar, color);
     if (!isSyntheticBold(font)) {
-        p.drawGlyphRun(origin, run);
+        p.drawGlyphRun(origin, plainRun);
         return;
     }
-    // the glyphs of the plain face (printers keep them as text), then their outlines stroked
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     QPainterPath path;
@@ -61,10 +70,10 @@ void drawGlyphs(QPainter& p, const QPointF& origin, const QGlyphRun& run, const 
     path.setFillRule(Qt::WindingFill);
     p.save();
     const QRawFont plain = plainFace(font);
-    if (plain.isValid()) {
-        QGlyphRun regular = run;
-        regular.setRawFont(plain);
-        p.drawGlyphRun(origin, regular);
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    if (!raster && plain.isValid()) {
+        plainRun.setRawFont(plain);
+        p.drawGlyphRun(origin, plainRun);
         p.setBrush(Qt::NoBrush);
     } else {
         p.setBrush(color);
@@ -75,6 +84,26 @@ void drawGlyphs(QPainter& p, const QPointF& origin, const QGlyphRun& run, const 
 }
 
 } // namespace
+
+QList<QRectF> textDecorations(const QGlyphRun& run, const QPointF& origin)
+{
+    if (!run.underline() && !run.strikeOut() && !run.overline())
+        return {};
+    const QRawFont font = run.rawFont();
+    const QRectF box = run.boundingRect().translated(origin);
+    const double thickness = std::max(1.0, font.lineThickness());
+    QList<QRectF> bars;
+    auto bar = [&](double y) {
+        bars.append(QRectF(box.left(), y - thickness / 2, box.width(), thickness));
+    };
+    if (run.underline())
+        bar(origin.y() + font.underlinePosition());
+    if (run.strikeOut())
+        bar(origin.y() - font.ascent() / 3);
+    if (run.overline())
+        bar(origin.y() - font.ascent());
+    return bars;
+}
 
 QRectF imageTarget(const DisplayItem& d)
 {

@@ -16,6 +16,9 @@ void paintPage(QPainter& painter, const PageModel& page, const QRectF& target);
 // the picture's shape inside it when the item keeps the aspect ratio.
 QRectF imageTarget(const DisplayItem& item);
 
+// The underline, strike-out and overline bars of a glyph run drawn at origin (layout units).
+QList<QRectF> textDecorations(const QGlyphRun& run, const QPointF& origin);
+
 // A bar chart into rect (layout units): white background, value axis, one bar per entry.
 void paintChart(QPainter& painter, const ChartData& chart, const QRectF& rect);
 

@@ -298,24 +298,15 @@ public:
         if (stroking)
             c.append("0 Tr\n");
         c.append("ET\n");
-        // underlines and strike-outs as the raster painter draws them: below each run
+        // underlines and strike-outs as the page painter draws them
         for (const QGlyphRun& run : runs) {
-            if (!run.underline() && !run.strikeOut() && !run.overline())
+            const QList<QRectF> bars = textDecorations(run, origin);
+            if (bars.isEmpty())
                 continue;
-            const QRawFont raw = run.rawFont();
-            const QRectF box = run.boundingRect().translated(origin);
-            const double thickness = std::max(1.0, raw.lineThickness());
             color(fill, "rg");
-            auto bar = [&](double y) {
-                rect(QRectF(box.left(), y - thickness / 2, box.width(), thickness));
-                c.append("f\n");
-            };
-            if (run.underline())
-                bar(origin.y() + raw.underlinePosition());
-            if (run.strikeOut())
-                bar(origin.y() - raw.ascent() / 3);
-            if (run.overline())
-                bar(origin.y() - raw.ascent());
+            for (const QRectF& bar : bars)
+                rect(bar);
+            c.append("f\n");
         }
         if (bracket)
             c.append("Q\n");

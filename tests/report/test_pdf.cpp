@@ -155,9 +155,10 @@ TEST(Pdf, DemoReportHasA4PagesEmbeddedFontsAndTheBoundChineseText)
 
 // One page model paints the PDF and the preview: every page of the PDF, rasterised by poppler,
 // matches the same page painted by the report engine at the same size, apart from the
-// anti-aliasing of edges (a glyph in the wrong place, font or weight would differ by far more:
-// bold texts of a face without a bold style are bold on both). The comparison images are left
-// in build/tests/report-output (demo-compare-*).
+// anti-aliasing of edges and hairlines (a glyph in the wrong place or font differs by far more,
+// a weight shows in the ink of the blocks around it: bold texts of a face without a bold style
+// are bold on both). The comparison images are left in build/tests/report-output
+// (demo-compare-*).
 TEST(Pdf, RasterisedPdfPagesMatchThePaintedPreviewPages)
 {
     DataRegistry registry;
@@ -170,8 +171,11 @@ TEST(Pdf, RasterisedPdfPagesMatchThePaintedPreviewPages)
             pdf, i, report.page(i), outputDir() + QStringLiteral("/demo-compare-%1").arg(i + 1));
         ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
         EXPECT_GT(d.inked, 1000) << "page " << i + 1 << " is blank";
-        EXPECT_LT(d.differing, d.inked / 50 + 50) << "page " << i + 1 << ": " << d.differing
+        EXPECT_LT(d.differing, d.inked / 25 + 50) << "page " << i + 1 << ": " << d.differing
                                                   << " of " << d.inked << " inked pixels differ";
+        EXPECT_LE(d.heavierBlocks, d.inkedBlocks / 100 + 2)
+            << "page " << i + 1 << ": " << d.heavierBlocks << " of " << d.inkedBlocks
+            << " blocks have more or less ink";
     }
 }
 

@@ -157,8 +157,11 @@ TEST_P(Sections, CompleteReportHas24A4PagesPrintingTheAssessment)
             comparePdfPage(pdf, i, composed.report->page(i),
                            m_out.filePath(QStringLiteral("compare-%1").arg(i + 1)), 60);
         ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
-        EXPECT_LT(d.differing, d.inked / 50 + 50) << "page " << i + 1 << ": " << d.differing
+        EXPECT_LT(d.differing, d.inked / 25 + 50) << "page " << i + 1 << ": " << d.differing
                                                   << " of " << d.inked << " inked pixels differ";
+        EXPECT_LE(d.heavierBlocks, d.inkedBlocks / 100 + 2)
+            << "page " << i + 1 << ": " << d.heavierBlocks << " of " << d.inkedBlocks
+            << " blocks have more or less ink";
     }
     const QString sizes =
         run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),

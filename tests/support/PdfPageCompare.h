@@ -14,7 +14,10 @@ namespace ovantis::test {
 struct PageDifference
 {
     qint64 inked = 0;     // dark pixels of the rasterised PDF page
-    qint64 differing = 0; // pixels whose grey differs by more than a third
+    qint64 differing = 0; // pixels unlike every pixel around the same place in the other image
+    int inkedBlocks = 0;  // blocks of 5 x 5 mm with ink
+    int heavierBlocks =
+        0; // blocks whose ink differs by more than a quarter (weight, missing parts)
     QString error;
 };
 
@@ -47,12 +50,39 @@ inline PageDifference comparePdfPage(const QString& pdf, int index, const report
     }
     painted = painted.convertToFormat(QImage::Format_Grayscale8);
     painted.save(prefix + QStringLiteral("-painted.png"));
-    for (int y = 0; y < painted.height(); ++y) {
+    // Poppler and Qt's raster engine round glyph positions to the pixel grid each their own
+    // way: a pixel differs only when no pixel of the other image within one pixel is alike.
+    const int w = painted.width(), h = painted.height();
+    auto unlike = [&](const QImage& a, const QImage& b, int x, int y) {
+        const int v = a.constScanLine(y)[x];
+        for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+            for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx)
+                if (std::abs(v - int(b.constScanLine(yy)[xx])) <= 96)
+                    return false;
+        return true;
+    };
+    for (int y = 0; y < h; ++y) {
         const uchar* a = rasterised.constScanLine(y);
-        const uchar* b = painted.constScanLine(y);
-        for (int x = 0; x < painted.width(); ++x) {
-            d.differing += std::abs(int(a[x]) - int(b[x])) > 96;
+        for (int x = 0; x < w; ++x) {
             d.inked += a[x] < 128;
+            d.differing += unlike(rasterised, painted, x, y) || unlike(painted, rasterised, x, y);
+        }
+    }
+    // the amount of ink in blocks: a bold text drawn regular, or a part left out, shows here
+    const int B = std::max(8, dpi / 5);
+    for (int by = 0; by + B <= h; by += B) {
+        for (int bx = 0; bx + B <= w; bx += B) {
+            qint64 inkA = 0, inkB = 0;
+            for (int y = by; y < by + B; ++y)
+                for (int x = bx; x < bx + B; ++x) {
+                    inkA += 255 - rasterised.constScanLine(y)[x];
+                    inkB += 255 - painted.constScanLine(y)[x];
+                }
+            const qint64 most = std::max(inkA, inkB);
+            if (most < B * B * 255 / 10)
+                continue;
+            ++d.inkedBlocks;
+            d.heavierBlocks += std::abs(inkA - inkB) * 4 > most;
         }
     }
     return d;
