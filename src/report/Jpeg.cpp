@@ -1,5 +1,8 @@
 #include "Jpeg.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <turbojpeg.h>
 
 #include <memory>
@@ -23,6 +26,8 @@ struct TjHandle
 
 // Larger pictures than this are refused rather than allocated (a cover is about 2500 x 3500).
 constexpr long long MaxPixels = 100'000'000LL;
+
+QImage decodeJpegBytes(const QByteArray& bytes, QString* error);
 
 } // namespace
 
@@ -50,6 +55,28 @@ bool jpegInfo(const QByteArray& bytes, int* width, int* height, int* components)
 }
 
 QImage decodeJpeg(const QByteArray& bytes, QString* error)
+{
+    // A batch gives every person the same cover picture: the last picture decoded is kept.
+    static QMutex lock;
+    static QByteArray lastBytes;
+    static QImage lastImage;
+    {
+        QMutexLocker locker(&lock);
+        if (!lastImage.isNull() && bytes.size() == lastBytes.size() && bytes == lastBytes)
+            return lastImage;
+    }
+    QImage image = decodeJpegBytes(bytes, error);
+    if (!image.isNull()) {
+        QMutexLocker locker(&lock);
+        lastBytes = bytes;
+        lastImage = image;
+    }
+    return image;
+}
+
+namespace {
+
+QImage decodeJpegBytes(const QByteArray& bytes, QString* error)
 {
     auto fail = [&](const QString& message) {
         if (error)
@@ -81,6 +108,8 @@ QImage decodeJpeg(const QByteArray& bytes, QString* error)
     }
     return image;
 }
+
+} // namespace
 
 QByteArray encodeJpeg(const QImage& image, int quality, QString* error)
 {

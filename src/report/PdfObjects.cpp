@@ -8,15 +8,24 @@
 
 namespace ovantis::report::pdf {
 
-QByteArray deflate(const QByteArray& data, int level)
+QByteArray deflate(const QByteArray& data, Packing packing)
 {
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()),
-                  level) != Z_OK)
+    z_stream z{};
+    if (packing == Packing::None ||
+        deflateInit2(&z, 1, Z_DEFLATED, 15, 8,
+                     packing == Packing::Huffman ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY) != Z_OK)
         return QByteArray();
-    out.truncate(qsizetype(size));
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = ::deflate(&z, Z_FINISH);
+    const qsizetype written = qsizetype(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        return QByteArray();
+    out.truncate(written);
     return out;
 }
 
@@ -108,10 +117,10 @@ void Objects::end()
     out.append("\nendobj\n");
 }
 
-void Objects::stream(int n, const QByteArray& entries, const QByteArray& data, bool compress)
+void Objects::stream(int n, const QByteArray& entries, const QByteArray& data, Packing packing)
 {
-    const QByteArray packed = compress ? deflate(data) : QByteArray();
-    const bool packedOk = compress && !packed.isNull();
+    const QByteArray packed = deflate(data, packing);
+    const bool packedOk = !packed.isNull();
     const QByteArray& body = packedOk ? packed : data;
     begin(n);
     out.append("<<");

@@ -9,11 +9,18 @@
 
 namespace ovantis::report::pdf {
 
-// zlib level of every compressed stream. Measured on the complete report (24 pages): level 1
-// is several times faster than the default 6 and the file only a little larger.
-constexpr int DeflateLevel = 1;
+// How streams are compressed, chosen by measurement on the complete report (24 pages): zlib
+// level 1. Page contents and Unicode maps: 69 KB against 61 KB at the default level 6, in a
+// third less time; font subsets (338 KB): 226 KB against 213 KB at level 6 in less than half
+// the time. Huffman coding alone (278 KB) saved only a fifth of the font subsets' time.
+enum class Packing
+{
+    None,
+    Fast,    // level 1
+    Huffman, // entropy coding only
+};
 
-QByteArray deflate(const QByteArray& data, int level = DeflateLevel);
+QByteArray deflate(const QByteArray& data, Packing packing = Packing::Fast);
 
 // Appends v with at most `decimals` digits after the point, without trailing zeros.
 void appendNumber(QByteArray& out, double v, int decimals = 2);
@@ -32,8 +39,9 @@ public:
     // Starts object n ("n 0 obj"); the caller writes its body, then end().
     void begin(int n);
     void end();
-    // A stream object: dictionary entries (without << >>), data compressed when asked.
-    void stream(int n, const QByteArray& entries, const QByteArray& data, bool compress = true);
+    // A stream object: dictionary entries (without << >>), data compressed as asked.
+    void stream(int n, const QByteArray& entries, const QByteArray& data,
+                Packing packing = Packing::Fast);
     // Cross reference table and trailer.
     void finish(int catalog, int info);
 

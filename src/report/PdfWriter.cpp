@@ -86,7 +86,7 @@ struct Resources
             appendInt(entries, height);
             entries.append(components == 1 ? "/ColorSpace/DeviceGray" : "/ColorSpace/DeviceRGB");
             entries.append("/BitsPerComponent 8/Interpolate true/Filter/DCTDecode");
-            pdf.stream(n, entries, jpeg, false);
+            pdf.stream(n, entries, jpeg, Packing::None);
         } else {
             const bool alpha = picture.hasAlphaChannel();
             const QImage rgb =
