@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -492,8 +493,76 @@ void BM_OvantisReportPdfBatch(benchmark::State& state)
     state.counters["peak_RSS_MiB"] = double(peak) / 1024.0;
 }
 
+// Resident set of this process in MiB (VmRSS, or VmHWM for the peak) from /proc/self/status.
+double residentMiB(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// What the analysis window does after the click on "评估报告": compute the sections, prepare
+// the 24 pages, paint the first page at 100 % (A4 at 96 dpi) as the page view does. The first
+// iteration is the first click of a session (fonts, templates and shaping caches cold); its
+// time is the counter first_click_ms. RSS_MiB: the process with the complete report prepared
+// and every page painted once, as the preview holds it.
+void BM_CompleteReportFirstPageInProcess(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    QString error;
+    if (!ovantis::openConnection(ovantis::ConnectionSettings::load(s.ini),
+                                 QStringLiteral("preview"), &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    double first = -1;
+    std::unique_ptr<Report> kept;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto composed = composeSection(QStringLiteral("preview"), kReports, QStringLiteral("A001"),
+                                       1, QStringLiteral("评估报告"));
+        if (!composed.report || composed.report->pageCount() == 0) {
+            state.SkipWithError("the complete report could not be composed");
+            return;
+        }
+        QImage sheet(794, 1123, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        {
+            QPainter p(&sheet);
+            composed.report->paintPage(p, 0, QRectF(0, 0, 794, 1123));
+        }
+        if (first < 0)
+            first = clock.nsecsElapsed() / 1e6;
+        kept = std::move(composed.report);
+    }
+    for (int i = 1; kept && i < kept->pageCount(); ++i) {
+        QImage sheet(794, 1123, QImage::Format_RGB32);
+        QPainter p(&sheet);
+        kept->paintPage(p, i, QRectF(0, 0, 794, 1123));
+    }
+    state.counters["first_click_ms"] = first;
+    state.counters["RSS_MiB"] = residentMiB("VmRSS:");
+    state.counters["peak_RSS_MiB"] = residentMiB("VmHWM:");
+    kept.reset();
+    QSqlDatabase::database(QStringLiteral("preview"), false).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("preview"));
+}
+
 } // namespace
 
+BENCHMARK(BM_CompleteReportFirstPageInProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_OvantisReportPdfBatch)
     ->Arg(10)
     ->Arg(100)

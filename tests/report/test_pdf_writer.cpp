@@ -3,11 +3,13 @@
 // checked by qpdf and rendered by poppler.
 
 #include "PdfFont.h"
+#include "PdfPageCompare.h"
 #include "PdfWriter.h"
 #include "ReportFonts.h"
 #include "ReportTestSupport.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -166,3 +168,36 @@ TEST(PdfWriter, FontFacesAreReadOnceForManyDocuments)
 }
 
 } // namespace
+
+// A face that is no TrueType file (here PostScript outlines) is written as Type 3 fonts whose
+// glyphs are the outlines Qt draws: it still copies as typed and looks as in the preview.
+TEST(PdfWriter, FacesWithoutTrueTypeOutlinesBecomeType3Fonts)
+{
+    QFont f;
+    f.setFamily(QStringLiteral("Nimbus Sans"));
+    f.setPixelSize(600);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    if (QFontInfo(f).family() != QStringLiteral("Nimbus Sans"))
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    std::vector<PageModel> pages(1);
+    // more than one Type 3 font's 255 glyphs: every character of Latin-1 and more
+    QString many;
+    for (ushort c = 0x21; c < 0x17F; ++c)
+        if (QChar(c).isPrint() && !QChar(c).isSpace())
+            many += QChar(c);
+    for (int i = 0; i * 40 < many.size(); ++i)
+        pages[0].items.push_back(textItem(many.mid(i * 40, 40), QPointF(1000, 3000 + i * 800), f));
+    pages[0].items.push_back(textItem(QStringLiteral("Type3 Fallback"), QPointF(1000, 20000), f));
+    const QString pdf = writeAndCheck(pages, QStringLiteral("writer-type3"));
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {pdf});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("Type 3"))) << fonts.toStdString();
+    EXPECT_GE(fonts.count(QStringLiteral("Type 3")), 2) << "255 glyphs per Type 3 font";
+    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                             .remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Type3Fallback"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(many.left(40))) << text.toStdString();
+    const PageDifference d =
+        comparePdfPage(pdf, 0, pages[0], outputDir() + QStringLiteral("/writer-type3-compare"));
+    ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+    EXPECT_LT(d.differing, d.inked / 25 + 50) << d.differing << " of " << d.inked;
+}
