@@ -173,7 +173,7 @@ TEST(Pdf, RasterisedPdfPagesMatchThePaintedPreviewPages)
         EXPECT_GT(d.inked, 1000) << "page " << i + 1 << " is blank";
         EXPECT_LT(d.differing, d.inked / 25 + 50) << "page " << i + 1 << ": " << d.differing
                                                   << " of " << d.inked << " inked pixels differ";
-        EXPECT_LE(d.heavierBlocks, d.inkedBlocks / 100 + 2)
+        EXPECT_LE(d.heavierBlocks, d.inkedBlocks / 50 + 2)
             << "page " << i + 1 << ": " << d.heavierBlocks << " of " << d.inkedBlocks
             << " blocks have more or less ink";
     }

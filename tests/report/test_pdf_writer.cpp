@@ -9,9 +9,9 @@
 #include "ReportTestSupport.h"
 
 #include <QFile>
-#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -177,7 +177,7 @@ TEST(PdfWriter, FacesWithoutTrueTypeOutlinesBecomeType3Fonts)
     f.setFamily(QStringLiteral("Nimbus Sans"));
     f.setPixelSize(600);
     f.setHintingPreference(QFont::PreferNoHinting);
-    if (QFontInfo(f).family() != QStringLiteral("Nimbus Sans"))
+    if (QRawFont::fromFont(f).familyName() != QStringLiteral("Nimbus Sans"))
         GTEST_SKIP() << "fonts-urw-base35 is not installed";
     std::vector<PageModel> pages(1);
     // more than one Type 3 font's 255 glyphs: every character of Latin-1 and more

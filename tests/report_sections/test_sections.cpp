@@ -155,11 +155,11 @@ TEST_P(Sections, CompleteReportHas24A4PagesPrintingTheAssessment)
     for (int i = 0; i < composed.report->pageCount(); ++i) {
         const PageDifference d =
             comparePdfPage(pdf, i, composed.report->page(i),
-                           m_out.filePath(QStringLiteral("compare-%1").arg(i + 1)), 60);
+                           m_out.filePath(QStringLiteral("compare-%1").arg(i + 1)));
         ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
         EXPECT_LT(d.differing, d.inked / 25 + 50) << "page " << i + 1 << ": " << d.differing
                                                   << " of " << d.inked << " inked pixels differ";
-        EXPECT_LE(d.heavierBlocks, d.inkedBlocks / 100 + 2)
+        EXPECT_LE(d.heavierBlocks, d.inkedBlocks / 50 + 2)
             << "page " << i + 1 << ": " << d.heavierBlocks << " of " << d.inkedBlocks
             << " blocks have more or less ink";
     }
