@@ -166,7 +166,9 @@ TEST_P(Sections, CompleteReportHas24A4PagesPrintingTheAssessment)
     const QString sizes =
         run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                         QStringLiteral("-l"), QStringLiteral("24"), pdf});
-    EXPECT_EQ(sizes.count(QRegularExpression(QStringLiteral("size:\\s+595(\\.\\d+)? x 842"))), 24)
+    EXPECT_EQ(sizes.count(QRegularExpression(
+                  QStringLiteral("size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+              24)
         << sizes.toStdString();
 
     const auto& pages = completeReportPages();
