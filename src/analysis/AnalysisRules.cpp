@@ -9,6 +9,49 @@
 
 namespace ovantis::rules {
 
+// ---- the answers the rules compare against -------------------------------------------------
+
+namespace {
+
+// Each with the column it is stored in; comparedAnswers() lists them for the test that checks
+// them against what the questionnaire and the person form offer.
+const ComparedAnswer kStapleMostly{"qavo_ssyy", "zufsbl", "主食为主"};
+const ComparedAnswer kPork400{"qavo_ssyy", "meitzyr", "≥400克"};
+const ComparedAnswer kPork50to100{"qavo_ssyy", "meitzyr", "50-100克"};
+const ComparedAnswer kPoultryOver500{"qavo_ssyy", "meitjye", ">500克"};
+const ComparedAnswer kPoultry100to150{"qavo_ssyy", "meitjye", "100-150克"};
+const ComparedAnswer kFishOver300{"qavo_ssyy", "meityxb", ">300克"};
+const ComparedAnswer kFish50to100{"qavo_ssyy", "meityxb", "50-100克"};
+const ComparedAnswer kNoSpirits{"qavo_ssyy", "meitbj", "不喝"};
+const ComparedAnswer kSmokes{"qavo_shfs", "shifxy", "是"};
+const ComparedAnswer kSmokesSometimes{"qavo_shfs", "shifxy", "偶吸"};
+const ComparedAnswer kNonSmoker{"qavo_shfs", "shifxy", "否"};
+const ComparedAnswer kQuitSmoking{"qavo_shfs", "shifxy", "已戒"};
+const ComparedAnswer kOver20Cigarettes{"qavo_shfs", "xiyzs", "20支以上"};
+const ComparedAnswer kDrinks{"qavo_shfs", "shifyj", "是"};
+const ComparedAnswer kDrinksRarely{"qavo_shfs", "shifyj", "很少"};
+const ComparedAnswer kNonDrinker{"qavo_shfs", "shifyj", "否"};
+const ComparedAnswer kQuitDrinking{"qavo_shfs", "shifyj", "已戒"};
+const ComparedAnswer kType1Diabetes{"qavo_mqzk", "yixtnb", "1型糖尿病"};
+const ComparedAnswer kType2Diabetes{"qavo_mqzk", "erxtnb", "2型糖尿病"};
+const ComparedAnswer kCoronaryDisease{"qavo_mqzk", "guanxb", "冠心病"};
+const ComparedAnswer kCerebralHaemorrhage{"qavo_mqzk", "naocx", "脑出血"};
+const ComparedAnswer kCerebralThrombosis{"qavo_mqzk", "naoxs", "脑血栓"};
+const ComparedAnswer kManualLabour{"qavo_jbxx", "zhiy", "体力劳动"};
+const ComparedAnswer kWorker{"qavo_jbxx", "zhiy", "工人"};
+const ComparedAnswer kFarmer{"qavo_jbxx", "zhiy", "农民"};
+const ComparedAnswer kActivityLight{"qavo_ydfs", "duanlfs", "散步,一般家务,乘车"};
+const ComparedAnswer kActivityModerate{"qavo_ydfs", "duanlfs", "太极拳,上楼梯"};
+const ComparedAnswer kActivityBrisk{"qavo_ydfs", "duanlfs", "打网球,骑自行车"};
+const ComparedAnswer kActivityVigorous{"qavo_ydfs", "duanlfs", "打篮球,快跑"};
+
+bool operator==(const QString& stored, const ComparedAnswer& answer)
+{
+    return stored == answer.text;
+}
+
+} // namespace
+
 // ---- shared helpers ------------------------------------------------------------------------
 
 static bool isText(const QVariant& v)
@@ -163,34 +206,17 @@ const QStringList& dietJudgementFields()
     return f;
 }
 
-DietJudgement judgeDiet(const QVariantMap& diet)
+// Answers with the judgement each gives and the answers that earn a point.
+struct DietRule
 {
-    DietJudgement j;
-    for (const QString& f : dietJudgementFields())
-        j.fields.insert(f, QString());
-    // An answer as stored; null compares unequal to every text.
-    auto a = [&](const char* column) {
-        const QVariant v = diet.value(QString::fromLatin1(column));
-        return v.isNull() ? QString(QChar(0)) : v.toString();
-    };
-    auto set = [&](const char* field, const char* text) {
-        j.fields.insert(QString::fromLatin1(field), QString::fromUtf8(text));
-    };
-    auto point = [&](bool earned) {
-        if (earned)
-            ++j.score;
-    };
-
-    point(a("zufsbl") == QStringLiteral("主食为主"));
-
-    struct Rule
-    {
-        const char* column;
-        const char* field;
-        QList<QPair<QString, QString>> texts; // answer -> judgement
-        QStringList pointAnswers;
-    };
-    const QList<Rule> table{
+    const char* column;
+    const char* field;
+    QList<QPair<QString, QString>> texts; // answer -> judgement
+    QStringList pointAnswers;
+};
+static const QList<DietRule>& dietRules()
+{
+    static const QList<DietRule> table{
         {"douzpsrl",
          "douzp_pd",
          {{"每天吃", "豆制品摄入量正常"},
@@ -243,7 +269,30 @@ DietJudgement judgeDiet(const QVariantMap& diet)
           {"偶尔吃早餐", "饮食不规律"}},
          {"3(早):4(中):3(晚)"}},
     };
-    for (const Rule& r : table) {
+    return table;
+}
+
+DietJudgement judgeDiet(const QVariantMap& diet)
+{
+    DietJudgement j;
+    for (const QString& f : dietJudgementFields())
+        j.fields.insert(f, QString());
+    // An answer as stored; null compares unequal to every text.
+    auto a = [&](const char* column) {
+        const QVariant v = diet.value(QString::fromLatin1(column));
+        return v.isNull() ? QString(QChar(0)) : v.toString();
+    };
+    auto set = [&](const char* field, const char* text) {
+        j.fields.insert(QString::fromLatin1(field), QString::fromUtf8(text));
+    };
+    auto point = [&](bool earned) {
+        if (earned)
+            ++j.score;
+    };
+
+    point(a("zufsbl") == kStapleMostly);
+
+    for (const DietRule& r : dietRules()) {
         const QString answer = a(r.column);
         for (const auto& [text, judgement] : r.texts) {
             if (answer == text)
@@ -252,13 +301,12 @@ DietJudgement judgeDiet(const QVariantMap& diet)
         point(r.pointAnswers.contains(answer));
     }
 
-    if (a("meitzyr") == QStringLiteral("≥400克") || a("meitjye") == QStringLiteral(">500克") ||
-        a("meityxb") == QStringLiteral(">300克"))
+    if (a("meitzyr") == kPork400 || a("meitjye") == kPoultryOver500 || a("meityxb") == kFishOver300)
         set("zhif_pd", "脂肪摄入量过多");
-    point(a("meitzyr") == QStringLiteral("50-100克"));
-    point(a("meitjye") == QStringLiteral("100-150克"));
-    point(a("meityxb") == QStringLiteral("50-100克"));
-    point(a("meitbj") == QStringLiteral("不喝"));
+    point(a("meitzyr") == kPork50to100);
+    point(a("meitjye") == kPoultry100to150);
+    point(a("meityxb") == kFish50to100);
+    point(a("meitbj") == kNoSpirits);
 
     // A diet section left unanswered says nothing about the diet: no verdict is given.
     bool answered = false;
@@ -278,11 +326,11 @@ DietJudgement judgeDiet(const QVariantMap& diet)
 QString smokingText(const QVariant& shifxy)
 {
     const QString s = shifxy.isNull() ? QString() : shifxy.toString();
-    if (s == QStringLiteral("是") || s == QStringLiteral("偶吸"))
+    if (s == kSmokes || s == kSmokesSometimes)
         return QStringLiteral("主动吸烟");
-    if (s == QStringLiteral("否"))
+    if (s == kNonSmoker)
         return QStringLiteral("您不吸烟");
-    if (s == QStringLiteral("已戒"))
+    if (s == kQuitSmoking)
         return QStringLiteral("您已戒烟");
     return QString();
 }
@@ -290,11 +338,11 @@ QString smokingText(const QVariant& shifxy)
 QString drinkingText(const QVariant& shifyj)
 {
     const QString s = shifyj.isNull() ? QString() : shifyj.toString();
-    if (s == QStringLiteral("是") || s == QStringLiteral("很少"))
+    if (s == kDrinks || s == kDrinksRarely)
         return QStringLiteral("您喝酒");
-    if (s == QStringLiteral("否"))
+    if (s == kNonDrinker)
         return QStringLiteral("您不喝酒");
-    if (s == QStringLiteral("已戒"))
+    if (s == kQuitDrinking)
         return QStringLiteral("您已戒酒");
     return QString();
 }
@@ -310,9 +358,9 @@ void blankUnchecked(QVariantList& row)
 // ---- disease risk indices ------------------------------------------------------------------
 
 // Exact comparison of a stored text; null never matches.
-static bool is(const QVariant& v, const QString& text)
+static bool is(const QVariant& v, const ComparedAnswer& answer)
 {
-    return !v.isNull() && v.toString() == text;
+    return !v.isNull() && v.toString() == answer.text;
 }
 
 PersonKey personKey(const QVariantMap& tgjc)
@@ -335,9 +383,9 @@ double triglycerideTerm(const QVariant& ganysz)
 
 double coronarySmokingTerm(const QVariant& shifxy, const QVariant& xiyzs)
 {
-    if (shifxy.isNull() || is(shifxy, QStringLiteral("否")))
+    if (shifxy.isNull() || is(shifxy, kNonSmoker))
         return 0;
-    if (is(shifxy, QStringLiteral("是")) && is(xiyzs, QStringLiteral("20支以上")))
+    if (is(shifxy, kSmokes) && is(xiyzs, kOver20Cigarettes))
         return 7.25;
     return 1.43;
 }
@@ -352,7 +400,7 @@ CoronaryFactors coronaryFactors(const QVariantMap& tgjc, const QVariantMap& mqzk
     f.tc = tc ? roundHalfEven(*tc) : 0.0;
     f.bmi = numberOr0(tgjc.value(QStringLiteral("tizzs")));
     f.triglyceride = triglycerideTerm(tgjc.value(QStringLiteral("ganysz")));
-    f.diabetes = is(mqzk.value(QStringLiteral("erxtnb")), QStringLiteral("2型糖尿病")) ? 3.0 : 0.0;
+    f.diabetes = is(mqzk.value(QStringLiteral("erxtnb")), kType2Diabetes) ? 3.0 : 0.0;
     f.smoking = coronarySmokingTerm(shfs.value(QStringLiteral("shifxy")),
                                     shfs.value(QStringLiteral("xiyzs")));
     return f;
@@ -379,15 +427,15 @@ std::optional<double> strokeTerms(const QVariantMap& tgjc, const QVariantMap& mq
     const std::optional<qint64> d = wholeNumberOf(tgjc.value(QStringLiteral("shuzy")));
     if (d && *d > 80)
         sum += double(*d - 80) * 0.061;
-    if (is(mqzk.value(QStringLiteral("guanxb")), QStringLiteral("冠心病")))
+    if (is(mqzk.value(QStringLiteral("guanxb")), kCoronaryDisease))
         sum += 2.0;
-    if (is(mqzk.value(QStringLiteral("erxtnb")), QStringLiteral("2型糖尿病")))
+    if (is(mqzk.value(QStringLiteral("erxtnb")), kType2Diabetes))
         sum += 2.7;
-    if (is(mqzk.value(QStringLiteral("naocx")), QStringLiteral("脑出血")))
+    if (is(mqzk.value(QStringLiteral("naocx")), kCerebralHaemorrhage))
         sum += 13.0;
-    if (is(shfs.value(QStringLiteral("shifxy")), QStringLiteral("是")))
+    if (is(shfs.value(QStringLiteral("shifxy")), kSmokes))
         sum += 2.3;
-    if (is(shfs.value(QStringLiteral("shifyj")), QStringLiteral("是"))) {
+    if (is(shfs.value(QStringLiteral("shifyj")), kDrinks)) {
         // A daily amount left empty or typed as words ("二两") was not measured: no term.
         const std::optional<double> amount = measuredValue(shfs.value(QStringLiteral("meirjl")));
         if (amount && *amount > 60)
@@ -404,16 +452,13 @@ double diabetesTerms(const QVariantMap& tgjc, const QVariantMap& mqzk, const QVa
     const QVariant job = tgjc.value(QStringLiteral("zhiy"));
     if (!job.isNull()) {
         const QString j = job.toString();
-        sum += (j == QStringLiteral("体力劳动") || j == QStringLiteral("工人") ||
-                j == QStringLiteral("农民"))
-                   ? -0.77
-                   : 2.18;
+        sum += (j == kManualLabour || j == kWorker || j == kFarmer) ? -0.77 : 2.18;
     }
     if (hasFamilyHistory(mqzk.value(QStringLiteral("jiazs_2tnb"))))
         sum += 6.3;
     const QVariant smoke = shfs.value(QStringLiteral("shifxy"));
     if (!smoke.isNull())
-        sum += is(smoke, QStringLiteral("是")) ? 1.68 : -0.37;
+        sum += is(smoke, kSmokes) ? 1.68 : -0.37;
     return sum;
 }
 
@@ -430,10 +475,10 @@ const QList<DietQuestion>& dietQuestions()
     return q;
 }
 
-int dietGrade(const QString& column, const QVariant& answer)
+// Each diet question's answers with their grade.
+static const QHash<QString, QList<QPair<QString, int>>>& dietGradeRules()
 {
-    using Grades = QList<QPair<QString, int>>;
-    static const QHash<QString, Grades> rules{
+    static const QHash<QString, QList<QPair<QString, int>>> rules{
         // "主食为辅" is offered by the questionnaire and sits beside "主副食各半".
         {"zufsbl", {{"主食为主", 3}, {"主副食各半", 2}, {"主食为辅", 2}, {"副食为主", 1}}},
         {"douzpsrl", {{"每天吃", 3}, {"经常吃", 3}, {"偶尔吃", 2}, {"不吃", 1}}},
@@ -452,10 +497,15 @@ int dietGrade(const QString& column, const QVariant& answer)
         {"meitsy", {{"≤5克", 3}, {"6-12克", 4}, {">12克", 5}}},
         {"meitjcfp", {{"不吃早餐", 1}, {"偶尔吃早餐", 2}, {"3(早):4(中):3(晚)", 3}}},
     };
+    return rules;
+}
+
+int dietGrade(const QString& column, const QVariant& answer)
+{
     if (isBlank(answer))
         return 0;
     const QString text = answer.toString();
-    for (const auto& [option, grade] : rules.value(column)) {
+    for (const auto& [option, grade] : dietGradeRules().value(column)) {
         if (option == text)
             return grade;
     }
@@ -466,13 +516,13 @@ int dietGrade(const QString& column, const QVariant& answer)
 
 double activityFactor(const QVariant& duanlfs)
 {
-    if (is(duanlfs, QStringLiteral("散步,一般家务,乘车")))
+    if (is(duanlfs, kActivityLight))
         return 0.2;
-    if (is(duanlfs, QStringLiteral("太极拳,上楼梯")))
+    if (is(duanlfs, kActivityModerate))
         return 0.3;
-    if (is(duanlfs, QStringLiteral("打网球,骑自行车")))
+    if (is(duanlfs, kActivityBrisk))
         return 0.4;
-    if (is(duanlfs, QStringLiteral("打篮球,快跑")))
+    if (is(duanlfs, kActivityVigorous))
         return 0.5;
     return 0;
 }
@@ -805,9 +855,9 @@ QString lifestyleText(const LifestyleItem& item, const QVariant& value, const QS
 QString diabetesStatement(const QVariantMap& mqzk, const QVariantMap& tgjc)
 {
     QStringList reported;
-    if (is(mqzk.value(QStringLiteral("yixtnb")), QStringLiteral("1型糖尿病")))
+    if (is(mqzk.value(QStringLiteral("yixtnb")), kType1Diabetes))
         reported << QStringLiteral("1型糖尿病");
-    if (is(mqzk.value(QStringLiteral("erxtnb")), QStringLiteral("2型糖尿病")))
+    if (is(mqzk.value(QStringLiteral("erxtnb")), kType2Diabetes))
         reported << QStringLiteral("2型糖尿病");
     const QString notRisk = QStringLiteral("图中的指数只反映您身上糖尿病危险因素的多少，"
                                            "不表示您今后患糖尿病的可能性。");
@@ -836,7 +886,7 @@ QString diabetesStatement(const QVariantMap& mqzk, const QVariantMap& tgjc)
 
 QString coronaryStatement(const QVariantMap& mqzk)
 {
-    if (!is(mqzk.value(QStringLiteral("guanxb")), QStringLiteral("冠心病")))
+    if (!is(mqzk.value(QStringLiteral("guanxb")), kCoronaryDisease))
         return QString();
     return QStringLiteral("您在问卷中填写已患有冠心病。图中的指数只反映您身上冠心病危险因素的多少，"
                           "不表示您今后患冠心病的可能性。请坚持在心内科定期随诊，按医嘱长期服药，"
@@ -847,9 +897,9 @@ QString coronaryStatement(const QVariantMap& mqzk)
 QString strokeStatement(const QVariantMap& mqzk)
 {
     QStringList had;
-    if (is(mqzk.value(QStringLiteral("naocx")), QStringLiteral("脑出血")))
+    if (is(mqzk.value(QStringLiteral("naocx")), kCerebralHaemorrhage))
         had << QStringLiteral("脑出血");
-    if (is(mqzk.value(QStringLiteral("naoxs")), QStringLiteral("脑血栓")))
+    if (is(mqzk.value(QStringLiteral("naoxs")), kCerebralThrombosis))
         had << QStringLiteral("脑血栓");
     if (had.isEmpty())
         return QString();
@@ -858,6 +908,52 @@ QString strokeStatement(const QVariantMap& mqzk)
                           "神经内科定期随诊，按医嘱服药，严格控制血压。出现口角歪斜、一侧肢体无力"
                           "或言语不清时，请立即拨打120。")
         .arg(had.join(QStringLiteral("、")));
+}
+
+QList<ComparedAnswer> comparedAnswers()
+{
+    QList<ComparedAnswer> out{
+        kStapleMostly,
+        kPork400,
+        kPork50to100,
+        kPoultryOver500,
+        kPoultry100to150,
+        kFishOver300,
+        kFish50to100,
+        kNoSpirits,
+        kSmokes,
+        kSmokesSometimes,
+        kNonSmoker,
+        kQuitSmoking,
+        kOver20Cigarettes,
+        kDrinks,
+        kDrinksRarely,
+        kNonDrinker,
+        kQuitDrinking,
+        kType1Diabetes,
+        kType2Diabetes,
+        kCoronaryDisease,
+        kCerebralHaemorrhage,
+        kCerebralThrombosis,
+        kManualLabour,
+        kWorker,
+        kFarmer,
+        kActivityLight,
+        kActivityModerate,
+        kActivityBrisk,
+        kActivityVigorous,
+    };
+    const QString diet = QStringLiteral("qavo_ssyy");
+    for (const DietRule& r : dietRules()) {
+        for (const auto& [text, judgement] : r.texts)
+            out.append({diet, QString::fromLatin1(r.column), text});
+        for (const QString& text : r.pointAnswers)
+            out.append({diet, QString::fromLatin1(r.column), text});
+    }
+    for (auto it = dietGradeRules().cbegin(); it != dietGradeRules().cend(); ++it)
+        for (const auto& [text, grade] : it.value())
+            out.append({diet, it.key(), text});
+    return out;
 }
 
 } // namespace ovantis::rules

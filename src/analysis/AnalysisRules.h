@@ -125,6 +125,19 @@ std::optional<double> strokeTerms(const QVariantMap& tgjc, const QVariantMap& mq
 // Diabetes: sum of occupation, family and smoking terms (the BMI points are looked up apart).
 double diabetesTerms(const QVariantMap& tgjc, const QVariantMap& mqzk, const QVariantMap& shfs);
 
+// ---- answers -------------------------------------------------------------------------------
+
+// An answer a rule compares stored values against: the table and column it is stored in and the
+// text as the questionnaire (or, for the occupation, the person form) offers it.
+struct ComparedAnswer
+{
+    QString table;
+    QString column;
+    QString text;
+};
+// Every answer the rules compare against.
+QList<ComparedAnswer> comparedAnswers();
+
 // ---- diet grades ---------------------------------------------------------------------------
 
 struct DietQuestion

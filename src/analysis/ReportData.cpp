@@ -1,5 +1,7 @@
 #include "ReportData.h"
 
+#include "Sql.h"
+
 #include "TDM.h"
 
 #include <QSqlQuery>
@@ -19,7 +21,7 @@ bool ReportData::readQuestionnaireRow(ReportTable& dataset, const QString& name,
                                       QString* error)
 {
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    if (!execQuery(
+    if (!sql::exec(
             q, QStringLiteral("select * from %1 where bianh=:bh and qavo_id=:qavoid").arg(table),
             {{"bh", bh}, {"qavoid", qavoid}}, error))
         return false;
@@ -67,40 +69,102 @@ bool ReportData::LoadAssessment(const QString& bh, qint64 qavoid, QString* error
     return true;
 }
 
-namespace {
-struct Section
+const QList<ReportSection>& ReportData::sections()
 {
-    QString caption;
-    QStringList reopen; // datasets of TRpDM2, in order
-};
-
-const QList<Section>& sections()
-{
-    static const QList<Section> s{
-        {"封面前言", {}},
-        {"当前状况", {"ADODS_ckzpd_pd", "ADODS_dxzhz"}},
-        {"代谢紊乱", {"ADODS_dxzhz"}},
-        {"高血压", {}},
-        {"糖尿病", {}},
-        {"冠心病", {}},
-        {"动脉粥样化", {}},
-        {"脑卒中", {}},
-        {"膳食营养", {"ADODS_ssyytb"}},
-        {"运动分析", {"ADODS_ydcf", "ADODS_ckzpd_pd"}},
-        {"评估建议", {"ADODS_ckzpd_pd", "ADODS_ydcf", "ADODS_shfs_wxys"}},
+    // Besides their own datasets, every page's frame shows the person and the centre.
+    static const QList<ReportSection> s{
+        {"封面前言", "fpqy.xml", {}, {}, true, true},
+        {"当前状况",
+         "jkxx.xml",
+         {"ADODS_ckzpd_pd", "ADODS_dxzhz"},
+         {"frxDB_jbxx_mqzk", "frxDB_jbxx_tgjc", "frxDB_ckzpd_pd", "frxDB_ssyy", "frxDB_jbxx_ydfs",
+          "frxDB_ckfw"},
+         true,
+         false},
+        {"代谢紊乱",
+         "dxwl.xml",
+         {"ADODS_dxzhz"},
+         {"frxDB_ssyy", "frxDB_jbxx_ydfs", "frxDB_jbxx_shfs", "frxDB_yczb_pd", "frxDB_jbxx_mqzk",
+          "frxDBD_dxzhz"},
+         true,
+         false},
+        {"高血压",
+         "gxy.xml",
+         {},
+         {"frxDB_jbxx_tgjc", "frxDB_jbxx_mqzk", "frxDB_ssyy", "frxDB_jbxx_ydfs", "frxDB_jbxx_shfs",
+          "frxDB_gxyjb", "frxDB_gxy_ts", "frxDB_ckfw"},
+         true,
+         false},
+        {"糖尿病",
+         "tnb.xml",
+         {},
+         {"frxDB_jbxx_tgjc", "frxDB_jbxx_ydfs", "frxDB_jbxx_mqzk", "frxDB_tnb", "frxDB_ckfw"},
+         true,
+         false},
+        {"冠心病",
+         "gxb.xml",
+         {},
+         {"frxDB_jbxx_ydfs", "frxDB_jbxx_tgjc", "frxDB_jbxx_mqzk", "frxDB_jbxx_shfs", "frxDB_gxb",
+          "frxDB_ckfw"},
+         true,
+         false},
+        {"动脉粥样化",
+         "dmzy.xml",
+         {},
+         {"frxDB_jbxx_tgjc", "frxDB_ssyy", "frxDB_jbxx_shfs", "frxDB_ckfw"},
+         true,
+         false},
+        {"脑卒中",
+         "nzz.xml",
+         {},
+         {"frxDB_jbxx_tgjc", "frxDB_jbxx_ydfs", "frxDB_jbxx_mqzk", "frxDB_jbxx_shfs", "frxDB_ncz",
+          "frxDB_ckfw"},
+         true,
+         false},
+        {"膳食营养", "ssyy.xml", {"ADODS_ssyytb"}, {"frxDB_ssyytb", "frxDB_ssyy"}, true, false},
+        {"运动分析",
+         "yd.xml",
+         {"ADODS_ydcf", "ADODS_ckzpd_pd"},
+         {"frxDB_jbxx_tgjc", "frxDB_ckzpd_pd", "frxDB_ydcf"},
+         true,
+         false},
+        {"评估建议",
+         "wxys.xml",
+         {"ADODS_ckzpd_pd", "ADODS_ydcf", "ADODS_shfs_wxys"},
+         {"frxDBD_shfs_wxys", "frxDB_ydcf"},
+         true,
+         false},
+        // The complete report: the sections above in their order, every dataset.
         {"评估报告",
+         "pgbg.xml",
          {"ADODS_ckzpd_pd", "ADODS_dxzhz", "ADODS_ssyytb", "ADODS_ydcf", "ADODS_ckzpd_pd",
-          "ADODS_shfs_wxys"}},
+          "ADODS_shfs_wxys"},
+         {},
+         false,
+         true},
     };
     return s;
 }
-} // namespace
+
+const ReportSection* ReportData::section(const QString& caption)
+{
+    for (const ReportSection& s : sections())
+        if (s.caption == caption)
+            return &s;
+    return nullptr;
+}
+
+const QString& ReportData::completeReport()
+{
+    static const QString caption = QStringLiteral("评估报告");
+    return caption;
+}
 
 const QStringList& ReportData::sectionNames()
 {
     static const QStringList names = [] {
         QStringList out;
-        for (const Section& s : sections())
+        for (const ReportSection& s : sections())
             out << s.caption;
         return out;
     }();
@@ -126,10 +190,8 @@ bool ReportData::reopen(const QString& dataset, QString* error)
 
 bool ReportData::reopenSection(const QString& section, QString* error)
 {
-    for (const Section& s : sections()) {
-        if (s.caption != section)
-            continue;
-        for (const QString& dataset : s.reopen)
+    if (const ReportSection* s = ReportData::section(section)) {
+        for (const QString& dataset : s->reopen)
             compute(dataset, [&](QString* e) { return reopen(dataset, e); });
         return true;
     }
@@ -151,36 +213,12 @@ const QStringList& ReportData::reportDatasetNames()
 
 QStringList ReportData::sectionDatasets(const QString& section)
 {
-    // Besides these, every page's frame shows the person and the centre.
-    static const QHash<QString, QStringList> used{
-        {"封面前言", {}},
-        {"当前状况",
-         {"frxDB_jbxx_mqzk", "frxDB_jbxx_tgjc", "frxDB_ckzpd_pd", "frxDB_ssyy", "frxDB_jbxx_ydfs",
-          "frxDB_ckfw"}},
-        {"代谢紊乱",
-         {"frxDB_ssyy", "frxDB_jbxx_ydfs", "frxDB_jbxx_shfs", "frxDB_yczb_pd", "frxDB_jbxx_mqzk",
-          "frxDBD_dxzhz"}},
-        {"高血压",
-         {"frxDB_jbxx_tgjc", "frxDB_jbxx_mqzk", "frxDB_ssyy", "frxDB_jbxx_ydfs", "frxDB_jbxx_shfs",
-          "frxDB_gxyjb", "frxDB_gxy_ts", "frxDB_ckfw"}},
-        {"糖尿病",
-         {"frxDB_jbxx_tgjc", "frxDB_jbxx_ydfs", "frxDB_jbxx_mqzk", "frxDB_tnb", "frxDB_ckfw"}},
-        {"冠心病",
-         {"frxDB_jbxx_ydfs", "frxDB_jbxx_tgjc", "frxDB_jbxx_mqzk", "frxDB_jbxx_shfs", "frxDB_gxb",
-          "frxDB_ckfw"}},
-        {"动脉粥样化", {"frxDB_jbxx_tgjc", "frxDB_ssyy", "frxDB_jbxx_shfs", "frxDB_ckfw"}},
-        {"脑卒中",
-         {"frxDB_jbxx_tgjc", "frxDB_jbxx_ydfs", "frxDB_jbxx_mqzk", "frxDB_jbxx_shfs", "frxDB_ncz",
-          "frxDB_ckfw"}},
-        {"膳食营养", {"frxDB_ssyytb", "frxDB_ssyy"}},
-        {"运动分析", {"frxDB_jbxx_tgjc", "frxDB_ckzpd_pd", "frxDB_ydcf"}},
-        {"评估建议", {"frxDBD_shfs_wxys", "frxDB_ydcf"}},
-    };
-    if (section == QStringLiteral("评估报告"))
+    if (section == completeReport())
         return reportDatasetNames();
-    if (!used.contains(section))
+    const ReportSection* s = ReportData::section(section);
+    if (!s)
         return {};
-    return QStringList{"frxDB_jbxx", "frxDB_dw"} + used.value(section);
+    return QStringList{"frxDB_jbxx", "frxDB_dw"} + s->datasets;
 }
 
 QString ReportData::failure(const QString& reportDataset) const

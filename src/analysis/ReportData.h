@@ -21,6 +21,19 @@ namespace ovantis {
 
 class TDM;
 
+// One report section: the caption the navigation tree and ovantis-report name it by, its
+// template file, the result datasets it reopens (in order) and the report datasets its pages
+// read.
+struct ReportSection
+{
+    QString caption;
+    QString templateFile;
+    QStringList reopen;
+    QStringList datasets;
+    bool inCompleteReport = true; // its pages are part of the complete report
+    bool showsCover = false;      // its pages show the stored cover picture
+};
+
 class ReportData
 {
 public:
@@ -37,8 +50,13 @@ public:
     // them.
     bool LoadAssessment(const QString& bh, qint64 qavoid, QString* error);
 
-    // The twelve report sections in the order the navigation tree lists them.
+    // The report sections in the order the navigation tree lists them; the last is the
+    // complete report.
+    static const QList<ReportSection>& sections();
+    static const ReportSection* section(const QString& caption);
     static const QStringList& sectionNames();
+    // The caption of the complete report ("评估报告").
+    static const QString& completeReport();
     // Closes and reopens the result datasets of a section in its order (running their
     // computations). A computation that fails is kept as the failure of its datasets and the
     // others still run. False with *error only for a name that is no section.

@@ -1,5 +1,7 @@
 #include "TRpDM.h"
 
+#include "Sql.h"
+
 #include "AnalysisRules.h"
 #include "Dialect.h"
 
@@ -7,27 +9,6 @@
 #include <QSqlQuery>
 
 namespace ovantis {
-
-bool execQuery(QSqlQuery& q, const QString& sql, const QVariantMap& params, QString* error)
-{
-    q.setForwardOnly(true);
-    // A statement without parameters goes to the server as it is (one round trip).
-    if (params.isEmpty()) {
-        const bool ok = q.exec(sql);
-        if (!ok && error)
-            *error = q.lastError().text();
-        return ok;
-    }
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        ok = q.exec();
-    }
-    if (!ok && error)
-        *error = q.lastError().text();
-    return ok;
-}
 
 // Reads the result rows back in the order they were written: the result tables have no
 // ordering column, and a server may hand rows of a rewritten table back in any order.
@@ -71,7 +52,7 @@ bool TRpDM::run(ReportTable& dataset, const QString& name, const QString& sql,
 {
     close(dataset);
     QSqlQuery q(connection());
-    if (!execQuery(q, sql, params, error))
+    if (!sql::exec(q, sql, params, error))
         return false;
     dataset = ReportTable::fromQuery(name, q);
     m_open.insert(&dataset);
@@ -186,21 +167,18 @@ bool TRpDM::ADODS_RPgxyjbBeforeOpen(QString* error)
         return false;
 
     QSqlQuery q(connection());
-    if (!execQuery(q, QStringLiteral("delete from qavo_gxy"), {}, error))
+    if (!sql::exec(q, QStringLiteral("delete from qavo_gxy"), {}, error))
         return false;
     if (!q.prepare(QStringLiteral("insert into qavo_gxy(gxyjb, gxy1) values(:jb, :zs)"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return false;
     }
     for (const rules::GradingRow& row : g.rows) {
         q.bindValue(QStringLiteral(":jb"), row.text);
         q.bindValue(QStringLiteral(":zs"), QString::number(row.value));
-        if (!q.exec()) {
-            if (error)
-                *error = q.lastError().text();
+        if (!sql::exec(q, error))
             return false;
-        }
     }
     return true;
 }
@@ -225,7 +203,7 @@ bool TRpDM::frxDB_jbxx_mqzkOpen(ReportTable* out, QString* error)
     // the stored answers of this assessment.
     ReportTable fresh;
     QSqlQuery q(connection());
-    if (!execQuery(q, QStringLiteral("select * from qavo_mqzk where bianh=:bh and qavo_id=:qavoid"),
+    if (!sql::exec(q, QStringLiteral("select * from qavo_mqzk where bianh=:bh and qavo_id=:qavoid"),
                    {{"bh", m_mqzkBh}, {"qavoid", m_mqzkQavoid}}, error))
         return false;
     fresh = ReportTable::fromQuery(QStringLiteral("frxDB_jbxx_mqzk"), q);

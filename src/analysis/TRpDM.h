@@ -64,8 +64,6 @@ private:
     qint64 m_mqzkQavoid = 0;
 };
 
-// Runs a statement with named parameters; false with the database's message on failure.
-bool execQuery(QSqlQuery& q, const QString& sql, const QVariantMap& params, QString* error);
 // Puts the rows of a result table into the order of the labels in one of its fields.
 void sortByLabel(ReportTable& t, const QString& field, const QStringList& order);
 

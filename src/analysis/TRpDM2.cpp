@@ -1,5 +1,7 @@
 #include "TRpDM2.h"
 
+#include "Sql.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,7 +58,7 @@ bool TRpDM2::read(ReportTable& dataset, const QString& name, const QString& sql,
                   const QVariantMap& params, QString* error)
 {
     QSqlQuery q(connection());
-    if (!execQuery(q, sql, params, error))
+    if (!sql::exec(q, sql, params, error))
         return false;
     dataset = ReportTable::fromQuery(name, q);
     m_open.insert(&dataset);
@@ -66,7 +68,7 @@ bool TRpDM2::read(ReportTable& dataset, const QString& name, const QString& sql,
 bool TRpDM2::exec(const QString& sql, const QVariantMap& params, QString* error)
 {
     QSqlQuery q(connection());
-    return execQuery(q, sql, params, error);
+    return sql::exec(q, sql, params, error);
 }
 
 // ---- lookups ---------------------------------------------------------------------------------
@@ -77,7 +79,7 @@ std::optional<QList<rules::BandRow>> TRpDM2::bandRows(const QString& table,
     if (!plainName(table, error) || !plainName(boundColumn, error))
         return std::nullopt;
     QSqlQuery q(connection());
-    if (!execQuery(q,
+    if (!sql::exec(q,
                    QStringLiteral("select %2, nan, nv from %1 order by %2").arg(table, boundColumn),
                    {}, error))
         return std::nullopt;
@@ -111,7 +113,7 @@ std::optional<QString> TRpDM2::ReferenceUnit(const QString& column, const QStrin
                                              QString* error)
 {
     QSqlQuery q(connection());
-    if (!execQuery(q, QStringLiteral("select danw from qavo_sjzd where duiyzd=:zd and biaomc=:bm"),
+    if (!sql::exec(q, QStringLiteral("select danw from qavo_sjzd where duiyzd=:zd and biaomc=:bm"),
                    {{"zd", column}, {"bm", table}}, error))
         return std::nullopt;
     if (!q.next() || q.value(0).isNull())
@@ -122,7 +124,7 @@ std::optional<QString> TRpDM2::ReferenceUnit(const QString& column, const QStrin
 std::optional<QHash<QString, rules::ReferenceRange>> TRpDM2::referenceRanges(QString* error)
 {
     QSqlQuery q(connection());
-    if (!execQuery(q,
+    if (!sql::exec(q,
                    QStringLiteral("select duiyzd, min_value, max_value, danw from qavo_sjzd "
                                   "where biaomc='qavo_tgjc'"),
                    {}, error))
@@ -144,7 +146,7 @@ std::optional<rules::IdealWeightTable> TRpDM2::idealWeightTable(const QString& t
     if (!plainName(table, error))
         return std::nullopt;
     QSqlQuery q(connection());
-    if (!execQuery(q, QStringLiteral("select * from %1 order by nianl").arg(table), {}, error))
+    if (!sql::exec(q, QStringLiteral("select * from %1 order by nianl").arg(table), {}, error))
         return std::nullopt;
     // Columns are taken in order of their height, whatever their order in the table (an
     // upgrade may have added heights at its end).
@@ -446,7 +448,7 @@ bool TRpDM2::ADODS_ssyytbBeforeOpen(QString* error)
     if (!q.prepare(
             QStringLiteral("insert into qavo_ssyypg(mingc, neir, zhis) values(:mc, :nr, :zs)"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return false;
     }
     for (const rules::DietQuestion& question : rules::dietQuestions()) {
@@ -455,9 +457,9 @@ bool TRpDM2::ADODS_ssyytbBeforeOpen(QString* error)
         q.bindValue(QStringLiteral(":nr"), answer.isNull() ? QVariant(QMetaType(QMetaType::QString))
                                                            : QVariant(answer.toString()));
         q.bindValue(QStringLiteral(":zs"), rules::dietGrade(question.column, answer));
-        if (!q.exec()) {
+        if (!sql::exec(q)) {
             if (error)
-                *error = q.lastError().text();
+                *error = sql::reason(q);
             return false;
         }
     }
@@ -566,7 +568,7 @@ bool TRpDM2::ADODS_shfs_wxysBeforeOpen(QString* error)
         const QVariant value = liver ? m_rp.ADODS_jbxx_tgjc.first(item.valueColumn)
                                      : ADODS_ckzpd.first(item.valueColumn);
         QString text, tip;
-        if (!execQuery(
+        if (!sql::exec(
                 advice,
                 QStringLiteral("select tis from qavo_sjzd_ts where xiangm=:xm and zhuangt=:zt "
                                "order by id"),

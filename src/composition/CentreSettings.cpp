@@ -1,6 +1,7 @@
 #include "CentreSettings.h"
 
 #include "AuditTrail.h"
+#include "Sql.h"
 #include "WriteTransaction.h"
 
 #include "Jpeg.h"
@@ -26,8 +27,8 @@ bool fail(QString* error, const QString& text)
 std::optional<CentreDetails> loadCentre(const QSqlDatabase& db, QString* error)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select danwmc,dizl,beiz from qavo_pgzx"))) {
-        fail(error, q.lastError().text());
+    if (!sql::exec(q, QStringLiteral("select danwmc,dizl,beiz from qavo_pgzx"))) {
+        fail(error, sql::reason(q));
         return std::nullopt;
     }
     CentreDetails d;
@@ -51,15 +52,15 @@ bool storeCentre(const QSqlDatabase& db, const QString& name, const QString& add
     if (!t.begin(&why))
         return fail(error, why);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select count(*) from qavo_pgzx")) || !q.next())
-        return fail(error, q.lastError().text());
+    if (!sql::exec(q, QStringLiteral("select count(*) from qavo_pgzx")) || !q.next())
+        return fail(error, sql::reason(q));
     const bool empty = q.value(0).toLongLong() == 0;
     q.prepare(empty ? QStringLiteral("insert into qavo_pgzx(danwmc,dizl) values(:mc,:dz)")
                     : QStringLiteral("update qavo_pgzx set danwmc=:mc,dizl=:dz"));
     q.bindValue(QStringLiteral(":mc"), mc);
     q.bindValue(QStringLiteral(":dz"), address.trimmed());
-    if (!q.exec())
-        return fail(error, q.lastError().text());
+    if (!sql::exec(q))
+        return fail(error, sql::reason(q));
     QSqlDatabase conn = db;
     if (!writeAudit(conn, {audit::CentreChanged, {}, {}, name.trimmed()}, &why))
         return fail(error, why);
@@ -71,8 +72,8 @@ bool storeCentre(const QSqlDatabase& db, const QString& name, const QString& add
 std::optional<QByteArray> loadCover(const QSqlDatabase& db, QString* error)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select  tup_id,beijtp  from sys_bgfm"))) {
-        fail(error, q.lastError().text());
+    if (!sql::exec(q, QStringLiteral("select  tup_id,beijtp  from sys_bgfm"))) {
+        fail(error, sql::reason(q));
         return std::nullopt;
     }
     if (!q.next() || q.value(1).isNull())
@@ -89,13 +90,13 @@ bool storeCover(const QSqlDatabase& db, const QByteArray& jpeg, QString* error)
     if (!t.begin(&why))
         return fail(error, why);
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("delete from sys_bgfm")))
-        return fail(error, q.lastError().text());
+    if (!sql::exec(q, QStringLiteral("delete from sys_bgfm")))
+        return fail(error, sql::reason(q));
     q.prepare(QStringLiteral("insert into sys_bgfm(tup_id,beijtp) values(:tp,:pic)"));
     q.bindValue(QStringLiteral(":tp"), 1);
     q.bindValue(QStringLiteral(":pic"), jpeg);
-    if (!q.exec())
-        return fail(error, q.lastError().text());
+    if (!sql::exec(q))
+        return fail(error, sql::reason(q));
     QSqlDatabase conn = db;
     if (!writeAudit(conn, {audit::CoverChanged, {}, {}, QString()}, &why))
         return fail(error, why);

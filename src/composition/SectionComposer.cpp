@@ -2,6 +2,7 @@
 
 #include "AnalysisSources.h"
 #include "ReportData.h"
+#include "Sql.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,20 +14,6 @@ namespace ovantis::report {
 
 namespace {
 
-struct SectionFile
-{
-    const char* caption;
-    const char* file;
-};
-
-// In the order the navigation tree lists the sections.
-constexpr SectionFile kSectionFiles[] = {
-    {"封面前言", "fpqy.xml"},   {"当前状况", "jkxx.xml"}, {"代谢紊乱", "dxwl.xml"},
-    {"高血压", "gxy.xml"},      {"糖尿病", "tnb.xml"},    {"冠心病", "gxb.xml"},
-    {"动脉粥样化", "dmzy.xml"}, {"脑卒中", "nzz.xml"},    {"膳食营养", "ssyy.xml"},
-    {"运动分析", "yd.xml"},     {"评估建议", "wxys.xml"}, {"评估报告", "pgbg.xml"},
-};
-
 // Puts the stored cover into pic_fm, or hides it when nothing is stored. A stored picture that
 // is no readable JPEG hides the object too and is reported as a warning.
 bool placeCover(Report& report, const QString& connectionName, QString* error,
@@ -36,9 +23,9 @@ bool placeCover(Report& report, const QString& connectionName, QString* error,
     if (!report.hasObject(object))
         return true;
     QSqlQuery q(QSqlDatabase::database(connectionName, false));
-    if (!q.exec(QStringLiteral("select tup_id,beijtp from sys_bgfm"))) {
+    if (!sql::exec(q, QStringLiteral("select tup_id,beijtp from sys_bgfm"))) {
         if (error)
-            *error = QStringLiteral("封面图片读取失败：%1").arg(q.lastError().text());
+            *error = QStringLiteral("封面图片读取失败：%1").arg(sql::reason(q));
         return false;
     }
     const QVariant picture = q.next() ? q.value(1) : QVariant();
@@ -59,10 +46,8 @@ bool placeCover(Report& report, const QString& connectionName, QString* error,
 
 QString sectionTemplateFile(const QString& section)
 {
-    for (const SectionFile& s : kSectionFiles)
-        if (section == QString::fromUtf8(s.caption))
-            return QString::fromLatin1(s.file);
-    return {};
+    const ReportSection* s = ReportData::section(section);
+    return s ? s->templateFile : QString();
 }
 
 namespace {
@@ -125,7 +110,7 @@ bool composeSection(Report& report, ReportData& data, const QString& connectionN
 
     // The page frame shared by the sections is read first: the section pages name it.
     const QString framePath = QDir(reportsDir).filePath(QStringLiteral("frame.xml"));
-    const bool complete = section == QStringLiteral("评估报告");
+    const bool complete = section == ReportData::completeReport();
     if (!complete) {
         const QString why = sectionFailure(section, failures);
         if (!why.isEmpty()) {
@@ -148,11 +133,12 @@ bool composeSection(Report& report, ReportData& data, const QString& connectionN
             return false;
         }
         int failedCount = 0;
-        for (const QString& s : ReportData::sectionNames()) {
-            if (s == section)
+        for (const ReportSection& part : ReportData::sections()) {
+            if (!part.inCompleteReport)
                 continue;
+            const QString& s = part.caption;
             const QString why = sectionFailure(s, failures);
-            const QString sectionPath = QDir(reportsDir).filePath(sectionTemplateFile(s));
+            const QString sectionPath = QDir(reportsDir).filePath(part.templateFile);
             const bool ok = why.isEmpty()
                                 ? (!QFileInfo::exists(sectionPath) || report.loadFile(sectionPath))
                                 : report.loadData(failedSectionPage(failedCount++, s, why),
@@ -166,7 +152,7 @@ bool composeSection(Report& report, ReportData& data, const QString& connectionN
                 *failedSections << QStringLiteral("%1：%2").arg(s, why);
         }
     }
-    if (section == QStringLiteral("封面前言") || complete) {
+    if (const ReportSection* shown = ReportData::section(section); shown && shown->showsCover) {
         if (!placeCover(report, connectionName, error, warnings))
             return false;
     }

@@ -1,6 +1,7 @@
 #include "AuditTrail.h"
 
 #include "Dialect.h"
+#include "Sql.h"
 #include "WriteTransaction.h"
 
 #include <QSqlError>
@@ -34,25 +35,21 @@ QString auditWorkstation()
 
 bool writeAudit(QSqlDatabase& db, const AuditEntry& e, QString* error)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into sys_czrz (czsj, yonghdm, gongzz, dongz, bianh, "
-                             "qavo_id, shuom) values (%1, :op, :ws, :act, :bh, :id, :text)")
-                  .arg(nowExpression(engineOf(db))));
-    q.bindValue(QStringLiteral(":op"), s_operator.left(12));
-    q.bindValue(QStringLiteral(":ws"), s_workstation.left(50));
-    q.bindValue(QStringLiteral(":act"), e.action.left(20));
-    q.bindValue(QStringLiteral(":bh"),
-                e.bianh.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : e.bianh.left(10));
-    q.bindValue(QStringLiteral(":id"), e.qavoId.isValid() && !e.qavoId.isNull()
+    return sql::rowsChanged(
+               db,
+               QStringLiteral("insert into sys_czrz (czsj, yonghdm, gongzz, dongz, bianh, "
+                              "qavo_id, shuom) values (%1, :op, :ws, :act, :bh, :id, :text)")
+                   .arg(nowExpression(engineOf(db))),
+               {{QStringLiteral("op"), s_operator.left(12)},
+                {QStringLiteral("ws"), s_workstation.left(50)},
+                {QStringLiteral("act"), e.action.left(20)},
+                {QStringLiteral("bh"), e.bianh.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                         : QVariant(e.bianh.left(10))},
+                {QStringLiteral("id"), e.qavoId.isValid() && !e.qavoId.isNull()
                                            ? QVariant(e.qavoId.toInt())
-                                           : QVariant(QMetaType(QMetaType::Int)));
-    q.bindValue(QStringLiteral(":text"), e.description.left(200));
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    return true;
+                                           : QVariant(QMetaType(QMetaType::Int))},
+                {QStringLiteral("text"), e.description.left(200)}},
+               error) >= 0;
 }
 
 bool auditedWrite(const QSqlDatabase& db, const AuditEntry& entry,
@@ -66,33 +63,29 @@ bool auditedWrite(const QSqlDatabase& db, const AuditEntry& entry,
 
 bool readAudit(QSqlDatabase& db, const AuditFilter& f, QList<AuditRow>* rows, QString* error)
 {
-    QString sql = QStringLiteral("select czsj, yonghdm, gongzz, dongz, bianh, qavo_id, shuom "
-                                 "from sys_czrz where 1=1");
-    if (f.from.isValid())
-        sql += QStringLiteral(" and czsj >= :from");
-    if (f.to.isValid())
-        sql += QStringLiteral(" and czsj < :to");
-    if (!f.operatorCode.isEmpty())
-        sql += QStringLiteral(" and lower(yonghdm) = lower(:op)");
-    if (!f.bianh.isEmpty())
-        sql += QStringLiteral(" and bianh = :bh");
-    sql += QStringLiteral(" order by czsj desc, id desc limit %1").arg(qMax(1, f.limit));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    if (f.from.isValid())
-        q.bindValue(QStringLiteral(":from"), dialect::dayStart(f.from));
-    if (f.to.isValid())
-        q.bindValue(QStringLiteral(":to"), dialect::dayStart(f.to.addDays(1)));
-    if (!f.operatorCode.isEmpty())
-        q.bindValue(QStringLiteral(":op"), f.operatorCode);
-    if (!f.bianh.isEmpty())
-        q.bindValue(QStringLiteral(":bh"), f.bianh);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
+    QString statement = QStringLiteral("select czsj, yonghdm, gongzz, dongz, bianh, qavo_id, "
+                                       "shuom from sys_czrz where 1=1");
+    sql::Params params;
+    if (f.from.isValid()) {
+        statement += QStringLiteral(" and czsj >= :from");
+        params.insert(QStringLiteral("from"), dialect::dayStart(f.from));
     }
+    if (f.to.isValid()) {
+        statement += QStringLiteral(" and czsj < :to");
+        params.insert(QStringLiteral("to"), dialect::dayStart(f.to.addDays(1)));
+    }
+    if (!f.operatorCode.isEmpty()) {
+        statement += QStringLiteral(" and lower(yonghdm) = lower(:op)");
+        params.insert(QStringLiteral("op"), f.operatorCode);
+    }
+    if (!f.bianh.isEmpty()) {
+        statement += QStringLiteral(" and bianh = :bh");
+        params.insert(QStringLiteral("bh"), f.bianh);
+    }
+    statement += QStringLiteral(" order by czsj desc, id desc limit %1").arg(qMax(1, f.limit));
+    QSqlQuery q(db);
+    if (!sql::exec(q, statement, params, error))
+        return false;
     rows->clear();
     while (q.next())
         rows->append({dialect::readDateTime(q.value(0)), q.value(1).toString(),
@@ -105,12 +98,11 @@ QStringList auditOperators(QSqlDatabase& db, QString* error)
 {
     QStringList out;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select distinct yonghdm from sys_czrz where yonghdm is not null "
-                               "order by yonghdm"))) {
-        if (error)
-            *error = q.lastError().text();
+    if (!sql::exec(q,
+                   QStringLiteral("select distinct yonghdm from sys_czrz where yonghdm is not null "
+                                  "order by yonghdm"),
+                   {}, error))
         return out;
-    }
     while (q.next())
         out << q.value(0).toString();
     return out;

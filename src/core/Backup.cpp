@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DatabaseUsers.h"
 #include "PrivateFiles.h"
+#include "Sql.h"
 #include "WriteTransaction.h"
 
 #include <QDir>
@@ -87,13 +88,10 @@ static bool runPgTool(const ConnectionSettings& s, const QString& tool, QStringL
 static bool vacuumInto(QSqlDatabase& db, const QString& target, QString* error)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("vacuum into :file")); // a consistent copy, even while in use
-    q.bindValue(QStringLiteral(":file"), target);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
+    // a consistent copy, even while in use
+    if (!sql::exec(q, QStringLiteral("vacuum into :file"), {{QStringLiteral("file"), target}},
+                   error))
         return false;
-    }
     return makePrivateFile(target);
 }
 
@@ -174,8 +172,8 @@ static bool isProgramSqliteFile(const QString& path, QString* error)
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("select count(*) from sys_yhxx")) && q.next();
+            const auto row = sql::firstRow(db, QStringLiteral("select count(*) from sys_yhxx"));
+            ok = row && !row->isEmpty();
         }
         db.close();
     }

@@ -5,6 +5,7 @@
 #include "PasswordHash.h"
 #include "PrivateFiles.h"
 #include "SchemaUpgrade.h"
+#include "Sql.h"
 #include "SqlScript.h"
 
 #include <QDir>
@@ -45,18 +46,19 @@ bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* er
         return false;
     }
     const QString hash = hashPassword(adminPassword.trimmed());
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into sys_yhxx (yonghdm, yonghmc, mim, quanx) "
-                             "values (:yhdm, :yhmc, :mm, :qx)"));
-    q.bindValue(QStringLiteral(":yhdm"), QStringLiteral("adminis"));
-    q.bindValue(QStringLiteral(":yhmc"), QStringLiteral("系统管理员"));
-    q.bindValue(QStringLiteral(":mm"), hash);
-    q.bindValue(QStringLiteral(":qx"), QStringLiteral("系统管理员"));
-    if (hash.isEmpty() || !q.exec()) {
+    QString insertError = QStringLiteral("password hashing failed");
+    if (hash.isEmpty() ||
+        sql::rowsChanged(db,
+                         QStringLiteral("insert into sys_yhxx (yonghdm, yonghmc, mim, quanx) "
+                                        "values (:yhdm, :yhmc, :mm, :qx)"),
+                         {{QStringLiteral("yhdm"), QStringLiteral("adminis")},
+                          {QStringLiteral("yhmc"), QStringLiteral("系统管理员")},
+                          {QStringLiteral("mm"), hash},
+                          {QStringLiteral("qx"), QStringLiteral("系统管理员")}},
+                         &insertError) < 0) {
         db.rollback();
         if (error)
-            *error =
-                hash.isEmpty() ? QStringLiteral("password hashing failed") : q.lastError().text();
+            *error = insertError;
         return false;
     }
     if (!db.commit()) {
@@ -93,20 +95,17 @@ static CreateResult createPostgres(const ConnectionSettings& s, const QString& a
                 *error = maint.lastError().text();
         } else {
             QSqlQuery q(maint);
-            q.prepare(QStringLiteral("select 1 from pg_database where datname = :n"));
-            q.bindValue(QStringLiteral(":n"), s.databaseName);
-            if (!q.exec()) {
-                if (error)
-                    *error = q.lastError().text();
+            if (!sql::exec(q, QStringLiteral("select 1 from pg_database where datname = :n"),
+                           {{QStringLiteral("n"), s.databaseName}}, error)) {
             } else if (q.next()) {
                 if (error)
                     *error = QStringLiteral("database \"%1\" already exists").arg(s.databaseName);
                 result = CreateResult::AlreadyExists;
-            } else if (!q.exec(
+            } else if (!sql::exec(
+                           q,
                            QStringLiteral("create database %1 encoding 'UTF8' template template0")
-                               .arg(quotedIdentifier(s.databaseName)))) {
-                if (error)
-                    *error = q.lastError().text();
+                               .arg(quotedIdentifier(s.databaseName)),
+                           {}, error)) {
             } else {
                 bool filled = false;
                 {
@@ -123,8 +122,8 @@ static CreateResult createPostgres(const ConnectionSettings& s, const QString& a
                 if (filled) {
                     result = CreateResult::Created;
                 } else {
-                    q.exec(QStringLiteral("drop database if exists %1")
-                               .arg(quotedIdentifier(s.databaseName)));
+                    sql::exec(q, QStringLiteral("drop database if exists %1")
+                                     .arg(quotedIdentifier(s.databaseName)));
                 }
             }
             maint.close();

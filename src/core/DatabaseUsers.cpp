@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "PrivateFiles.h"
+#include "Sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,14 +73,13 @@ static int postgresUsers(const ConnectionSettings& s, QString* error)
             if (error)
                 *error = db.lastError().text();
         } else {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select count(*) from pg_stat_activity "
-                                      "where datname = current_database() "
-                                      "and pid <> pg_backend_pid()")) &&
-                q.next())
-                users = q.value(0).toInt();
-            else if (error)
-                *error = q.lastError().text();
+            const auto row = sql::firstRow(db,
+                                           QStringLiteral("select count(*) from pg_stat_activity "
+                                                          "where datname = current_database() "
+                                                          "and pid <> pg_backend_pid()"),
+                                           {}, error);
+            if (row && !row->isEmpty())
+                users = row->value(0).toInt();
         }
         db.close();
     }

@@ -2,7 +2,7 @@
 
 #include "AuditTrail.h"
 #include "PasswordHash.h"
-#include "SqlScript.h"
+#include "Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,12 +17,10 @@ bool isAdministrator(const QString& code)
 
 QString operatorNameFor(const QSqlDatabase& db, const QString& typedCode)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select * from sys_yhxx\nwhere yonghdm=:yhdm"));
-    q.bindValue(QStringLiteral(":yhdm"), typedCode.left(12));
-    if (q.exec() && q.next())
-        return q.value(QStringLiteral("yonghmc")).toString();
-    return {};
+    const auto row =
+        sql::firstRow(db, QStringLiteral("select * from sys_yhxx\nwhere yonghdm=:yhdm"),
+                      {{QStringLiteral("yhdm"), typedCode.left(12)}});
+    return row ? row->value(QStringLiteral("yonghmc")).toString() : QString();
 }
 
 LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QString& typedPassword)
@@ -32,19 +30,18 @@ LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QStrin
         r.outcome = LoginOutcome::EmptyCode;
         return r;
     }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select yonghdm, yonghmc, mim from sys_yhxx where yonghdm=:yhdm"));
-    q.bindValue(QStringLiteral(":yhdm"), typedCode.trimmed());
-    if (!q.exec()) {
+    const auto row = sql::firstRow(
+        db, QStringLiteral("select yonghdm, yonghmc, mim from sys_yhxx where yonghdm=:yhdm"),
+        {{QStringLiteral("yhdm"), typedCode.trimmed()}}, &r.error);
+    if (!row) {
         r.outcome = LoginOutcome::DatabaseError;
-        r.error = q.lastError().text();
         return r;
     }
-    if (!q.next())
+    if (row->isEmpty())
         return r;
-    const QString code = q.value(0).toString();
-    const QString name = q.value(1).toString();
-    const QString stored = q.value(2).toString();
+    const QString code = row->value(0).toString();
+    const QString name = row->value(1).toString();
+    const QString stored = row->value(2).toString();
     const QString password = typedPassword.trimmed();
     if (!verifyPassword(stored, password))
         return r;
@@ -62,6 +59,16 @@ bool isAdministratorRow(const QString& code)
     return code.trimmed().compare(kAdministratorCode, Qt::CaseInsensitive) == 0;
 }
 
+// A write that must find its operator: "operator not found" when it changed nothing.
+static bool changedOneRow(const QSqlDatabase& db, const QString& statement,
+                          const sql::Params& params, QString* error)
+{
+    const int changed = sql::rowsChanged(db, statement, params, error);
+    if (changed == 0 && error)
+        *error = QStringLiteral("operator not found");
+    return changed > 0;
+}
+
 static bool refuseUnlessAdministrator(const Operator& acting, QString* error)
 {
     if (isAdministrator(acting.code))
@@ -77,17 +84,18 @@ static bool addOperatorRow(const QSqlDatabase& db, const Operator& acting, const
     if (refuseUnlessAdministrator(acting, error))
         return false;
     const QString hash = hashPassword(password.trimmed());
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into sys_yhxx(yonghdm,yonghmc,mim) values(:yhdm,:yhmc,:mm)"));
-    q.bindValue(QStringLiteral(":yhdm"), code);
-    q.bindValue(QStringLiteral(":yhmc"), name);
-    q.bindValue(QStringLiteral(":mm"), hash);
-    if (hash.isEmpty() || !q.exec()) {
+    if (hash.isEmpty()) {
         if (error)
-            *error = q.lastError().text();
+            *error = QStringLiteral("password hashing failed");
         return false;
     }
-    return true;
+    return sql::rowsChanged(
+               db,
+               QStringLiteral("insert into sys_yhxx(yonghdm,yonghmc,mim) values(:yhdm,:yhmc,:mm)"),
+               {{QStringLiteral("yhdm"), code},
+                {QStringLiteral("yhmc"), name},
+                {QStringLiteral("mm"), hash}},
+               error) >= 0;
 }
 
 bool addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
@@ -109,13 +117,12 @@ static bool modifyOperatorRow(const QSqlDatabase& db, const Operator& acting,
             *error = kAdministratorCodeFixed;
         return false;
     }
-    QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("update sys_yhxx set yonghdm=:yhdm, yonghmc=:yhmc where yonghdm=:old"));
-    q.bindValue(QStringLiteral(":yhdm"), newCode);
-    q.bindValue(QStringLiteral(":yhmc"), newName);
-    q.bindValue(QStringLiteral(":old"), oldCode);
-    return execChangingRows(q, QStringLiteral("operator not found"), error);
+    return changedOneRow(
+        db, QStringLiteral("update sys_yhxx set yonghdm=:yhdm, yonghmc=:yhmc where yonghdm=:old"),
+        {{QStringLiteral("yhdm"), newCode},
+         {QStringLiteral("yhmc"), newName},
+         {QStringLiteral("old"), oldCode}},
+        error);
 }
 
 bool modifyOperator(const QSqlDatabase& db, const Operator& acting, const QString& oldCode,
@@ -142,10 +149,8 @@ static bool deleteOperatorRow(const QSqlDatabase& db, const Operator& acting, co
             *error = kAdministratorNotDeletable;
         return false;
     }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("delete from sys_yhxx where yonghdm=:yhdm"));
-    q.bindValue(QStringLiteral(":yhdm"), code);
-    return execChangingRows(q, QStringLiteral("operator not found"), error);
+    return changedOneRow(db, QStringLiteral("delete from sys_yhxx where yonghdm=:yhdm"),
+                         {{QStringLiteral("yhdm"), code}}, error);
 }
 
 bool deleteOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
@@ -160,14 +165,14 @@ PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
                                    const QString& oldPassword, const QString& newPassword,
                                    const QString& confirmation)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select mim from sys_yhxx where yonghdm=:yhdm"));
-    q.bindValue(QStringLiteral(":yhdm"), code);
-    if (!q.exec())
+    const auto row =
+        sql::firstRow(db, QStringLiteral("select mim from sys_yhxx where yonghdm=:yhdm"),
+                      {{QStringLiteral("yhdm"), code}});
+    if (!row)
         return PasswordChange::Failed;
-    if (!q.next())
+    if (row->isEmpty())
         return PasswordChange::OperatorMissing;
-    if (!verifyPassword(q.value(0).toString(), oldPassword.trimmed()))
+    if (!verifyPassword(row->value(0).toString(), oldPassword.trimmed()))
         return PasswordChange::WrongOldPassword;
     if (newPassword != confirmation)
         return PasswordChange::Mismatch;
@@ -178,17 +183,13 @@ static bool storePasswordRow(const QSqlDatabase& db, const QString& code,
                              const QString& newPassword, QString* error)
 {
     const QString hash = hashPassword(newPassword.trimmed());
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("update sys_yhxx set mim=:mm where yonghdm=:yhdm"));
-    q.bindValue(QStringLiteral(":mm"), hash);
-    q.bindValue(QStringLiteral(":yhdm"), code);
-    if (hash.isEmpty() || !q.exec() || q.numRowsAffected() < 1) {
+    if (hash.isEmpty()) {
         if (error)
-            *error =
-                hash.isEmpty() ? QStringLiteral("password hashing failed") : q.lastError().text();
+            *error = QStringLiteral("password hashing failed");
         return false;
     }
-    return true;
+    return changedOneRow(db, QStringLiteral("update sys_yhxx set mim=:mm where yonghdm=:yhdm"),
+                         {{QStringLiteral("mm"), hash}, {QStringLiteral("yhdm"), code}}, error);
 }
 
 bool storePassword(const QSqlDatabase& db, const QString& code, const QString& newPassword,
@@ -214,27 +215,27 @@ bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* r
             *error = conn.lastError().text();
         return false;
     }
-    QSqlQuery q(conn);
     // A row whose code differs from the administrator's only in letter case gets the exact
     // code back, since only the exact code is the administrator.
-    q.prepare(QStringLiteral("update sys_yhxx set mim=:mm, yonghdm=:code where yonghdm=:yhdm"));
-    q.bindValue(QStringLiteral(":mm"), hash);
-    q.bindValue(QStringLiteral(":code"), kAdministratorCode);
-    q.bindValue(QStringLiteral(":yhdm"), kAdministratorCode);
-    bool ok = q.exec();
-    const bool found = ok && q.numRowsAffected() > 0;
+    const int changed = sql::rowsChanged(
+        conn, QStringLiteral("update sys_yhxx set mim=:mm, yonghdm=:code where yonghdm=:yhdm"),
+        {{QStringLiteral("mm"), hash},
+         {QStringLiteral("code"), kAdministratorCode},
+         {QStringLiteral("yhdm"), kAdministratorCode}},
+        error);
+    bool ok = changed >= 0;
+    const bool found = changed > 0;
     if (ok && !found) {
-        q.prepare(QStringLiteral("insert into sys_yhxx (yonghdm, yonghmc, mim, quanx) "
-                                 "values (:yhdm, :yhmc, :mm, :qx)"));
-        q.bindValue(QStringLiteral(":yhdm"), kAdministratorCode);
-        q.bindValue(QStringLiteral(":yhmc"), QStringLiteral("系统管理员"));
-        q.bindValue(QStringLiteral(":mm"), hash);
-        q.bindValue(QStringLiteral(":qx"), QStringLiteral("系统管理员"));
-        ok = q.exec();
+        ok = sql::rowsChanged(conn,
+                              QStringLiteral("insert into sys_yhxx (yonghdm, yonghmc, mim, quanx) "
+                                             "values (:yhdm, :yhmc, :mm, :qx)"),
+                              {{QStringLiteral("yhdm"), kAdministratorCode},
+                               {QStringLiteral("yhmc"), QStringLiteral("系统管理员")},
+                               {QStringLiteral("mm"), hash},
+                               {QStringLiteral("qx"), QStringLiteral("系统管理员")}},
+                              error) >= 0;
     }
     if (!ok) {
-        if (error)
-            *error = q.lastError().text();
         conn.rollback();
         return false;
     }
@@ -260,6 +261,33 @@ bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* r
     if (recreated)
         *recreated = !found;
     return true;
+}
+
+bool listOperators(const QSqlDatabase& db, QList<OperatorRow>* rows, QString* error)
+{
+    QSqlQuery q(db);
+    if (!sql::exec(q,
+                   QStringLiteral("select yonghdm, yonghmc, quanx from sys_yhxx order by yonghdm"),
+                   {}, error))
+        return false;
+    rows->clear();
+    while (q.next())
+        rows->append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    return true;
+}
+
+std::optional<bool> isAdministratorPassword(const QSqlDatabase& db, const QString& password,
+                                            QString* error)
+{
+    QSqlQuery q(db);
+    if (!sql::exec(q, QStringLiteral("select yonghdm, mim from sys_yhxx where yonghdm=:yhdm"),
+                   {{QStringLiteral("yhdm"), kAdministratorCode}}, error))
+        return std::nullopt;
+    while (q.next())
+        if (q.value(0).toString() == kAdministratorCode &&
+            verifyPassword(q.value(1).toString(), password.trimmed()))
+            return true;
+    return false;
 }
 
 } // namespace ovantis

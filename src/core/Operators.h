@@ -2,8 +2,11 @@
 // Operators of sys_yhxx: the login check and the administrator's list of operators.
 // Passwords are trimmed of surrounding blanks before they are hashed or verified.
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <optional>
 
 namespace ovantis {
 
@@ -56,6 +59,19 @@ bool deleteOperator(const QSqlDatabase& db, const Operator& acting, const QStrin
                     QString* error);
 // True when the code names the administrator row (codes compare without regard to case).
 bool isAdministratorRow(const QString& code);
+
+struct OperatorRow
+{
+    QString code;
+    QString name;
+    QString rights;
+};
+// Every operator by code. False with *error when the database refuses the query.
+bool listOperators(const QSqlDatabase& db, QList<OperatorRow>* rows, QString* error);
+// Whether password is the administrator's (only the row whose code is exactly the
+// administrator's counts); nullopt with *error when the database refuses the query.
+std::optional<bool> isAdministratorPassword(const QSqlDatabase& db, const QString& password,
+                                            QString* error);
 
 // For the tools that work with direct access to the database settings (ovantis-db), where
 // nobody is logged in: gives the administrator a new password, recreating its row when it is

@@ -1,6 +1,7 @@
 #include "ReferenceValues.h"
 
 #include "AuditTrail.h"
+#include "Sql.h"
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,31 +32,28 @@ ReferenceRange loadReferenceRange(const QSqlDatabase& db, const QString& table,
                                   const QString& column, bool* exists)
 {
     ReferenceRange r;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select min_value, max_value, danw from qavo_sjzd "
-                             "where biaomc=:bm and duiyzd=:zd"));
-    q.bindValue(QStringLiteral(":bm"), table);
-    q.bindValue(QStringLiteral(":zd"), column);
-    const bool found = q.exec() && q.next();
+    const auto row =
+        sql::firstRow(db,
+                      QStringLiteral("select min_value, max_value, danw from qavo_sjzd "
+                                     "where biaomc=:bm and duiyzd=:zd"),
+                      {{QStringLiteral("bm"), table}, {QStringLiteral("zd"), column}});
+    const bool found = row && !row->isEmpty();
     if (exists)
         *exists = found;
     if (found) {
-        r.min = q.value(0).isNull() ? QVariant() : QVariant(q.value(0).toDouble());
-        r.max = q.value(1).isNull() ? QVariant() : QVariant(q.value(1).toDouble());
-        r.unit = q.value(2).toString();
+        r.min = row->value(0).isNull() ? QVariant() : QVariant(row->value(0).toDouble());
+        r.max = row->value(1).isNull() ? QVariant() : QVariant(row->value(1).toDouble());
+        r.unit = row->value(2).toString();
     }
     return r;
 }
 
 QString storedDisplayText(const QSqlDatabase& db, const QString& table, const QString& column)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select duiyz from qavo_sjzd where biaomc=:bm and duiyzd=:zd"));
-    q.bindValue(QStringLiteral(":bm"), table);
-    q.bindValue(QStringLiteral(":zd"), column);
-    if (q.exec() && q.next())
-        return q.value(0).toString();
-    return {};
+    const auto row = sql::firstRow(
+        db, QStringLiteral("select duiyz from qavo_sjzd where biaomc=:bm and duiyzd=:zd"),
+        {{QStringLiteral("bm"), table}, {QStringLiteral("zd"), column}});
+    return row ? row->value(0).toString() : QString();
 }
 
 static QVariant boundValue(const QVariant& v)
@@ -80,26 +78,22 @@ static bool saveReferenceRangeRow(const QSqlDatabase& db, const QString& table,
     }
     bool exists = false;
     loadReferenceRange(db, table, column, &exists);
-    QSqlQuery q(db);
-    bool prepared = false;
-    if (exists) {
-        prepared =
-            q.prepare(QStringLiteral("update qavo_sjzd set min_value=:mn, max_value=:mx, danw=:dw, "
-                                     "duiyz=:yz where biaomc=:bm and duiyzd=:zd"));
-    } else {
-        prepared =
-            q.prepare(QStringLiteral("insert into qavo_sjzd (biaomc, duiyzd, min_value, max_value, "
-                                     "danw, duiyz) values (:bm, :zd, :mn, :mx, :dw, :yz)"));
-    }
-    q.bindValue(QStringLiteral(":bm"), table);
-    q.bindValue(QStringLiteral(":zd"), column);
-    q.bindValue(QStringLiteral(":mn"), boundValue(range.min));
-    q.bindValue(QStringLiteral(":mx"), boundValue(range.max));
-    q.bindValue(QStringLiteral(":dw"), range.unit);
-    q.bindValue(QStringLiteral(":yz"), text);
-    if (!prepared || !q.exec()) {
+    const QString statement =
+        exists ? QStringLiteral("update qavo_sjzd set min_value=:mn, max_value=:mx, danw=:dw, "
+                                "duiyz=:yz where biaomc=:bm and duiyzd=:zd")
+               : QStringLiteral("insert into qavo_sjzd (biaomc, duiyzd, min_value, max_value, "
+                                "danw, duiyz) values (:bm, :zd, :mn, :mx, :dw, :yz)");
+    QString why;
+    if (sql::rowsChanged(db, statement,
+                         {{QStringLiteral("bm"), table},
+                          {QStringLiteral("zd"), column},
+                          {QStringLiteral("mn"), boundValue(range.min)},
+                          {QStringLiteral("mx"), boundValue(range.max)},
+                          {QStringLiteral("dw"), range.unit},
+                          {QStringLiteral("yz"), text}},
+                         &why) < 0) {
         if (error)
-            *error = QStringLiteral("参考值保存不成功!\n%1").arg(q.lastError().text());
+            *error = QStringLiteral("参考值保存不成功!\n%1").arg(why);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "Dialect.h"
+#include "Sql.h"
 #include "SqlScript.h"
 
 #include <QDir>
@@ -63,13 +64,11 @@ int schemaVersion(QSqlDatabase& db, QString* error)
 {
     if (!hasVersionTable(db))
         return 1;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select max(version) from sys_schema_version")) || !q.next()) {
-        if (error)
-            *error = q.lastError().text();
+    const auto row =
+        sql::firstRow(db, QStringLiteral("select max(version) from sys_schema_version"), {}, error);
+    if (!row)
         return -1;
-    }
-    return q.value(0).isNull() ? 1 : q.value(0).toInt();
+    return row->isEmpty() || row->value(0).isNull() ? 1 : row->value(0).toInt();
 }
 
 bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, int targetVersion,
@@ -77,12 +76,12 @@ bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, int ta
 {
     QSqlQuery q(db);
     if (!hasVersionTable(db)) {
-        if (!q.exec(QStringLiteral("create table sys_schema_version (version integer not null)")) ||
-            !q.exec(QStringLiteral("insert into sys_schema_version (version) values (1)"))) {
-            if (error)
-                *error = q.lastError().text();
+        if (!sql::exec(q,
+                       QStringLiteral("create table sys_schema_version (version integer not null)"),
+                       {}, error) ||
+            !sql::exec(q, QStringLiteral("insert into sys_schema_version (version) values (1)"), {},
+                       error))
             return false;
-        }
     }
     const int from = schemaVersion(db, error);
     if (from < 0)
@@ -99,13 +98,9 @@ bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, int ta
         }
     }
     if (reached != from) {
-        q.prepare(QStringLiteral("update sys_schema_version set version = :v"));
-        q.bindValue(QStringLiteral(":v"), reached);
-        if (!q.exec()) {
-            if (error)
-                *error = q.lastError().text();
+        if (!sql::exec(q, QStringLiteral("update sys_schema_version set version = :v"),
+                       {{QStringLiteral("v"), reached}}, error))
             return false;
-        }
     }
     return true;
 }
@@ -161,13 +156,14 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
     QSqlQuery q(db);
     // Take the write lock first: a second program opening the same old database waits here and
     // then finds it upgraded.
-    const bool begun = engine == Engine::Sqlite
-                           ? q.exec(QStringLiteral("begin immediate"))
-                           : (q.exec(QStringLiteral("begin")) &&
-                              q.exec(QStringLiteral("select pg_advisory_xact_lock(73516001)")));
+    const bool begun =
+        engine == Engine::Sqlite
+            ? sql::exec(q, QStringLiteral("begin immediate"), {}, &err)
+            : (sql::exec(q, QStringLiteral("begin"), {}, &err) &&
+               sql::exec(q, QStringLiteral("select pg_advisory_xact_lock(73516001)"), {}, &err));
     if (!begun) {
         if (error)
-            *error = QStringLiteral("升级数据库失败: ") + q.lastError().text();
+            *error = QStringLiteral("升级数据库失败: ") + err;
         if (engine == Engine::Postgres)
             q.exec(QStringLiteral("rollback"));
         return UpgradeResult::Failed;
@@ -184,9 +180,7 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
     ok = ok && applyUpgradeSteps(db, steps, target, &err);
     if (ok) {
         QSqlQuery c(db);
-        ok = c.exec(QStringLiteral("commit"));
-        if (!ok)
-            err = c.lastError().text();
+        ok = sql::exec(c, QStringLiteral("commit"), {}, &err);
     }
     if (!ok) {
         QSqlQuery r(db);

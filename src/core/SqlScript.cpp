@@ -1,8 +1,8 @@
 #include "SqlScript.h"
 
 #include "Dialect.h"
+#include "Sql.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace ovantis {
@@ -50,28 +50,14 @@ QStringList splitSqlScript(const QString& script)
     return out;
 }
 
-bool execChangingRows(QSqlQuery& q, const QString& noRowMessage, QString* error)
-{
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    if (q.numRowsAffected() < 1) {
-        if (error)
-            *error = noRowMessage;
-        return false;
-    }
-    return true;
-}
-
 bool runSqlScript(QSqlDatabase& db, const QString& script, QString* error)
 {
     QSqlQuery q(db);
     for (const QString& statement : splitSqlScript(dialect::fillTokens(engineOf(db), script))) {
-        if (!q.exec(statement)) {
+        QString why;
+        if (!sql::exec(q, statement, {}, &why)) {
             if (error)
-                *error = q.lastError().text() + QStringLiteral("\n") + statement.left(200);
+                *error = why + QStringLiteral("\n") + statement.left(200);
             return false;
         }
     }

@@ -12,10 +12,6 @@ namespace ovantis {
 // kept whole, so a semicolon inside an advice text does not end its statement.
 QStringList splitSqlScript(const QString& script);
 
-// Executes a prepared statement that must change at least one row. False with *error when the
-// database refuses it, or with noRowMessage when it found nothing to change.
-bool execChangingRows(QSqlQuery& query, const QString& noRowMessage, QString* error);
-
 // Executes every statement, with the engine's words filled in (dialect::fillTokens); stops at
 // the first failure and describes it in *error.
 bool runSqlScript(QSqlDatabase& db, const QString& script, QString* error);

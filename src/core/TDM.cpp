@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Dialect.h"
+#include "Sql.h"
 
 #include <QSqlError>
 
@@ -75,13 +76,10 @@ QSqlDatabase TDM::ADOConn() const
 QDateTime TDM::GetServerTime(QString* error) const
 {
     const QSqlDatabase db = ADOConn();
-    QSqlQuery q(db);
-    if (!q.exec(dialect::serverTime(engineOf(db))) || !q.next()) {
-        if (error)
-            *error = q.lastError().text();
+    const auto row = sql::firstRow(db, dialect::serverTime(engineOf(db)), {}, error);
+    if (!row || row->isEmpty())
         return {};
-    }
-    const QVariant v = q.value(0);
+    const QVariant v = row->value(0);
     QDateTime t =
         v.typeId() == QMetaType::QDateTime
             ? v.toDateTime()

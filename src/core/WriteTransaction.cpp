@@ -1,6 +1,7 @@
 #include "WriteTransaction.h"
 
 #include "Dialect.h"
+#include "Sql.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -37,9 +38,7 @@ bool WriteTransaction::begin(QString* error)
     }
     if (engineOf(m_db) == Engine::Sqlite) {
         QSqlQuery q(m_db);
-        m_open = q.exec(QStringLiteral("begin immediate"));
-        if (!m_open && error)
-            *error = q.lastError().text();
+        m_open = sql::exec(q, QStringLiteral("begin immediate"), {}, error);
     } else {
         m_open = m_db.transaction();
         if (!m_open && error)

@@ -1,6 +1,7 @@
 #include "AssessmentQuery.h"
 
 #include "AuditTrail.h"
+#include "Sql.h"
 #include "WriteTransaction.h"
 
 #include "Dialect.h"
@@ -28,12 +29,6 @@ void bindAll(QSqlQuery& q, const QVariantMap& params)
 {
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
-}
-
-QString errorText(const QSqlQuery& q)
-{
-    const QSqlError e = q.lastError();
-    return e.text().trimmed().isEmpty() ? QStringLiteral("database error") : e.text();
 }
 
 } // namespace
@@ -83,7 +78,7 @@ Driver sqliteDriver(const QSqlDatabase& db, const QString& xb, bool ages, qlongl
         q.bindValue(QStringLiteral(":nianl_q"), low);
         q.bindValue(QStringLiteral(":nianl_z"), high);
     }
-    if (!q.exec() || !q.next())
+    if (!sql::exec(q) || !q.next())
         return Driver::Any; // the query itself will report the failure
     return q.value(0).toInt() >= 1000 ? Driver::Order : Driver::Persons;
 }
@@ -251,9 +246,9 @@ const AssessmentResultModel::Page* AssessmentResultModel::page(int index, QStrin
     bindAll(q, m_statement.params);
     q.bindValue(QStringLiteral(":page_n"), limit);
     q.bindValue(QStringLiteral(":page_o"), offset);
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = errorText(q);
+            *error = sql::reason(q);
         return nullptr;
     }
     Page rows;
@@ -278,9 +273,9 @@ qint64 AssessmentResultModel::count(QString* error)
     select.replace(0, QStringLiteral("select *").size(), QStringLiteral("select count(*)"));
     q.prepare(select);
     bindAll(q, m_statement.params);
-    if (!q.exec() || !q.next()) {
+    if (!sql::exec(q) || !q.next()) {
         if (error)
-            *error = errorText(q);
+            *error = sql::reason(q);
         return -1;
     }
     const qint64 total = q.value(0).toLongLong();
@@ -379,9 +374,9 @@ bool deleteAssessment(const QSqlDatabase& db, const QString& bh, const QVariant&
         q.prepare(QString::fromLatin1(statement));
         q.bindValue(QStringLiteral(":bh"), bh);
         q.bindValue(QStringLiteral(":qavoid"), qavoid);
-        if (!q.exec()) {
+        if (!sql::exec(q)) {
             if (error)
-                *error = errorText(q);
+                *error = sql::reason(q);
             return false;
         }
     }

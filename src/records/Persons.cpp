@@ -2,6 +2,7 @@
 
 #include "AuditTrail.h"
 #include "Dialect.h"
+#include "Sql.h"
 #include "SqlScript.h"
 
 #include <QSqlError>
@@ -37,9 +38,9 @@ static bool insertPersonRow(const QSqlDatabase& db, QSqlRecord person, const QDa
                   .arg(columns.join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))));
     for (int i = 0; i < person.count(); ++i)
         q.bindValue(QLatin1Char(':') + person.fieldName(i), person.value(i));
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return false;
     }
     return true;
@@ -75,9 +76,9 @@ static bool updatePersonRow(const QSqlDatabase& db, const QSqlRecord& person, QS
             q.bindValue(QLatin1Char(':') + name, person.value(i));
     }
     q.bindValue(QStringLiteral(":bh"), person.value(QStringLiteral("bianh")));
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return false;
     }
     if (q.numRowsAffected() != 1) {
@@ -105,7 +106,7 @@ bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name
     q.prepare(QStringLiteral("update qavo_jbxx set zhaop=:zp where bianh=:bh"));
     q.bindValue(QStringLiteral(":zp"), name);
     q.bindValue(QStringLiteral(":bh"), bh);
-    return execChangingRows(q, QStringLiteral("no person with this number"), error);
+    return sql::execChangingRows(q, QStringLiteral("no person with this number"), error);
 }
 
 static bool deletePersonRow(const QSqlDatabase& db, const QString& bh, QString* error)
@@ -113,7 +114,7 @@ static bool deletePersonRow(const QSqlDatabase& db, const QString& bh, QString* 
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from qavo_jbxx where bianh=:bh"));
     q.bindValue(QStringLiteral(":bh"), bh);
-    return execChangingRows(q, QStringLiteral("no person with this number"), error);
+    return sql::execChangingRows(q, QStringLiteral("no person with this number"), error);
 }
 
 bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error)
@@ -128,14 +129,49 @@ std::optional<QSqlRecord> findPerson(const QSqlDatabase& db, const QString& bh, 
     QSqlQuery q(db);
     q.prepare(QStringLiteral("select * from qavo_jbxx where bianh=:bh"));
     q.bindValue(QStringLiteral(":bh"), bh);
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return std::nullopt;
     }
     if (!q.next())
         return std::nullopt;
     return q.record();
+}
+
+std::optional<QSqlQuery> listPersons(const QSqlDatabase& db, const QString& bh, QString* error)
+{
+    const QString columns = QStringLiteral(
+        "select bianh, xingm, xingb, nianl, hunyzk, wenhcd, zhiy, shenfzh, lianxfs, lurrq "
+        "from qavo_jbxx");
+    // A model scrolls back and forth through its query: not forward only.
+    QSqlQuery q(db);
+    if (bh.isEmpty()) {
+        q.prepare(columns + QStringLiteral(" order by bianh"));
+    } else {
+        q.prepare(columns + QStringLiteral(" where bianh=:bh"));
+        q.bindValue(QStringLiteral(":bh"), bh);
+    }
+    if (!sql::exec(q, error))
+        return std::nullopt;
+    return q;
+}
+
+QStringList workUnits(const QSqlDatabase& db, QString* error)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (!sql::exec(q,
+                   QStringLiteral("select distinct gongzdw from qavo_jbxx where gongzdw is not "
+                                  "null order by gongzdw"),
+                   {}, error))
+        return out;
+    while (q.next()) {
+        const QString unit = q.value(0).toString();
+        if (!unit.trimmed().isEmpty())
+            out << unit;
+    }
+    return out;
 }
 
 } // namespace ovantis::records

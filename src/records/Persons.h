@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +25,11 @@ bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* err
 // Records the photo file name of a person, once the file has been written.
 bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name, QString* error);
 bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error);
+// The persons for the delete window: every person by number, or the one with number bh; the
+// query is executed and ready for a model. nullopt with *error when the database refuses it.
+std::optional<QSqlQuery> listPersons(const QSqlDatabase& db, const QString& bh, QString* error);
+// The work units persons are registered with, in order, without blanks.
+QStringList workUnits(const QSqlDatabase& db, QString* error = nullptr);
 std::optional<QSqlRecord> findPerson(const QSqlDatabase& db, const QString& bh,
                                      QString* error = nullptr);
 

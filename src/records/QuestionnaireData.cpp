@@ -4,6 +4,7 @@
 #include "Dialect.h"
 #include "QuestionnaireCatalogue.h"
 #include "QuestionnaireRules.h"
+#include "Sql.h"
 #include "TDM.h"
 #include "WriteTransaction.h"
 
@@ -16,12 +17,6 @@
 namespace ovantis::records {
 
 namespace {
-
-QString errorText(const QSqlQuery& q)
-{
-    const QString t = q.lastError().text();
-    return t.isEmpty() ? QStringLiteral("database error") : t;
-}
 
 void setOrClear(QSqlRecord& row, const QString& column, const QVariant& value)
 {
@@ -75,9 +70,9 @@ bool QuestionnaireData::lookUpPerson(const QString& bh, QString* error)
     QSqlQuery q(db());
     q.prepare(QStringLiteral("select * from qavo_jbxx where bianh=:bh"));
     q.bindValue(QStringLiteral(":bh"), bh);
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = errorText(q);
+            *error = sql::reason(q);
         m_jbxx.clear();
         return false;
     }
@@ -96,9 +91,9 @@ bool QuestionnaireData::listPersons(const QString& bh, QString* error)
         q.prepare(QStringLiteral("select * from qavo_jbxx where bianh=:bh"));
         q.bindValue(QStringLiteral(":bh"), bh);
     }
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = errorText(q);
+            *error = sql::reason(q);
         return false;
     }
     m_jbxx.setQuery(std::move(q));
@@ -163,9 +158,9 @@ std::optional<QSqlRecord> QuestionnaireData::latestAssessment(const QString& bh,
     QSqlQuery q(db());
     q.prepare(QStringLiteral("select * from qavo_id where bianh=:bh order by qavo_id desc"));
     q.bindValue(QStringLiteral(":bh"), bh);
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = errorText(q);
+            *error = sql::reason(q);
         return std::nullopt;
     }
     if (!q.next())
@@ -182,9 +177,9 @@ QList<QSqlRecord> QuestionnaireData::assessments(const QString& bh, bool newestF
                   : QStringLiteral("select * from qavo_id where bianh=:bh"));
     q.bindValue(QStringLiteral(":bh"), bh);
     QList<QSqlRecord> out;
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = errorText(q);
+            *error = sql::reason(q);
         return out;
     }
     while (q.next())
@@ -230,9 +225,9 @@ bool QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid
     q.prepare(QStringLiteral("select * from qavo_id where bianh=:bh and qavo_id=:qavoid"));
     q.bindValue(QStringLiteral(":bh"), bh);
     q.bindValue(QStringLiteral(":qavoid"), qavoid.toInt());
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = errorText(q);
+            *error = sql::reason(q);
         return false;
     }
     if (!q.next()) {
@@ -253,9 +248,9 @@ bool QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid
             QStringLiteral("select * from %1 where bianh=:bh and qavo_id=:qavoid").arg(s->table));
         sq.bindValue(QStringLiteral(":bh"), bh);
         sq.bindValue(QStringLiteral(":qavoid"), qavoid.toInt());
-        if (!sq.exec()) {
+        if (!sql::exec(sq)) {
             if (error)
-                *error = errorText(sq);
+                *error = sql::reason(sq);
             closeSections();
             return false;
         }
@@ -344,9 +339,9 @@ bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString
             q.bindValue(QStringLiteral(":k_bh"), set.keyBianh);
         q.bindValue(QStringLiteral(":k_qavoid"), set.keyQavoId);
     }
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = errorText(q);
+            *error = sql::reason(q);
         return false;
     }
     if (!inserting && q.numRowsAffected() == 0) {
@@ -397,8 +392,8 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
         const QVariant person = ADODS_qavoid.row.value(QStringLiteral("bianh"));
         q.prepare(dialect::lockPerson(engine));
         q.bindValue(QStringLiteral(":bh"), person);
-        if (!q.exec())
-            return fail(errorText(q));
+        if (!sql::exec(q))
+            return fail(sql::reason(q));
         if (!q.next())
             return fail(QStringLiteral("no person with record number %1").arg(person.toString()));
     }
@@ -407,8 +402,8 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
         // Two workstations saving new assessments take their numbers one after the other, so
         // both succeed with "highest + 1".
         QSqlQuery q(conn);
-        if (!q.exec(dialect::lockNewAssessmentNumbers(engine)))
-            return fail(errorText(q));
+        if (!sql::exec(q, dialect::lockNewAssessmentNumbers(engine)))
+            return fail(sql::reason(q));
     }
 
     // Work on copies: a failed save leaves the window's rows exactly as they were.
@@ -421,8 +416,8 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
     QVariant number = record.value(QStringLiteral("qavo_id"));
     if (ADODS_qavoid.state == DataSetRow::State::Inserting) {
         QSqlQuery q(conn);
-        if (!q.exec(QStringLiteral("select max(qavo_id) maxid from qavo_id")) || !q.next())
-            return fail(errorText(q));
+        if (!sql::exec(q, QStringLiteral("select max(qavo_id) maxid from qavo_id")) || !q.next())
+            return fail(sql::reason(q));
         number = q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
         record.setValue(QStringLiteral("qavo_id"), number);
     }
@@ -511,8 +506,8 @@ QuestionnaireData::Finished QuestionnaireData::finish(QString* error)
         QStringLiteral("update qavo_id set zhuangt='结束' where bianh=:bh and qavo_id=:qavoid"));
     q.bindValue(QStringLiteral(":bh"), ADODS_qavoid.keyBianh);
     q.bindValue(QStringLiteral(":qavoid"), ADODS_qavoid.keyQavoId);
-    if (!q.exec())
-        return failed(errorText(q));
+    if (!sql::exec(q))
+        return failed(sql::reason(q));
     if (!writeAudit(conn,
                     {audit::AssessmentFinished, ADODS_qavoid.keyBianh.toString(),
                      ADODS_qavoid.keyQavoId, QString()},

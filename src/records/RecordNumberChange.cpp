@@ -2,6 +2,7 @@
 
 #include "AuditTrail.h"
 #include "Dialect.h"
+#include "Sql.h"
 #include "WriteTransaction.h"
 
 #include <QSqlError>
@@ -31,9 +32,9 @@ bool changeRecordNumber(const QSqlDatabase& db, const QString& oldBh, const QStr
         QSqlQuery q(conn);
         q.prepare(dialect::lockPerson(engineOf(conn)));
         q.bindValue(QStringLiteral(":bh"), oldBh);
-        if (!q.exec()) {
+        if (!sql::exec(q)) {
             if (error)
-                *error = q.lastError().text();
+                *error = sql::reason(q);
             return false;
         }
         if (!q.next()) {
@@ -47,9 +48,9 @@ bool changeRecordNumber(const QSqlDatabase& db, const QString& oldBh, const QStr
         q.prepare(QString::fromLatin1(statement));
         q.bindValue(QStringLiteral(":newbh"), newBh);
         q.bindValue(QStringLiteral(":bh"), oldBh);
-        if (!q.exec()) {
+        if (!sql::exec(q)) {
             if (error)
-                *error = q.lastError().text();
+                *error = sql::reason(q);
             return false;
         }
     }

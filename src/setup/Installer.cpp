@@ -4,6 +4,7 @@
 #include "DatabaseCreator.h"
 #include "DesktopEntry.h"
 #include "SchemaUpgrade.h"
+#include "Sql.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -207,9 +208,9 @@ private:
 QString firstValue(QSqlDatabase db, const QString& sql, QString* error)
 {
     QSqlQuery q(db);
-    if (!q.exec(sql) || !q.next()) {
+    if (!sql::exec(q, sql) || !q.next()) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return QString();
     }
     return q.value(0).toString();
@@ -311,8 +312,8 @@ DatabaseState Installer::inspectDatabase() const
         QSqlQuery q(maint.db());
         q.prepare(QStringLiteral("select 1 from pg_database where datname = :n"));
         q.bindValue(QStringLiteral(":n"), m_settings.databaseName);
-        if (!q.exec()) {
-            st.error = q.lastError().text();
+        if (!sql::exec(q)) {
+            st.error = sql::reason(q);
             st.log += QStringLiteral("pg_database: %1\n").arg(st.error);
             return st;
         }

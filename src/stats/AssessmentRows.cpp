@@ -1,5 +1,6 @@
 #include "AssessmentRows.h"
 
+#include "Sql.h"
 #include "TRpDM.h"
 #include "TRpDM2.h"
 
@@ -75,15 +76,15 @@ bool forEachAssessment(QSqlDatabase db, const Filter& filter,
         q.setForwardOnly(true);
         if (!q.prepare(sql)) {
             if (error)
-                *error = q.lastError().text();
+                *error = sql::reason(q);
             return false;
         }
         for (auto it = filter.params.cbegin(); it != filter.params.cend(); ++it)
             q.bindValue(QLatin1Char(':') + it.key(), it.value());
         q.bindValue(QStringLiteral(":after_id"), after);
-        if (!q.exec()) {
+        if (!sql::exec(q)) {
             if (error)
-                *error = q.lastError().text();
+                *error = sql::reason(q);
             return false;
         }
         int n = 0;
@@ -109,9 +110,9 @@ static std::optional<QList<rules::BandRow>> readBands(QSqlDatabase db, const QSt
                                                       const QString& bound, QString* error)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select %2, nan, nv from %1 order by %2").arg(table, bound))) {
+    if (!sql::exec(q, QStringLiteral("select %2, nan, nv from %1 order by %2").arg(table, bound))) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return std::nullopt;
     }
     QList<rules::BandRow> rows;

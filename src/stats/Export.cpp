@@ -4,6 +4,7 @@
 #include "AssessmentRows.h"
 #include "CheckedFile.h"
 #include "QuestionnaireCatalogue.h"
+#include "Sql.h"
 #include "WriteTransaction.h"
 
 #include <QDateTime>
@@ -191,9 +192,9 @@ std::optional<QByteArray> pseudonymSecret(QSqlDatabase db, QString* error)
 {
     auto read = [&]() -> std::optional<QByteArray> {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("select miy from sys_pseudonym_key where id = 1"))) {
+        if (!sql::exec(q, QStringLiteral("select miy from sys_pseudonym_key where id = 1"))) {
             if (error)
-                *error = q.lastError().text();
+                *error = sql::reason(q);
             return std::nullopt;
         }
         return q.next() ? q.value(0).toByteArray() : QByteArray();
@@ -218,16 +219,16 @@ std::optional<QByteArray> pseudonymSecret(QSqlDatabase db, QString* error)
     QByteArray key(kSecretBytes, Qt::Uninitialized);
     crypto_generichash_keygen(reinterpret_cast<unsigned char*>(key.data()));
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("delete from sys_pseudonym_key")) ||
+    if (!sql::exec(q, QStringLiteral("delete from sys_pseudonym_key")) ||
         !q.prepare(QStringLiteral("insert into sys_pseudonym_key (id, miy) values (1, :k)"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return std::nullopt;
     }
     q.bindValue(QStringLiteral(":k"), key);
-    if (!q.exec()) {
+    if (!sql::exec(q)) {
         if (error)
-            *error = q.lastError().text();
+            *error = sql::reason(q);
         return std::nullopt;
     }
     if (!tx.commit(error))

@@ -2,6 +2,7 @@
 
 #include "AnalysisRules.h"
 #include "AssessmentRows.h"
+#include "Sql.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -78,7 +79,7 @@ bool bindAll(QSqlQuery& q, const QVariantMap& params)
 {
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    return q.exec();
+    return sql::exec(q);
 }
 
 // A grouped count in the database: category expression by sex and age band.
@@ -94,7 +95,7 @@ bool groupedCount(QSqlDatabase db, const Filter& f, const QString& joins, const 
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql) || !bindAll(q, f.params))
-        return fail(error, q.lastError().text());
+        return fail(error, sql::reason(q));
     while (q.next()) {
         const GroupKey g{q.value(0).toString().trimmed(),
                          q.value(1).isNull() ? kNoBand : q.value(1).toInt()};
@@ -179,10 +180,11 @@ std::optional<Filter> buildFilter(const Criteria& c, QString* error)
         where << QStringLiteral("j.gongzdw = :dw");
         f.params.insert(QStringLiteral("dw"), c.workUnit.trimmed());
     }
+    // The latest of each person (numbers are unique across persons): one grouping pass over the
+    // assessments instead of a lookup per row, which took minutes at 500 000 on PostgreSQL.
     if (c.latestOnly)
-        where << QStringLiteral("i.qavo_id = (select max(l.qavo_id) from qavo_id l where l.bianh = "
-                                "i.bianh") +
-                     dates + QLatin1Char(')');
+        where << QStringLiteral("i.qavo_id in (select max(l.qavo_id) from qavo_id l where 1=1") +
+                     dates + QStringLiteral(" group by l.bianh)");
     f.where = where.join(QStringLiteral("\nand "));
     return f;
 }
@@ -195,7 +197,7 @@ std::optional<qint64> countMatching(QSqlDatabase db, const Criteria& c, QString*
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("select count(*) from %1 where %2").arg(kFrom, f->where)) ||
         !bindAll(q, f->params) || !q.next()) {
-        fail(error, q.lastError().text());
+        fail(error, sql::reason(q));
         return std::nullopt;
     }
     return q.value(0).toLongLong();

@@ -1,6 +1,7 @@
 #include "StatsReport.h"
 
 #include "DataSource.h"
+#include "Sql.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -45,7 +46,7 @@ std::unique_ptr<report::Report> composeStatsReport(QSqlDatabase db, const Result
     QString centre;
     {
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("select danwmc from qavo_pgzx")) && q.next())
+        if (sql::exec(q, QStringLiteral("select danwmc from qavo_pgzx")) && q.next())
             centre = q.value(0).toString();
     }
     auto head = std::make_shared<report::DataSource>(QStringLiteral("frxDB_tjfx_tj"));

@@ -35,6 +35,7 @@
 #include "ReportData.h"
 #include "SectionComposer.h"
 #include "Settings.h"
+#include "Sql.h"
 #include "TDM.h"
 
 #include <QDateTime>
@@ -112,8 +113,8 @@ static std::optional<qint64> findAssessment(TDM& dm, const QString& bh,
             QStringLiteral("select qavo_id from qavo_id where bianh=:bh order by qavo_id desc"));
     }
     q.bindValue(QStringLiteral(":bh"), bh);
-    if (!q.exec()) {
-        *error = QStringLiteral("cannot read the assessments: %1").arg(q.lastError().text());
+    if (!sql::exec(q)) {
+        *error = QStringLiteral("cannot read the assessments: %1").arg(sql::reason(q));
         return std::nullopt;
     }
     if (!q.next()) {

@@ -3,6 +3,8 @@
 // prescription, the examination judgement, the metabolic level.
 
 #include "AnalysisRules.h"
+#include "PersonChoices.h"
+#include "QuestionnaireCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -649,4 +651,29 @@ TEST(LifestyleItems, TextAndNumbers)
     EXPECT_EQ(indexText(1.0 / 3.0), "0.333333333333333");
     EXPECT_EQ(roundHalfEven(2.5), 2.0);
     EXPECT_EQ(roundHalfEven(3.5), 4.0);
+}
+
+// A rule that compares against a text the questionnaire no longer offers silently never fires:
+// every answer the rules know must be one the operator can choose.
+TEST(Rules, EveryAnswerARuleComparesAgainstIsOneTheFormsOffer)
+{
+    const QList<ovantis::rules::ComparedAnswer> answers = ovantis::rules::comparedAnswers();
+    ASSERT_FALSE(answers.isEmpty());
+    for (const ovantis::rules::ComparedAnswer& a : answers) {
+        QStringList offered;
+        if (a.table == QStringLiteral("qavo_jbxx") && a.column == QStringLiteral("zhiy")) {
+            offered = ovantis::records::occupations();
+        } else {
+            const ovantis::records::Section* section = ovantis::records::sectionOf(a.table);
+            ASSERT_NE(section, nullptr) << a.table.toStdString();
+            const ovantis::records::Question* q = section->question(a.column);
+            ASSERT_NE(q, nullptr) << a.table.toStdString() << "." << a.column.toStdString();
+            // A tick box stores its caption when ticked.
+            offered = q->kind == ovantis::records::AnswerKind::TickBox ? QStringList{q->caption}
+                                                                       : q->answers;
+        }
+        EXPECT_TRUE(offered.contains(a.text))
+            << a.table.toStdString() << "." << a.column.toStdString() << " offers no \""
+            << a.text.toStdString() << "\"";
+    }
 }

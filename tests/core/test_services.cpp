@@ -5,6 +5,7 @@
 #include "PasswordHash.h"
 #include "ReferenceValues.h"
 #include "Settings.h"
+#include "Sql.h"
 #include "TDM.h"
 #include "TestDatabase.h"
 
@@ -345,6 +346,50 @@ TEST_P(Services, DatabaseCommandCreatesOnceAndRefusesAfterwards)
         admin = QSqlDatabase();
         QSqlDatabase::removeDatabase("drop_tool_db");
     }
+}
+
+namespace {
+QStringList s_logged;
+void keepMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QByteArray(context.category) == "ovantis.sql")
+        s_logged << message;
+}
+} // namespace
+
+// A statement the database refuses leaves the driver's reason and the statement on standard
+// error (the windows show only a short message), but never the values bound to it.
+TEST_P(Services, RefusedStatementsLeaveTheirReasonInTheLogWithoutTheirValues)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create());
+    QSqlDatabase db = t.open();
+    s_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    QString error;
+    // Two operators under one code: the key refuses the second.
+    const sql::Params row{{QStringLiteral("code"), QStringLiteral("dup")},
+                          {QStringLiteral("secret"), QStringLiteral("张三的密码")}};
+    const QString insert =
+        QStringLiteral("insert into sys_yhxx (yonghdm, yonghmc, mim) values (:code, 'x', :secret)");
+    const int first = sql::rowsChanged(db, insert, row, &error);
+    const int second = sql::rowsChanged(db, insert, row, &error);
+    const auto missing = sql::firstRow(db, QStringLiteral("select nothing from no_such_table"));
+    const auto none = sql::firstRow(db, QStringLiteral("select yonghdm from sys_yhxx where 1=0"));
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, -1);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(missing.has_value());
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->isEmpty());
+    ASSERT_EQ(s_logged.size(), 2) << s_logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(s_logged.at(0).contains(QStringLiteral("insert into sys_yhxx")));
+    EXPECT_TRUE(s_logged.at(0).contains(error.left(20))) << s_logged.at(0).toStdString();
+    EXPECT_TRUE(s_logged.at(1).contains(QStringLiteral("no_such_table")));
+    for (const QString& line : s_logged)
+        EXPECT_FALSE(line.contains(QStringLiteral("张三的密码")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Services, ::testing::ValuesIn(ovantis::test::engines()),

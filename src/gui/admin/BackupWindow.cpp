@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QSqlQuery>
 #include <QTreeWidget>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -132,17 +131,12 @@ bool BackupWindow::administratorConfirms()
     {
         if (openConnection(m_settings, name, &error)) {
             QSqlDatabase db = QSqlDatabase::database(name, false);
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("select mim from sys_yhxx where yonghdm=:yhdm"));
-            q.bindValue(QStringLiteral(":yhdm"), kAdministratorCode);
-            if (q.exec()) {
-                checked = true;
-                // Only the row whose code is exactly the administrator's counts.
-                while (!verified && q.next())
-                    verified = verifyPassword(q.value(0).toString(), ask.password().trimmed());
-            } else {
+            const std::optional<bool> matches =
+                isAdministratorPassword(db, ask.password(), nullptr);
+            checked = matches.has_value();
+            verified = matches.value_or(false);
+            if (!checked)
                 error = QStringLiteral("读取操作员失败");
-            }
             db.close();
         }
     }

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -246,17 +245,15 @@ void Tfrm_ryxx::loadOperators()
         return;
     const QString keep = selectedCode();
     m_model->removeRows(0, m_model->rowCount());
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("select yonghdm, yonghmc, quanx from sys_yhxx order by yonghdm"))) {
-        MessageBox::error(this, kTitleFailure, q.lastError().text());
+    QList<OperatorRow> operators;
+    QString error;
+    if (!listOperators(m_db, &operators, &error)) {
+        MessageBox::error(this, kTitleFailure, error);
         return;
     }
-    while (q.next()) {
-        QList<QStandardItem*> row;
-        for (int c = 0; c < 3; ++c)
-            row << new QStandardItem(q.value(c).toString());
-        m_model->appendRow(row);
-    }
+    for (const OperatorRow& op : operators)
+        m_model->appendRow(
+            {new QStandardItem(op.code), new QStandardItem(op.name), new QStandardItem(op.rights)});
     selectCode(keep);
 }
 

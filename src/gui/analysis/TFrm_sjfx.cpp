@@ -5,7 +5,6 @@
 #include "ReportData.h"
 #include "TDM.h"
 #include "TFrm_sjfxts.h"
-#include "main/TFrm_main.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PersonPanel.h"
@@ -31,12 +30,6 @@ TFrm_sjfx* s_instance = nullptr;
 QString s_reportsFolder;
 
 const QString kTitleNotice = QStringLiteral("提示信息");
-
-void setTreeEnabled(bool enabled)
-{
-    if (TFrm_main* main = TFrm_main::instance())
-        main->setTreeEnabled(enabled);
-}
 
 } // namespace
 
@@ -186,7 +179,7 @@ void TFrm_sjfx::showEvent(QShowEvent* event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         // No assessment yet: sections cannot be chosen.
-        setTreeEnabled(false);
+        emit sectionsAvailable(false);
         m_bianh->setFocus();
     }
 }
@@ -211,7 +204,7 @@ void TFrm_sjfx::numberChanged()
 {
     if (m_quietNumber)
         return;
-    setTreeEnabled(false);
+    emit sectionsAvailable(false);
     m_personPanel->setVisible(false);
     m_lspg->blockSignals(true);
     m_lspg->setChecked(false);
@@ -249,10 +242,10 @@ void TFrm_sjfx::LabEdt_bianhKeyPress(int key)
         else
             MessageBox::information(this, kTitleNotice,
                                     QStringLiteral("没有录入信息调查资料或档案不存在!"));
-        setTreeEnabled(false);
+        emit sectionsAvailable(false);
         return;
     }
-    setTreeEnabled(true);
+    emit sectionsAvailable(true);
     d.lookUpPerson(bh);
     showPersonPanel();
     if (m_lspg->isChecked()) {
@@ -292,7 +285,7 @@ void TFrm_sjfx::takeAssessment(const QString& bh, qint64 qavoid, const QString& 
     m_quietNumber = true;
     m_bianh->setText(bh);
     m_quietNumber = false;
-    setTreeEnabled(true);
+    emit sectionsAvailable(true);
     m_assessmentNo = qavoid;
     setStateText(state);
     QString error;

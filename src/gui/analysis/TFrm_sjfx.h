@@ -66,6 +66,11 @@ public:
     // Enter in the record number box: the person's latest assessment, or the history list.
     void LabEdt_bianhKeyPress(int key);
 
+signals:
+    // Whether the report sections can be chosen: only while an assessment is selected.
+    void sectionsAvailable(bool available);
+
+public:
     // The report composed for the current section and its preview pane.
     std::shared_ptr<report::Report> frxReport1() const { return m_report; }
     ReportPreview* frxPreview1() const { return m_preview; }

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "MainBackground.h"
+#include "ReportData.h"
 #include "TDM.h"
 #include "admin/TFrm_bgfm.h"
 #include "admin/TFrm_ckwx.h"
@@ -304,8 +305,26 @@ DocumentWindow* TFrm_main::recordsWindow() const
     return nullptr;
 }
 
+void TFrm_main::connectHandOffs(DocumentWindow* window)
+{
+    // Windows ask for the next step by signal; this window takes them there.
+    if (auto* questionnaire = qobject_cast<TFrm_qavo*>(window))
+        connect(questionnaire, &TFrm_qavo::analysisRequested, this, &TFrm_main::openAnalysis,
+                Qt::UniqueConnection);
+    if (auto* analysis = qobject_cast<TFrm_sjfx*>(window))
+        connect(analysis, &TFrm_sjfx::sectionsAvailable, this, &TFrm_main::setTreeEnabled,
+                Qt::UniqueConnection);
+    if (auto* registration = qobject_cast<TFrm_jbxx*>(window))
+        connect(registration, &TFrm_jbxx::questionnaireRequested, this,
+                &TFrm_main::startQuestionnaire, Qt::UniqueConnection);
+    if (auto* browse = qobject_cast<TFrm_llda*>(window))
+        connect(browse, &TFrm_llda::questionnaireRequested, this, &TFrm_main::startQuestionnaire,
+                Qt::UniqueConnection);
+}
+
 void TFrm_main::showDocument(DocumentWindow* window)
 {
+    connectHandOffs(window);
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(ImageL_tb(2));
@@ -390,24 +409,58 @@ void TFrm_main::clearTree()
     m_tree->clear();
 }
 
+namespace {
+
+// The steps of the records stage in the order of the navigation tree.
+enum class RecordsStep
+{
+    Register,
+    Modify,
+    Delete,
+    Browse
+};
+
+const QList<std::pair<QString, RecordsStep>>& recordsSteps()
+{
+    static const QList<std::pair<QString, RecordsStep>> steps{
+        {QStringLiteral("建立档案"), RecordsStep::Register},
+        {QStringLiteral("修改档案"), RecordsStep::Modify},
+        {QStringLiteral("删除档案"), RecordsStep::Delete},
+        {QStringLiteral("浏览档案"), RecordsStep::Browse},
+    };
+    return steps;
+}
+
+// The entries of each stage's tree; an entry acts by its place in this list.
+QStringList stageEntries(int mode)
+{
+    switch (mode) {
+    case TFrm_main::Records: {
+        QStringList out;
+        for (const auto& step : recordsSteps())
+            out << step.first;
+        return out;
+    }
+    case TFrm_main::Survey:
+        // The five questionnaire pages, in their order.
+        return {QStringLiteral("当前状况"), QStringLiteral("膳食营养"), QStringLiteral("运动方式"),
+                QStringLiteral("生活习惯"), QStringLiteral("体格检查")};
+    default:
+        return ReportData::sectionNames();
+    }
+}
+
+} // namespace
+
 void TFrm_main::rebuildTree(int mode)
 {
     static const QStringList roots{QStringLiteral("档案管理"), QStringLiteral("信息调查"),
                                    QStringLiteral("数据分析")};
-    static const QList<QStringList> children{
-        {QStringLiteral("建立档案"), QStringLiteral("修改档案"), QStringLiteral("删除档案"),
-         QStringLiteral("浏览档案")},
-        {QStringLiteral("当前状况"), QStringLiteral("膳食营养"), QStringLiteral("运动方式"),
-         QStringLiteral("生活习惯"), QStringLiteral("体格检查")},
-        {QStringLiteral("封面前言"), QStringLiteral("当前状况"), QStringLiteral("代谢紊乱"),
-         QStringLiteral("高血压"), QStringLiteral("糖尿病"), QStringLiteral("冠心病"),
-         QStringLiteral("动脉粥样化"), QStringLiteral("脑卒中"), QStringLiteral("膳食营养"),
-         QStringLiteral("运动分析"), QStringLiteral("评估建议"), QStringLiteral("评估报告")}};
     clearTree();
     const QSignalBlocker block(m_tree);
     static_cast<TreeDelegate*>(m_tree->itemDelegate())->rowHeight = mode == Analysis ? 40 : 60;
     auto* root = new QTreeWidgetItem(m_tree, {roots.at(mode)});
-    for (const QString& c : children.at(mode))
+    for (const QString& c : stageEntries(mode))
         new QTreeWidgetItem(root, {c});
     m_tree->expandAll();
     m_tree->doItemsLayout();
@@ -433,8 +486,7 @@ void TFrm_main::N_xxdcClick()
     if (!m_tree->isEnabled())
         m_tree->setEnabled(true);
     rebuildTree(Survey);
-    m_qavo = new TFrm_qavo();
-    showDocument(m_qavo);
+    showDocument(newQuestionnaireWindow());
 }
 
 void TFrm_main::N_sjfxClick()
@@ -444,8 +496,7 @@ void TFrm_main::N_sjfxClick()
     m_mode = Analysis;
     m_tree->setProperty("mode", m_mode);
     rebuildTree(Analysis);
-    m_sjfx = new TFrm_sjfx();
-    showDocument(m_sjfx);
+    showDocument(newAnalysisWindow());
 }
 
 void TFrm_main::N_xxcxClick()
@@ -460,6 +511,33 @@ void TFrm_main::N_xxcxClick()
         connect(m_xxcx, &TFrm_xxcx::modifyRequested, this, &TFrm_main::openModifyWindow);
         m_xxcx->exec();
     }
+}
+
+TFrm_qavo* TFrm_main::newQuestionnaireWindow()
+{
+    m_qavo = new TFrm_qavo();
+    return m_qavo;
+}
+
+TFrm_sjfx* TFrm_main::newAnalysisWindow()
+{
+    m_sjfx = new TFrm_sjfx();
+    return m_sjfx;
+}
+
+void TFrm_main::startQuestionnaire(const QString& bh)
+{
+    appState().pendingRecordNumber = bh;
+    N_xxdcClick();
+    if (!alive(m_qavo))
+        return;
+    // The window takes the pending number when it is shown; one that is not on screen yet
+    // is given it here.
+    if (m_qavo->number().isEmpty() && !appState().pendingRecordNumber.trimmed().isEmpty()) {
+        m_qavo->numberBox()->setText(appState().pendingRecordNumber.trimmed());
+        appState().pendingRecordNumber.clear();
+    }
+    m_qavo->LabEdt_bianhKeyPress(Qt::Key_Return);
 }
 
 void TFrm_main::openModifyWindow(const QString& bh)
@@ -516,21 +594,23 @@ void TFrm_main::treeNodeAction()
         return;
     QTreeWidgetItem* node = selected.first();
     const bool isRoot = node->parent() == nullptr;
-    const QString text = node->text(0);
+    const int entry = isRoot ? -1 : node->parent()->indexOfChild(node);
+    const QStringList entries = stageEntries(m_mode);
 
     if (m_mode == Records) {
-        if (!CloseChildWindows())
+        if (!CloseChildWindows() || entry < 0 || entry >= recordsSteps().size())
             return;
-        if (text == QStringLiteral("建立档案")) {
+        const RecordsStep step = recordsSteps().at(entry).second;
+        if (step == RecordsStep::Register) {
             m_jbxx = new TFrm_jbxx();
             showDocument(m_jbxx);
-        } else if (text == QStringLiteral("修改档案")) {
+        } else if (step == RecordsStep::Modify) {
             m_xgda = new TFrm_xgda();
             showDocument(m_xgda);
-        } else if (text == QStringLiteral("删除档案")) {
+        } else if (step == RecordsStep::Delete) {
             m_scda = new TFrm_scda();
             showDocument(m_scda);
-        } else if (text == QStringLiteral("浏览档案")) {
+        } else if (step == RecordsStep::Browse) {
             m_llda = new TFrm_llda();
             showDocument(m_llda);
         }
@@ -538,23 +618,21 @@ void TFrm_main::treeNodeAction()
     }
     if (m_mode == Survey) {
         if (!alive(m_qavo)) {
-            m_qavo = new TFrm_qavo();
-            showDocument(m_qavo);
+            showDocument(newQuestionnaireWindow());
         }
-        if (!isRoot)
-            m_qavo->showPage(node->parent()->indexOfChild(node));
+        if (entry >= 0)
+            m_qavo->showPage(entry);
         return;
     }
     // Analysis
     if (!alive(m_sjfx)) {
-        m_sjfx = new TFrm_sjfx();
-        showDocument(m_sjfx);
+        showDocument(newAnalysisWindow());
     }
-    if (m_sjfx->recordNumberText().trimmed().isEmpty() || isRoot || text.isEmpty())
+    if (m_sjfx->recordNumberText().trimmed().isEmpty() || entry < 0 || entry >= entries.size())
         return;
     m_sjfx->clearReport();
     if (!m_sjfxhc) {
-        m_sjfxhc = new TFrm_sjfxhc(text, this);
+        m_sjfxhc = new TFrm_sjfxhc(entries.at(entry), this);
         m_sjfxhc->exec();
     }
 }

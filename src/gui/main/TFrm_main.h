@@ -64,6 +64,9 @@ public:
     void openStoredAssessment(const QString& bh, qint64 qavoid, const QString& state);
     // Analysis stage with an assessment loaded in the analysis window.
     void openAnalysis(const QString& bh, qint64 qavoid, const QString& state);
+    // Survey stage with a fresh questionnaire for the person of that number, the number
+    // confirmed there as if Enter had been pressed.
+    void startQuestionnaire(const QString& bh);
 
 public slots:
     void N_jldaClick(); // records stage
@@ -99,6 +102,10 @@ private slots:
     void treeClicked(QTreeWidgetItem* item);
 
 private:
+    // Connects the hand-off signals of a working window that is shown here.
+    void connectHandOffs(DocumentWindow* window);
+    TFrm_qavo* newQuestionnaireWindow();
+    TFrm_sjfx* newAnalysisWindow();
     void buildMenus();
     void buildToolBar();
     void rebuildTree(int mode);

@@ -3,7 +3,6 @@
 #include "AnswerWidgets.h"
 #include "TFrm_ts.h"
 #include "analysis/TFrm_sjfx.h"
-#include "main/TFrm_main.h"
 #include "widgets/MessageBox.h"
 #include "widgets/TMyspeedbutton.h"
 
@@ -752,11 +751,7 @@ void TFrm_qavo::Myspb_bcClick()
         // Taken before the analysis stage closes this window.
         const qint64 qavoid = d.ADODS_qavoid.row.value(QStringLiteral("qavo_id")).toLongLong();
         const QString state = d.ADODS_qavoid.row.value(QStringLiteral("zhuangt")).toString();
-        if (TFrm_main* main = TFrm_main::instance()) {
-            main->N_sjfxClick();
-            if (TFrm_sjfx* analysis = main->analysisWindow())
-                analysis->takeAssessment(bh, qavoid, state);
-        }
+        emit analysisRequested(bh, qavoid, state);
         if (!isClosed())
             closeDocument();
     }

@@ -58,6 +58,13 @@ public:
     void viewAssessment(const QString& bh, qint64 qavoid, const QString& state);
     // Reloads every answer control from the data sets.
     void refreshAnswers();
+
+signals:
+    // After a save the operator asked for the analysis of the saved assessment; whoever opens
+    // the analysis stage closes this window.
+    void analysisRequested(const QString& bh, qint64 qavoid, const QString& state);
+
+public:
     // The number: the box's text without surrounding blanks.
     QString number() const;
 

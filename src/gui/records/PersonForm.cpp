@@ -1,6 +1,7 @@
 #include "PersonForm.h"
 
-#include "main/TFrm_main.h"
+#include "PersonChoices.h"
+
 #include "questionnaire/TFrm_qavo.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
@@ -47,12 +48,7 @@ PersonForm::PersonForm(Kind kind, QWidget* parent) : QWidget(parent)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), age));
     left->addWidget(basic);
 
-    QStringList jobs{
-        QStringLiteral("脑力劳动"), QStringLiteral("体力劳动"), QStringLiteral("公司职员"),
-        QStringLiteral("机关干部"), QStringLiteral("教师"),     QStringLiteral("技术人员"),
-        QStringLiteral("工人"),     QStringLiteral("农民"),     QStringLiteral("待业"),
-        QStringLiteral("离退休"),   QStringLiteral("金融"),     QStringLiteral("医疗人员"),
-        QStringLiteral("其它")};
+    QStringList jobs = records::occupations();
     if (kind == Kind::Modify)
         jobs = jobs.mid(2);
     auto* optional = new QGroupBox(QStringLiteral("选填信息"), this);
@@ -280,25 +276,6 @@ QLabel* makeTitle(const QString& text, QWidget* parent)
     title->setPalette(p);
     title->setAlignment(Qt::AlignCenter);
     return title;
-}
-
-void handOffToQuestionnaire(const QString& bh)
-{
-    appState().pendingRecordNumber = bh;
-    TFrm_main* main = TFrm_main::instance();
-    if (!main)
-        return;
-    main->N_xxdcClick();
-    TFrm_qavo* q = main->questionnaireWindow();
-    if (!q)
-        return;
-    // The window takes the pending number when it is shown; one that is not on screen yet
-    // is given it here.
-    if (q->number().isEmpty() && !appState().pendingRecordNumber.trimmed().isEmpty()) {
-        q->numberBox()->setText(appState().pendingRecordNumber.trimmed());
-        appState().pendingRecordNumber.clear();
-    }
-    q->LabEdt_bianhKeyPress(Qt::Key_Return);
 }
 
 } // namespace ovantis::gui

@@ -81,9 +81,4 @@ private:
 // A large spaced title ("建 立 档 案") shown at the top of each person window.
 QLabel* makeTitle(const QString& text, QWidget* parent);
 
-// Sets the pending record number, runs the main window's survey command (which closes the
-// calling window and opens a fresh questionnaire that takes the number) and confirms the
-// number there as if Enter had been pressed.
-void handOffToQuestionnaire(const QString& bh);
-
 } // namespace ovantis::gui

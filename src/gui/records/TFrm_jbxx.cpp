@@ -131,7 +131,7 @@ void TFrm_jbxx::Myspb_bcClick()
     if (MessageBox::question(this, QStringLiteral("提示信息"),
                              QStringLiteral("下面要进入信息调查录入界面,确定要进入吗?"),
                              MessageBox::Buttons::OkCancel))
-        handOffToQuestionnaire(bh);
+        emit questionnaireRequested(bh);
 }
 
 } // namespace ovantis::gui

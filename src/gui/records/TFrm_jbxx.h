@@ -20,6 +20,10 @@ public:
     void Myspb_llClick(); // choose a photo
     void Myspb_qcClick(); // clear the photo
 
+signals:
+    // The operator wants to enter the questionnaire of the person just registered.
+    void questionnaireRequested(const QString& bh);
+
 private:
     void prepareNewRow();
 

@@ -91,7 +91,7 @@ void TFrm_llda::DBGrid1DblClick(int row)
     const QString bh = model->record(row).value(QStringLiteral("bianh")).toString().trimmed();
     if (bh.isEmpty())
         return;
-    handOffToQuestionnaire(bh);
+    emit questionnaireRequested(bh);
 }
 
 namespace {

@@ -34,6 +34,10 @@ public:
     static QString reportsFolder();
     static void setReportsFolder(const QString& folder);
 
+signals:
+    // A double click on a person: enter the questionnaire of that person.
+    void questionnaireRequested(const QString& bh);
+
 private:
     QLineEdit* m_number = nullptr;
     RecordGrid* m_grid = nullptr;

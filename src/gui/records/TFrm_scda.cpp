@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -59,22 +58,14 @@ TFrm_scda::TFrm_scda(QWidget* parent) : DocumentWindow(QStringLiteral("删除档
 
 void TFrm_scda::Myspb_czClick()
 {
-    static const QString columns = QStringLiteral(
-        "select bianh, xingm, xingb, nianl, hunyzk, wenhcd, zhiy, shenfzh, lianxfs, lurrq "
-        "from qavo_jbxx");
-    const QString bh = m_number->text().trimmed();
-    QSqlQuery q(TDM::instance()->ADOConn());
-    if (bh.isEmpty()) {
-        q.prepare(columns + QStringLiteral(" order by bianh"));
-    } else {
-        q.prepare(columns + QStringLiteral(" where bianh=:bh"));
-        q.bindValue(QStringLiteral(":bh"), bh);
-    }
-    if (!q.exec()) {
-        MessageBox::error(this, QStringLiteral("出错提示"), q.lastError().text());
+    QString error;
+    std::optional<QSqlQuery> persons =
+        records::listPersons(TDM::instance()->ADOConn(), m_number->text().trimmed(), &error);
+    if (!persons) {
+        MessageBox::error(this, QStringLiteral("出错提示"), error);
         return;
     }
-    m_model->setQuery(std::move(q));
+    m_model->setQuery(std::move(*persons));
     while (m_model->canFetchMore())
         m_model->fetchMore();
     m_grid->resizeColumnsToContents();

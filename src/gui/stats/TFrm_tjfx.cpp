@@ -1,6 +1,7 @@
 #include "TFrm_tjfx.h"
 
 #include "Export.h"
+#include "Persons.h"
 #include "StatsReport.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
@@ -24,7 +25,6 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -125,14 +125,7 @@ TFrm_tjfx::TFrm_tjfx(QSqlDatabase db, QWidget* parent)
     m_unit->setEditable(true);
     m_unit->setMinimumWidth(200);
     m_unit->addItem(QString());
-    {
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("select distinct gongzdw from qavo_jbxx where gongzdw is not "
-                                  "null order by gongzdw")))
-            while (q.next())
-                if (!q.value(0).toString().trimmed().isEmpty())
-                    m_unit->addItem(q.value(0).toString());
-    }
+    m_unit->addItems(records::workUnits(m_db));
     m_latest = new QRadioButton(QStringLiteral("每人最近一次评估"), criteria);
     m_latest->setObjectName(QStringLiteral("RB_zj"));
     auto* every = new QRadioButton(QStringLiteral("全部评估"), criteria);

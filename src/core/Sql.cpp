@@ -1,0 +1,76 @@
+#include "Sql.h"
+
+#include <QSqlError>
+
+namespace ovantis::sql {
+
+Q_LOGGING_CATEGORY(lcSql, "ovantis.sql")
+
+namespace {
+
+bool failed(const QSqlQuery& q, const QString& statement, QString* error)
+{
+    const QString why = reason(q);
+    qCWarning(lcSql).noquote() << "statement refused:" << why << "|"
+                               << statement.simplified().left(300);
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace
+
+QString reason(const QSqlQuery& q)
+{
+    const QString text = q.lastError().text().trimmed();
+    return text.isEmpty() ? QStringLiteral("database error") : text;
+}
+
+bool exec(QSqlQuery& q, const QString& sql, const Params& params, QString* error)
+{
+    q.setForwardOnly(true);
+    // A statement without parameters goes to the server as it is (one round trip).
+    if (params.isEmpty())
+        return q.exec(sql) || failed(q, sql, error);
+    if (!q.prepare(sql))
+        return failed(q, sql, error);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    return q.exec() || failed(q, sql, error);
+}
+
+bool exec(QSqlQuery& q, QString* error)
+{
+    return q.exec() || failed(q, q.lastQuery(), error);
+}
+
+std::optional<QSqlRecord> firstRow(const QSqlDatabase& db, const QString& sql, const Params& params,
+                                   QString* error)
+{
+    QSqlQuery q(db);
+    if (!exec(q, sql, params, error))
+        return std::nullopt;
+    return q.next() ? q.record() : QSqlRecord();
+}
+
+int rowsChanged(const QSqlDatabase& db, const QString& sql, const Params& params, QString* error)
+{
+    QSqlQuery q(db);
+    if (!exec(q, sql, params, error))
+        return -1;
+    return q.numRowsAffected();
+}
+
+bool execChangingRows(QSqlQuery& q, const QString& noRowMessage, QString* error)
+{
+    if (!exec(q, error))
+        return false;
+    if (q.numRowsAffected() < 1) {
+        if (error)
+            *error = noRowMessage;
+        return false;
+    }
+    return true;
+}
+
+} // namespace ovantis::sql
