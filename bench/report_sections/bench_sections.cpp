@@ -325,31 +325,39 @@ Setup& setup()
             return s;
         }
         s.ini = s.dir.filePath(QStringLiteral("inifile.ini"));
-        // the same report, prepared in this process, for the HTML document
-        {
-            QString error;
-            if (!ovantis::openConnection(ovantis::ConnectionSettings::load(s.ini),
-                                         QStringLiteral("bench"), &error)) {
-                s.error = error;
-                return s;
-            }
-            const auto composed =
-                composeSection(QStringLiteral("bench"), kReports, QStringLiteral("A001"), 1,
-                               QStringLiteral("评估报告"));
-            if (!composed.report) {
-                s.error = composed.error;
-            } else {
-                s.pages = composed.report->pageCount();
-                s.html = s.dir.filePath(QStringLiteral("report.html"));
-                QFile f(s.html);
-                f.open(QIODevice::WriteOnly);
-                f.write(htmlOf(*composed.report, s.dir.path()).toUtf8());
-            }
-            QSqlDatabase::database(QStringLiteral("bench"), false).close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
         return s;
     }();
+    return s;
+}
+
+// The same report, prepared in this process, as the HTML document for wkhtmltopdf (made when
+// first needed, so that the analysis window's first click below is measured cold).
+Setup& setupWithHtml()
+{
+    Setup& s = setup();
+    if (!s.error.isEmpty() || !s.html.isEmpty())
+        return s;
+    QString error;
+    if (!ovantis::openConnection(ovantis::ConnectionSettings::load(s.ini), QStringLiteral("bench"),
+                                 &error)) {
+        s.error = error;
+        return s;
+    }
+    {
+        const auto composed = composeSection(QStringLiteral("bench"), kReports,
+                                             QStringLiteral("A001"), 1, QStringLiteral("评估报告"));
+        if (!composed.report) {
+            s.error = composed.error;
+        } else {
+            s.pages = composed.report->pageCount();
+            s.html = s.dir.filePath(QStringLiteral("report.html"));
+            QFile f(s.html);
+            f.open(QIODevice::WriteOnly);
+            f.write(htmlOf(*composed.report, s.dir.path()).toUtf8());
+        }
+        QSqlDatabase::database(QStringLiteral("bench"), false).close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     return s;
 }
 
@@ -405,7 +413,7 @@ bool timeProgram(benchmark::State& state, const QString& program, const QStringL
 
 void BM_OvantisReportPdfCommand(benchmark::State& state)
 {
-    Setup& s = setup();
+    Setup& s = setupWithHtml();
     if (!s.error.isEmpty()) {
         state.SkipWithError(s.error.toStdString().c_str());
         return;
@@ -425,7 +433,7 @@ void BM_OvantisReportPdfCommand(benchmark::State& state)
 
 void BM_WkhtmltopdfSectionsHtml(benchmark::State& state)
 {
-    Setup& s = setup();
+    Setup& s = setupWithHtml();
     const QString program = QStandardPaths::findExecutable(QStringLiteral("wkhtmltopdf"));
     if (!s.error.isEmpty() || program.isEmpty()) {
         state.SkipWithError(s.error.isEmpty() ? "wkhtmltopdf is not installed"
@@ -507,9 +515,9 @@ double residentMiB(const char* field)
 
 // What the analysis window does after the click on "评估报告": compute the sections, prepare
 // the 24 pages, paint the first page at 100 % (A4 at 96 dpi) as the page view does. The first
-// iteration is the first click of a session (fonts, templates and shaping caches cold); its
-// time is the counter first_click_ms. RSS_MiB: the process with the complete report prepared
-// and every page painted once, as the preview holds it.
+// iteration is the first click of a session (fonts, templates and shaping caches cold, when
+// this benchmark runs first in its process); its time is the counter first_click_ms. RSS_MiB: the
+// process with the complete report prepared and every page painted once, as the preview holds it.
 void BM_CompleteReportFirstPageInProcess(benchmark::State& state)
 {
     Setup& s = setup();
