@@ -403,10 +403,43 @@ QString faceKey(const QRawFont& raw)
     return raw.familyName() + u'\n' + raw.styleName();
 }
 
+// The face's PostScript name from its name table (name 6), else family and style.
+QString postScriptName(const QRawFont& raw)
+{
+    const QByteArray table = raw.fontTable("name");
+    const auto* p = reinterpret_cast<const uchar*>(table.constData());
+    if (table.size() >= 6) {
+        const int count = u16(p + 2), strings = u16(p + 4);
+        for (int i = 0; i < count && 6 + 12 * (i + 1) <= table.size(); ++i) {
+            const uchar* r = p + 6 + 12 * i;
+            const int platform = u16(r), nameId = u16(r + 6), length = u16(r + 8),
+                      offset = u16(r + 10);
+            if (nameId != 6 || strings + offset + length > table.size() || length == 0)
+                continue;
+            const uchar* text = p + strings + offset;
+            QString name;
+            if (platform == 3 || platform == 0) {
+                for (int k = 0; k + 1 < length; k += 2)
+                    name += QChar(u16(text + k));
+            } else {
+                name = QString::fromLatin1(reinterpret_cast<const char*>(text), length);
+            }
+            QByteArray clean;
+            for (QChar c : name)
+                if (c.unicode() > 32 && c.unicode() < 127 &&
+                    !QByteArray("[](){}<>/%#").contains(char(c.unicode())))
+                    clean.append(char(c.unicode()));
+            if (!clean.isEmpty())
+                return QString::fromLatin1(clean);
+        }
+    }
+    return QString::fromLatin1(nameOf(raw.familyName() + raw.styleName()));
+}
+
 std::shared_ptr<FontFace> loadFace(const QRawFont& raw)
 {
     auto face = std::make_shared<FontFace>();
-    face->baseName = QString::fromLatin1(nameOf(raw.familyName() + raw.styleName()));
+    face->baseName = postScriptName(raw);
     // the font file, as fontconfig knows it; a face that cannot be found or read there is
     // written as Type 3 from the outlines Qt gives
     if (FcPattern* pattern = FcPatternCreate()) {
@@ -439,7 +472,7 @@ std::shared_ptr<FontFace> loadFace(const QRawFont& raw)
         face->ascent = big.ascent();
         face->descent = -big.descent();
         face->capHeight = big.capHeight();
-        face->bbox = QRectF(QPointF(0, -face->descent), QPointF(1000, face->ascent));
+        face->bbox = QRectF(QPointF(0, face->descent), QPointF(1000, face->ascent));
     }
     return face;
 }
@@ -716,10 +749,11 @@ std::vector<int> DocumentFonts::write(Objects& pdf)
             procs.append(">>");
             differences.append(']');
             pdf.begin(fontObject);
-            pdf.out.append(
-                "<</Type/Font/Subtype/Type3/Name/" + face.baseName.toLatin1() + "/FontBBox" +
-                bboxText() + "/FontMatrix[0.001 0 0 0.001 0 0]/Resources<<>>/CharProcs" + procs +
-                "/Encoding<</Type/Encoding/Differences" + differences + ">>/FirstChar 1/LastChar ");
+            pdf.out.append("<</Type/Font/Subtype/Type3/Name/" + face.baseName.toLatin1() +
+                           "/BaseFont/" + face.baseName.toLatin1() + "/FontBBox" + bboxText() +
+                           "/FontMatrix[0.001 0 0 0.001 0 0]/Resources<<>>/CharProcs" + procs +
+                           "/Encoding<</Type/Encoding/Differences" + differences +
+                           ">>/FirstChar 1/LastChar ");
             appendInt(pdf.out, qint64(std::max<size_t>(1, font.glyphs.size() - 1)));
             pdf.out.append("/Widths[");
             for (size_t code = 1; code < font.glyphs.size(); ++code) {
