@@ -1,6 +1,7 @@
 // The login window driven offscreen: connection failure, messages, keys, the current operator.
 
 #include "AppState.h"
+#include "GuiDriver.h"
 #include "PasswordHash.h"
 #include "TDM.h"
 #include "TestDatabase.h"
@@ -17,7 +18,7 @@
 
 using namespace ovantis;
 using namespace ovantis::gui;
-using ovantis::test::TestDatabase;
+using namespace ovantis::test;
 
 namespace {
 
@@ -38,9 +39,9 @@ struct Window
     {
         dlg.show();
         QTest::qWait(20); // the connection opens once the window is up
-        code = dlg.findChild<QComboBox*>("CombB_yhdm");
-        name = dlg.findChild<QLineEdit*>("edt_xm");
-        password = dlg.findChild<QLineEdit*>("edt_mm");
+        code = control<QComboBox>(&dlg, "CombB_yhdm");
+        name = control<QLineEdit>(&dlg, "edt_xm");
+        password = control<QLineEdit>(&dlg, "edt_mm");
     }
     void type(const QString& c, const QString& p)
     {
@@ -79,7 +80,7 @@ TEST_P(Login, FailureTableAndAcceptedLogins)
     for (const Case& c : cases) {
         MessageBox::clearShown();
         w.type(c.code, c.password);
-        QTest::mouseClick(w.dlg.findChild<QWidget*>("Myspeedbutton1"), Qt::LeftButton);
+        click(&w.dlg, "Myspeedbutton1");
         if (c.message.isEmpty()) {
             EXPECT_TRUE(MessageBox::shown().empty()) << MessageBox::lastText().toStdString();
             EXPECT_EQ(w.dlg.result(), QDialog::Accepted);
@@ -155,7 +156,7 @@ TEST(LoginConnection, FailedConnectionShowsTheMessageAndEnds)
     QTemporaryDir dir; // no inifile.ini, no database file: the defaults name a missing file
     TDM dm(nullptr, "login_fail");
     Tfrm_dl dlg(dm, dir.filePath("inifile.ini"));
-    QTimer::singleShot(5000, &dlg, [&] { dlg.done(42); }); // safety net, must not fire
+    // No handler: the window ends by itself (the test driver fails the test if it stays).
     const int result = dlg.exec();
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(dlg.connectionFailed());

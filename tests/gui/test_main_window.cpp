@@ -2,6 +2,7 @@
 // documents opened through the desktop.
 
 #include "AppState.h"
+#include "GuiDriver.h"
 #include "analysis/TFrm_sjfx.h"
 #include "main/MainBackground.h"
 #include "main/TFrm_main.h"
@@ -24,6 +25,7 @@
 
 using namespace ovantis;
 using namespace ovantis::gui;
+using namespace ovantis::test;
 
 namespace {
 
@@ -76,11 +78,9 @@ protected:
     // Closes the modal dialog that the next command opens.
     static void closeNextModal(QString* seen)
     {
-        QTimer::singleShot(0, [seen] {
-            if (QWidget* m = QApplication::activeModalWidget()) {
-                *seen = m->objectName();
-                m->close();
-            }
+        whenModal([seen](QWidget* m) {
+            *seen = m->objectName();
+            m->close();
         });
     }
 
@@ -195,10 +195,12 @@ TEST_F(MainWindow, AdministratorGuardAndDialogsThatClearTheTree)
             QTest::qWait(1);
             MessageBox::clearShown();
             QString seen;
-            closeNextModal(&seen);
-            w->findChild<QAction*>(c.action)->trigger();
+            const bool refused = c.adminOnly && !admin;
+            if (!refused)
+                closeNextModal(&seen);
+            trigger(w.get(), c.action);
             QTest::qWait(1);
-            if (c.adminOnly && !admin) {
+            if (refused) {
                 ASSERT_EQ(MessageBox::shown().size(), 1u) << c.action;
                 EXPECT_EQ(MessageBox::shown()[0].title, "提示信息");
                 EXPECT_EQ(MessageBox::shown()[0].text, "只有管理员才能进行此操作!");
@@ -206,7 +208,6 @@ TEST_F(MainWindow, AdministratorGuardAndDialogsThatClearTheTree)
                 EXPECT_TRUE(seen.isEmpty());
                 EXPECT_EQ(documents(), QStringList{"TFrm_sjfx"}); // nothing else changed
                 EXPECT_EQ(w->tree()->topLevelItemCount(), 1);
-                QApplication::processEvents(); // let the pending close find no dialog
             } else {
                 EXPECT_EQ(seen, c.dialog) << c.action;
                 EXPECT_TRUE(MessageBox::shown().empty());
@@ -220,7 +221,7 @@ TEST_F(MainWindow, AdministratorGuardAndDialogsThatClearTheTree)
     w->N_sjfxClick();
     QString seen;
     closeNextModal(&seen);
-    w->findChild<QAction*>("N7")->trigger();
+    trigger(w.get(), "N7");
     EXPECT_EQ(seen, "Tfrm_ryxx");
     EXPECT_EQ(documents(), QStringList{"TFrm_sjfx"});
     EXPECT_EQ(w->tree()->topLevelItemCount(), 1);
@@ -230,7 +231,7 @@ TEST_F(MainWindow, DocumentsArePdfFilesOpenedOnlyAfterConfirmation)
 {
     const QString dir = QCoreApplication::applicationDirPath();
     MessageBox::setNextAnswer(false);
-    w->findChild<QToolButton*>("ToolButton3")->click();
+    click(w.get(), "ToolButton3");
     EXPECT_TRUE(Shell::requests().isEmpty());
     ASSERT_EQ(MessageBox::shown().size(), 1u);
     EXPECT_EQ(MessageBox::shown()[0].text, "健康问卷是给Ovantis人员的调查卷,确定要打印出来吗?");
@@ -240,7 +241,7 @@ TEST_F(MainWindow, DocumentsArePdfFilesOpenedOnlyAfterConfirmation)
     QFile::remove(dir + "/qavo_help.pdf");
     MessageBox::clearShown();
     MessageBox::setNextAnswer(true);
-    w->findChild<QAction*>("N13")->trigger();
+    trigger(w.get(), "N13");
     ASSERT_EQ(MessageBox::shown().size(), 2u);
     EXPECT_EQ(MessageBox::shown()[0].text, "评估帮助将以PDF文档的形式打开,确定要开吗?");
     EXPECT_EQ(MessageBox::shown()[1].icon, MessageBox::Icon::Error);
@@ -254,9 +255,9 @@ TEST_F(MainWindow, DocumentsArePdfFilesOpenedOnlyAfterConfirmation)
         f.write("%PDF-1.4\n");
     }
     MessageBox::setNextAnswer(true);
-    w->findChild<QAction*>("w1")->trigger();
+    trigger(w.get(), "w1");
     MessageBox::setNextAnswer(true);
-    w->findChild<QAction*>("N13")->trigger();
+    trigger(w.get(), "N13");
     EXPECT_EQ(Shell::requests(),
               (QStringList{"open " + dir + "/qavo_xxdc.pdf", "open " + dir + "/qavo_help.pdf"}));
     QFile::remove(dir + "/qavo_xxdc.pdf");
@@ -282,8 +283,7 @@ TEST_F(MainWindow, DocumentWindowsFitTheAreaAndMaximisedOnesFillItAtOnce)
             QTest::qWait(30);
             EXPECT_EQ(sub->geometry(), area) << "nothing resizes it afterwards";
             // The bottom bar with "&C 关闭" is inside the area.
-            auto* close = sub->widget()->findChild<QWidget*>("Myspb_gb");
-            ASSERT_NE(close, nullptr);
+            auto* close = control<QWidget>(sub->widget(), "Myspb_gb");
             const QRect r(close->mapTo(w->mdiArea()->viewport(), QPoint(0, 0)), close->size());
             EXPECT_TRUE(area.contains(r)) << mainSize.height();
         }
@@ -340,16 +340,15 @@ TEST_F(MainWindow, ToolBarButtons)
     const char* captions[] = {"健康问卷", "   建立档案   ", "信息调查",
                               "数据分析", "信息查询",       "退出系统"};
     for (int i = 0; i < 6; ++i) {
-        auto* b = w->findChild<QToolButton*>(names[i]);
-        ASSERT_NE(b, nullptr) << names[i];
+        auto* b = control<QToolButton>(w.get(), names[i]);
         EXPECT_EQ(b->text(), captions[i]);
         EXPECT_EQ(b->size(), QSize(91, 51));
         EXPECT_EQ(b->iconSize(), QSize(32, 32));
         EXPECT_FALSE(b->icon().isNull());
     }
-    w->findChild<QToolButton*>("ToolButton2")->click();
+    click(w.get(), "ToolButton2");
     EXPECT_EQ(documents(), QStringList{"TFrm_qavo"});
-    w->findChild<QToolButton*>("ToolButton5")->click();
+    click(w.get(), "ToolButton5");
     EXPECT_FALSE(w->isVisible());
 }
 
@@ -357,14 +356,14 @@ TEST_F(MainWindow, ToolBarButtons)
 TEST_F(MainWindow, BackupAsksBeforeEndingTheProgram)
 {
     MessageBox::setNextAnswer(false);
-    w->findChild<QAction*>("N8")->trigger();
+    trigger(w.get(), "N8");
     ASSERT_EQ(MessageBox::shown().size(), 1u);
     EXPECT_EQ(MessageBox::shown()[0].icon, MessageBox::Icon::Question);
     EXPECT_EQ(MessageBox::shown()[0].buttons, MessageBox::Buttons::YesNoDefaultNo);
     EXPECT_TRUE(Shell::requests().isEmpty());
 
     MessageBox::setNextAnswer(true);
-    w->findChild<QAction*>("N8")->trigger();
+    trigger(w.get(), "N8");
     EXPECT_EQ(Shell::requests(),
               QStringList{"start " + QCoreApplication::applicationDirPath() + "/backup"});
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);

@@ -1,6 +1,7 @@
 // The flat button, message boxes, Qt's own texts, the report preview's paging and printing,
 // and the dialogs' Enter key.
 
+#include "GuiDriver.h"
 #include "Report.h"
 #include "widgets/DocumentWindow.h"
 #include "widgets/MessageBox.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 using namespace ovantis::gui;
+using namespace ovantis::test;
 
 TEST(FlatButton, CaptionRedWhileHoveredAndBlackAfterwards)
 {
@@ -97,23 +100,21 @@ TEST(FlatButton, DisabledLooksDisabledAndDoesNotReact)
 
 TEST(MessageBoxes, ShortTextStillLeavesRoomForTheWholeTitle)
 {
-    const bool wasTestMode = MessageBox::testMode();
-    MessageBox::setTestMode(false);
+    MessageBox::setTestMode(false); // the real box
     for (const QString& title : {QStringLiteral("信息提示!"), QStringLiteral("提示信息"),
                                  QStringLiteral("评估中心设置出错提示")}) {
         int width = 0;
-        QTimer::singleShot(0, [&] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
+        answerModal<QMessageBox>(
+            [&] { MessageBox::information(nullptr, title, QStringLiteral("好")); },
+            [&](QMessageBox* box) {
                 width = box->width();
                 box->close();
-            }
-        });
-        MessageBox::information(nullptr, title, QStringLiteral("好"));
+            });
         QFont f = QApplication::font();
         f.setBold(true);
         EXPECT_GE(width, QFontMetrics(f).horizontalAdvance(title) + 100) << title.toStdString();
     }
-    MessageBox::setTestMode(wasTestMode);
+    MessageBox::setTestMode(true);
 }
 
 TEST(QtTranslations, StandardButtonsAndMenusInChinese)
@@ -160,8 +161,7 @@ TEST(ReportPreviewPaging, PageKeysAndWheelTurnPagesAtTheEdges)
     preview.show();
     preview.showReport(pagesReport(3));
     QTest::qWait(10);
-    auto* area = preview.findChild<QScrollArea*>("ReportPreviewArea");
-    ASSERT_NE(area, nullptr);
+    auto* area = control<QScrollArea>(&preview, "ReportPreviewArea");
     QWidget* viewport = area->viewport();
     auto wheel = [&](int delta) {
         QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
@@ -203,8 +203,7 @@ TEST(ReportPreviewPaging, EmptyPaneShowsItsHint)
     ReportPreview preview;
     preview.resize(600, 400);
     preview.show();
-    auto* hint = preview.findChild<QLabel*>("Lab_hint");
-    ASSERT_NE(hint, nullptr);
+    auto* hint = control<QLabel>(&preview, "Lab_hint");
     EXPECT_FALSE(hint->isVisible()) << "no hint given";
     preview.setEmptyHint(QStringLiteral("输入编号后按回车"));
     EXPECT_TRUE(hint->isVisible());
@@ -219,44 +218,34 @@ TEST(ReportPreviewPrinting, PrintDialogOffersTheLastOutputFileAgain)
     QTemporaryDir dir;
     const QString file = dir.filePath("bericht.pdf");
     ReportPreview::forgetLastPrinter();
-    const bool wasTestMode = MessageBox::testMode();
-    MessageBox::setTestMode(true);
     ReportPreview preview;
     preview.showReport(pagesReport(2));
     preview.show();
 
     // The operator chooses printing into a PDF file in the dialog.
-    QTimer::singleShot(50, [&] {
-        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        auto* printers = d->findChild<QComboBox*>("printers");
-        auto* name = d->findChild<QLineEdit*>("filename");
-        if (!printers || !name) {
-            d->reject();
-            FAIL() << "the print dialog has no printer list or file name box";
-        }
-        printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)", the last
-        name->setText(file);
-        d->accept();
-    });
-    preview.print();
+    answerModal<QPrintDialog>([&] { preview.print(); },
+                              [&](QPrintDialog* d) {
+                                  auto* printers = control<QComboBox>(d, "printers");
+                                  // "Print to File (PDF)", the last
+                                  printers->setCurrentIndex(printers->count() - 1);
+                                  control<QLineEdit>(d, "filename")->setText(file);
+                                  d->accept();
+                              });
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(ReportPreview::lastOutputFileName(), file);
 
     // The next dialog of this session starts with that file.
     QString offered;
-    QTimer::singleShot(50, [&] {
-        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        if (auto* name = d->findChild<QLineEdit*>("filename"); name && name->isEnabled())
-            offered = name->text(); // what the dialog shows, file printing chosen
-        d->reject();
-    });
-    preview.print();
+    answerModal<QPrintDialog>([&] { preview.print(); },
+                              [&](QPrintDialog* d) {
+                                  auto* name = control<QLineEdit>(d, "filename");
+                                  if (name->isEnabled())
+                                      offered = name->text(); // file printing chosen
+                                  d->reject();
+                              });
     EXPECT_EQ(offered, file);
     EXPECT_TRUE(MessageBox::shown().empty());
     ReportPreview::forgetLastPrinter();
-    MessageBox::setTestMode(wasTestMode);
 }
 
 TEST(DialogKeys, EnterInTheLastBoxOrWithoutBoxesClicksTheEnterButton)

@@ -33,7 +33,7 @@ TEST(AboutWindow, EachOpeningShowsOneWindowAndLeavesNoneBehind)
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         int shown = -1;
-        whenModalShown([&](QDialog* d) {
+        whenModal<QDialog>([&](QDialog* d) {
             shown = main.findChildren<gui::TFrm_gy*>().size();
             EXPECT_EQ(d->windowTitle(), "关于Ovantis");
             EXPECT_EQ(control<QLabel>(d, "Lab_bt")->text(), "Ovantis 健康风险评估系统");
@@ -41,7 +41,7 @@ TEST(AboutWindow, EachOpeningShowsOneWindowAndLeavesNoneBehind)
             EXPECT_EQ(control<QLabel>(d, "Lab_bt")->font().family(), "隶书");
             EXPECT_GT(control<QLabel>(d, "Lab_bt")->font().pointSize(),
                       control<QLabel>(d, "Lab_bb")->font().pointSize());
-            QTest::mouseClick(control<gui::TMyspeedbutton>(d, "Myspb_gb"), Qt::LeftButton);
+            click(d, "Myspb_gb");
             EXPECT_FALSE(d->isVisible());
         });
         main.aboutClick();

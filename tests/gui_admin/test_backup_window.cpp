@@ -37,8 +37,9 @@ TEST_P(BackupTool, RestoreNeedsTheAdministratorsPassword)
     BackupWindow w(m_db->settings());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::mouseClick(control<TMyspeedbutton>(&w, "Myspb_bf"), Qt::LeftButton);
+    click(&w, "Myspb_bf");
     ASSERT_EQ(listBackups(m_db->settings()).size(), 1);
+    EXPECT_TRUE(shownMessages().value(0).startsWith("I 提示信息 备份成功！"));
     ASSERT_TRUE(QSqlQuery(db()).exec("insert into qavo_jbxx (bianh, xingm) values ('R1', '新来')"));
     ASSERT_EQ(persons(db()), 1);
 
@@ -58,16 +59,18 @@ TEST_P(BackupTool, RestoreNeedsTheAdministratorsPassword)
         SCOPED_TRACE(c.what);
         gui::MessageBox::clearShown();
         gui::MessageBox::setNextAnswer(true);
-        whenModalShown([&](QDialog* d) {
+        whenModal<QDialog>([&](QDialog* d) {
             EXPECT_EQ(d->objectName(), "AdministratorPasswordDialog");
             auto* box = control<QLineEdit>(d, "Edit_mm");
             EXPECT_EQ(box->echoMode(), QLineEdit::Password);
             if (c.password) {
                 typeInto(box, c.password);
                 QTest::keyClick(box, Qt::Key_Return);
+            } else {
+                click(d, "Myspb_qx");
             }
         });
-        QTest::mouseClick(control<TMyspeedbutton>(&w, "Myspb_hf"), Qt::LeftButton);
+        click(&w, "Myspb_hf");
         QStringList expected{shownMessages().value(0)};
         expected << c.messages;
         EXPECT_EQ(shownMessages(), expected);
@@ -83,12 +86,12 @@ TEST_P(BackupTool, RestoreNeedsTheAdministratorsPassword)
     dm().close();
     gui::MessageBox::clearShown();
     gui::MessageBox::setNextAnswer(true);
-    whenModalShown([&](QDialog* d) {
+    whenModal<QDialog>([&](QDialog* d) {
         auto* box = control<QLineEdit>(d, "Edit_mm");
         typeInto(box, "admin-pass");
         QTest::keyClick(box, Qt::Key_Return);
     });
-    QTest::mouseClick(control<TMyspeedbutton>(&w, "Myspb_hf"), Qt::LeftButton);
+    click(&w, "Myspb_hf");
     EXPECT_EQ(shownMessages().value(1), "I 提示信息 恢复成功！");
     QSqlDatabase after = m_db->open(QStringLiteral("after-restore"));
     EXPECT_EQ(persons(after), 0);

@@ -62,18 +62,6 @@ void clickRowOf(Tfrm_ryxx* w, const QString& code)
     ASSERT_EQ(w->selectedCode(), code);
 }
 
-void click(const QObject* window, const char* button)
-{
-    QTest::mouseClick(control<TMyspeedbutton>(window, QString::fromLatin1(button)), Qt::LeftButton);
-}
-
-void type(const QObject* window, const char* box, const QString& text)
-{
-    auto* e = control<QLineEdit>(window, QString::fromLatin1(box));
-    e->clear();
-    typeInto(e, text);
-}
-
 QString text(const QObject* window, const char* box)
 {
     return control<QLineEdit>(window, QString::fromLatin1(box))->text();
@@ -202,7 +190,7 @@ TEST_P(OperatorsWindow, AddStoresAHashedPasswordOrRefusesWithItsMessage)
         gui::MessageBox::clearShown();
         const QStringList before = listedCodes(w.get());
         bool stayedOpen = false;
-        whenModalShown([&](QDialog* d) {
+        whenModal<QDialog>([&](QDialog* d) {
             EXPECT_EQ(d->windowTitle(), "增加用户");
             EXPECT_TRUE(control<TMyspeedbutton>(d, "Myspb_qd")->isVisible());
             EXPECT_FALSE(control<TMyspeedbutton>(d, "Myspb_bc")->isVisible());
@@ -271,7 +259,7 @@ TEST_P(OperatorsWindow, ModifyChangesCodeAndNameButNeverThePassword)
         gui::MessageBox::clearShown();
         clickRowOf(w.get(), c.from);
         bool stayedOpen = false;
-        whenModalShown([&](QDialog* d) {
+        whenModal<QDialog>([&](QDialog* d) {
             EXPECT_EQ(d->windowTitle(), "修改用户");
             EXPECT_FALSE(control<TMyspeedbutton>(d, "Myspb_qd")->isVisible());
             EXPECT_TRUE(control<TMyspeedbutton>(d, "Myspb_bc")->isVisible());
@@ -342,7 +330,8 @@ TEST_P(OperatorsWindow, DeleteAsksFirstAndReportsWhatReallyHappened)
             QSqlQuery q(other);
             ASSERT_TRUE(q.exec(c.meanwhile));
         }
-        gui::MessageBox::setNextAnswer(c.answerYes);
+        if (c.messages.first() == ask)
+            gui::MessageBox::setNextAnswer(c.answerYes);
         click(w.get(), "Myspb_sc");
 
         EXPECT_EQ(shownMessages(), c.messages);
@@ -367,8 +356,7 @@ TEST_P(OperatorsWindow, DeleteWithAnEmptyListSaysSo)
     QSqlQuery q(db());
     ASSERT_TRUE(q.exec("delete from sys_yhxx"));
     OpenWindow w;
-    gui::MessageBox::setNextAnswer(true);
-    click(w.get(), "Myspb_sc");
+    click(w.get(), "Myspb_sc"); // no question: there is nothing to delete
     EXPECT_EQ(shownMessages(),
               QStringList({"I 提示信息！ 该病人记录该项记录已全删除或删除不成功！"}));
 }

@@ -39,23 +39,9 @@ std::optional<Row> storedRow(const QSqlDatabase& db, const QString& column)
     return r;
 }
 
-void type(QDialog* d, const char* box, const QString& text)
-{
-    auto* e = control<QLineEdit>(d, QString::fromLatin1(box));
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    typeInto(e, text);
-}
-
 QString boxText(QDialog* d, const char* box)
 {
     return control<QLineEdit>(d, QString::fromLatin1(box))->text();
-}
-
-void click(QDialog* d, const char* button)
-{
-    QTest::mouseClick(control<TMyspeedbutton>(d, QString::fromLatin1(button)), Qt::LeftButton);
 }
 
 } // namespace
@@ -97,7 +83,7 @@ TEST_P(ReferenceWindow, SavingStoresBoundsUnitAndDisplayText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gui::MessageBox::clearShown();
-        whenModalShown([&](QDialog* d) {
+        whenModal<QDialog>([&](QDialog* d) {
             EXPECT_EQ(d->windowTitle(), "参考值");
             EXPECT_EQ(boxText(d, "DBEdit1"), c.shownMin);
             EXPECT_EQ(boxText(d, "DBEdit2"), c.shownMax);
@@ -144,7 +130,7 @@ TEST_P(ReferenceWindow, BoundThatIsNotANumberIsRefusedAndTheWindowStays)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         gui::MessageBox::clearShown();
-        whenModalShown([&](QDialog* d) {
+        whenModal<QDialog>([&](QDialog* d) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(d));
             type(d, c.box, c.text);
             if (c.leaveBox)
@@ -173,7 +159,7 @@ TEST_P(ReferenceWindow, FailedWriteShowsTheDatabaseErrorAndKeepsTheValues)
         QSqlQuery q(db());
         ASSERT_TRUE(q.exec("drop table qavo_sjzd"));
     }
-    whenModalShown([&](QDialog* d) {
+    whenModal<QDialog>([&](QDialog* d) {
         type(d, "DBEdit1", "100");
         type(d, "DBEdit2", "150");
         type(d, "DBEdit3", "mmHg");
@@ -210,7 +196,7 @@ TEST_P(ReferenceWindow, RangeTooLongForItsColumnIsRefusedAlikeOnBothEngines)
         gui::MessageBox::clearShown();
         const std::optional<Row> before = storedRow(db(), "xuens");
         const QString expected = QString(c.min) + "-" + c.max + QString(c.unit);
-        whenModalShown([&](QDialog* d) {
+        whenModal<QDialog>([&](QDialog* d) {
             type(d, "DBEdit1", c.min);
             type(d, "DBEdit2", c.max);
             type(d, "DBEdit3", QString(c.unit));

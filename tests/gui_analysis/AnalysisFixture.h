@@ -1,7 +1,7 @@
 #pragma once
 // The records fixture (database, data module, main window offscreen, message boxes recorded)
 // with what the analysis tests add: assessments written straight into the database, the
-// analysis stage, modal dialogs driven by a queued callback, and PDF page counts.
+// analysis stage, and PDF page counts.
 
 #include "../analysis/AssessmentFixture.h"
 #include "../gui_records/GuiFixture.h"
@@ -44,20 +44,6 @@ protected:
         addAssessment(conn, a);
     }
 
-    template <class T> static T* child(QWidget* w, const QString& name)
-    {
-        T* c = w ? w->findChild<T*>(name) : nullptr;
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
-    }
-
-    static void click(QWidget* w, const QString& name)
-    {
-        auto* b = child<QAbstractButton>(w, name);
-        ASSERT_NE(b, nullptr);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-
     // The analysis stage with the number typed and confirmed.
     gui::TFrm_sjfx* analysisWith(const QString& bh)
     {
@@ -67,10 +53,8 @@ protected:
         EXPECT_NE(w, nullptr);
         if (!w)
             return nullptr;
-        auto* edit = child<QLineEdit>(w, "LabEdt_bianh");
-        edit->setFocus();
-        QTest::keyClicks(edit, bh);
-        QTest::keyClick(edit, Qt::Key_Return);
+        type(w, "LabEdt_bianh", bh);
+        QTest::keyClick(control<QLineEdit>(w, "LabEdt_bianh"), Qt::Key_Return);
         settle();
         return w;
     }
@@ -90,7 +74,7 @@ protected:
         QTreeWidgetItem* item = treeEntry(section);
         ASSERT_NE(item, nullptr) << section.toStdString();
         main->tree()->clearSelection();
-        onNextModal(std::move(action));
+        whenModal(std::move(action));
         main->tree()->setCurrentItem(item);
         settle();
     }

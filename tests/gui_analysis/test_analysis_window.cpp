@@ -29,8 +29,7 @@
 
 using namespace ovantis;
 using namespace ovantis::gui;
-using ovantis::test::Assessment;
-using ovantis::test::GuiAnalysis;
+using namespace ovantis::test;
 
 namespace {
 
@@ -101,7 +100,7 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
         ASSERT_NE(w, nullptr);
         EXPECT_FALSE(main->tree()->isEnabled()) << "locked until an assessment is found";
         gui::MessageBox::clearShown();
-        auto* edit = child<QLineEdit>(w, "LabEdt_bianh");
+        auto* edit = control<QLineEdit>(w, "LabEdt_bianh");
         QTest::keyClicks(edit, c.bh);
         EXPECT_EQ(w->AssessmentNo(), 0);
         EXPECT_FALSE(main->tree()->isEnabled()) << "typing without Enter keeps the lock";
@@ -113,7 +112,7 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
         settle();
         EXPECT_EQ(w->AssessmentNo(), c.chosen);
         EXPECT_EQ(main->tree()->isEnabled(), c.treeOn);
-        EXPECT_EQ(child<QWidget>(w, "Pnl_jbxx")->isVisible(), c.treeOn);
+        EXPECT_EQ(control<QWidget>(w, "Pnl_jbxx")->isVisible(), c.treeOn);
         EXPECT_EQ(w->stateText(), QString::fromUtf8(c.state));
         if (c.message) {
             ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
@@ -130,7 +129,7 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
             EXPECT_EQ(list->grid()->model()->rowCount(), c.listRows);
         }
         if (c.treeOn) {
-            EXPECT_EQ(child<QLabel>(w, "DBTxt_xm")->text(), u"张三"_qs);
+            EXPECT_EQ(control<QLabel>(w, "DBTxt_xm")->text(), u"张三"_qs);
         }
     }
 
@@ -145,7 +144,7 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
     main->N_sjfxClick();
     settle();
     TFrm_sjfx* w = main->analysisWindow();
-    auto* edit = child<QLineEdit>(w, "LabEdt_bianh");
+    auto* edit = control<QLineEdit>(w, "LabEdt_bianh");
     QTest::keyClicks(edit, "P2");
     QTest::keyClick(edit, Qt::Key_Return);
     settle();
@@ -173,8 +172,8 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
     QTest::keyClick(edit, Qt::Key_X);
     EXPECT_EQ(w->AssessmentNo(), 0);
     EXPECT_FALSE(main->tree()->isEnabled());
-    EXPECT_FALSE(child<QWidget>(w, "Pnl_jbxx")->isVisible());
-    EXPECT_FALSE(child<QCheckBox>(w, "Chkbx_lspg")->isChecked());
+    EXPECT_FALSE(control<QWidget>(w, "Pnl_jbxx")->isVisible());
+    EXPECT_FALSE(control<QCheckBox>(w, "Chkbx_lspg")->isChecked());
 }
 
 TEST_P(AnalysisWindow, CompositionDialogComposesTheCoverWithOrWithoutPicture)
@@ -192,10 +191,10 @@ TEST_P(AnalysisWindow, CompositionDialogComposesTheCoverWithOrWithoutPicture)
         EXPECT_EQ(d->objectName(), "TFrm_sjfxhc");
         EXPECT_EQ(d->size(), QSize(288, 118));
         EXPECT_TRUE(d->windowFlags() & Qt::FramelessWindowHint);
-        EXPECT_EQ(child<QLabel>(d, "Labl_mkmc")->text(), u"封面前言"_qs);
-        EXPECT_EQ(child<QLabel>(d, "Label1")->text(), u"系统将对下面模块进行分析："_qs);
-        EXPECT_EQ(child<QAbstractButton>(d, "Myspb_qd")->text(), u"&Q 确定"_qs);
-        EXPECT_EQ(child<QAbstractButton>(d, "Myspb_gb")->text(), u"&C 关闭"_qs);
+        EXPECT_EQ(control<QLabel>(d, "Labl_mkmc")->text(), u"封面前言"_qs);
+        EXPECT_EQ(control<QLabel>(d, "Label1")->text(), u"系统将对下面模块进行分析："_qs);
+        EXPECT_EQ(control<QAbstractButton>(d, "Myspb_qd")->text(), u"&Q 确定"_qs);
+        EXPECT_EQ(control<QAbstractButton>(d, "Myspb_gb")->text(), u"&C 关闭"_qs);
         snap(d, "sjfxhc");
         click(d, "Myspb_qd");
     });
@@ -204,7 +203,7 @@ TEST_P(AnalysisWindow, CompositionDialogComposesTheCoverWithOrWithoutPicture)
     EXPECT_FALSE(pageHasImage(*preview->report(), 0));
     EXPECT_TRUE(pageText(*preview->report(), 0).contains(u"张三"_qs));
     EXPECT_TRUE(pageText(*preview->report(), 0).contains(u"东城健康评估中心"_qs));
-    EXPECT_FALSE(child<QProgressBar>(w, "ProgressBar1")->isVisible());
+    EXPECT_FALSE(control<QProgressBar>(w, "ProgressBar1")->isVisible());
 
     // A stored cover fills the cover page from the next composition on.
     QImage cover(210, 297, QImage::Format_RGB32);
@@ -271,17 +270,11 @@ protected:
         EXPECT_NE(q, nullptr);
         if (!q)
             return nullptr;
-        auto* number = child<QLineEdit>(q, "LabEdt_bianh");
-        number->setFocus();
-        QTest::keyClicks(number, bh);
-        QTest::keyClick(number, Qt::Key_Return);
+        type(q, "LabEdt_bianh", bh);
+        QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
         q->showPage(4);
-        for (const auto& [column, value] : kExam) {
-            auto* e = child<QLineEdit>(q, QStringLiteral("DBEdt_") + column);
-            e->setFocus();
-            e->selectAll();
-            QTest::keyClicks(e, value);
-        }
+        for (const auto& [column, value] : kExam)
+            type(q, QStringLiteral("DBEdt_") + column, value);
         gui::MessageBox::clearShown();
         gui::MessageBox::setNextAnswer(true); // save
         gui::MessageBox::setNextAnswer(true); // analyse now
@@ -303,8 +296,8 @@ protected:
         EXPECT_GT(w->AssessmentNo(), 0);
         EXPECT_EQ(w->stateText(), u"评估"_qs);
         EXPECT_TRUE(main->tree()->isEnabled());
-        EXPECT_TRUE(child<QWidget>(w, "Pnl_jbxx")->isVisible());
-        EXPECT_EQ(child<QLabel>(w, "DBTxt_xm")->text(), u"赵六"_qs);
+        EXPECT_TRUE(control<QWidget>(w, "Pnl_jbxx")->isVisible());
+        EXPECT_EQ(control<QLabel>(w, "DBTxt_xm")->text(), u"赵六"_qs);
         EXPECT_EQ(main->navigationMode(), int(gui::TFrm_main::Analysis));
         auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         ASSERT_NE(sub, nullptr);

@@ -17,7 +17,7 @@
 
 using namespace ovantis;
 using namespace ovantis::gui;
-using ovantis::test::GuiAnalysis;
+using namespace ovantis::test;
 
 namespace {
 
@@ -148,16 +148,16 @@ TEST_P(CentreSettings, CentreWindowRefusesAnEmptyNameAndStoresTrimmedValues)
     };
     QStringList seen;
     QPointer<QWidget> opened;
-    onNextModal([&](QWidget* dlg) {
+    whenModal<TFrm_pgzx>([&](TFrm_pgzx* dlg) {
         EXPECT_EQ(dlg->objectName(), "TFrm_pgzx");
         EXPECT_EQ(dlg->windowTitle(), u"评估中心设置"_qs);
         EXPECT_EQ(dlg->size(), QSize(459, 216));
         opened = dlg;
-        auto* name = child<QLineEdit>(dlg, "LabEdt_dwmc");
-        auto* address = child<QLineEdit>(dlg, "LabEdt_dz");
+        auto* name = control<QLineEdit>(dlg, "LabEdt_dwmc");
+        auto* address = control<QLineEdit>(dlg, "LabEdt_dz");
         EXPECT_TRUE(name->text().isEmpty());
         for (const QString& empty : {QString(), QStringLiteral("    ")}) {
-            name->setText(empty);
+            type(name, empty);
             gui::MessageBox::clearShown();
             click(dlg, "Myspb_qd");
             ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
@@ -168,13 +168,13 @@ TEST_P(CentreSettings, CentreWindowRefusesAnEmptyNameAndStoresTrimmedValues)
             EXPECT_TRUE(dlg->isVisible()) << "the window stays open";
         }
         snap(dlg, "pgzx");
-        name->setText(u" 东城健康评估中心 "_qs);
-        address->setText(u"东城区健康路8号 "_qs);
+        type(name, u" 东城健康评估中心 "_qs);
+        type(address, u"东城区健康路8号 "_qs);
         gui::MessageBox::clearShown();
         click(dlg, "Myspb_qd");
         seen = QStringList{gui::MessageBox::lastText()};
     });
-    main->findChild<QAction*>("N9")->trigger();
+    trigger(main.get(), "N9");
     settle();
     EXPECT_EQ(seen, QStringList{u"单位名称设置成功！"_qs});
     EXPECT_TRUE(opened.isNull()) << "destroyed when closed";
@@ -185,12 +185,12 @@ TEST_P(CentreSettings, CentreWindowRefusesAnEmptyNameAndStoresTrimmedValues)
               u"东城区健康路8号"_qs);
 
     // Reopened: the stored values are shown; 关闭 stores nothing.
-    onNextModal([&](QWidget* dlg) {
-        EXPECT_EQ(child<QLineEdit>(dlg, "LabEdt_dwmc")->text(), u"东城健康评估中心"_qs);
-        child<QLineEdit>(dlg, "LabEdt_dwmc")->setText(u"别的名字"_qs);
+    whenModal([&](QWidget* dlg) {
+        EXPECT_EQ(control<QLineEdit>(dlg, "LabEdt_dwmc")->text(), u"东城健康评估中心"_qs);
+        type(dlg, "LabEdt_dwmc", u"别的名字"_qs);
         click(dlg, "Myspb_gb");
     });
-    main->findChild<QAction*>("N9")->trigger();
+    trigger(main.get(), "N9");
     settle();
     EXPECT_EQ(scalar(QStringLiteral("select danwmc from qavo_pgzx")).toString(),
               u"东城健康评估中心"_qs);
@@ -208,9 +208,7 @@ TEST_P(CentreSettings, CoverWindowPreviewsOnlyWhatIsStored)
     }
     const QString noPreview = u"没有图片可预览,请先选择图片并保存后预览！"_qs;
     QPointer<QWidget> opened;
-    onNextModal([&](QWidget* dlg) {
-        auto* w = qobject_cast<TFrm_bgfm*>(dlg);
-        ASSERT_NE(w, nullptr);
+    whenModal<TFrm_bgfm>([&](TFrm_bgfm* w) {
         EXPECT_EQ(w->windowTitle(), u"报告设置"_qs);
         EXPECT_EQ(w->size(), QSize(561, 328));
         opened = w;
@@ -234,7 +232,7 @@ TEST_P(CentreSettings, CoverWindowPreviewsOnlyWhatIsStored)
         FileDialog::setNextFileName(red);
         click(w, "Myspb_xz");
         EXPECT_TRUE(looksLike(w->chosenPicture(), QColor(220, 30, 30)));
-        EXPECT_NE(child<QLabel>(w, "Image_xz")->pixmap().isNull(), true);
+        EXPECT_NE(control<QLabel>(w, "Image_xz")->pixmap().isNull(), true);
         gui::MessageBox::clearShown();
         click(w, "Myspb_yl");
         EXPECT_EQ(gui::MessageBox::lastText(), noPreview);
@@ -252,11 +250,12 @@ TEST_P(CentreSettings, CoverWindowPreviewsOnlyWhatIsStored)
         EXPECT_TRUE(looksLike(w->previewPicture(), QColor(220, 30, 30)));
         snap(w, "bgfm");
         click(w, "Myspb_bc");
+        EXPECT_EQ(gui::MessageBox::lastText(), u"保存成功！"_qs);
         click(w, "Myspb_yl");
         EXPECT_TRUE(looksLike(w->previewPicture(), QColor(30, 30, 220)));
         click(w, "Myspb_gb");
     });
-    main->findChild<QAction*>("N3")->trigger();
+    trigger(main.get(), "N3");
     settle();
     EXPECT_TRUE(opened.isNull()) << "destroyed when closed";
     EXPECT_EQ(coverRows(), 1);
@@ -267,13 +266,11 @@ TEST_P(CentreSettings, CoverWindowPreviewsOnlyWhatIsStored)
     EXPECT_EQ(scalar(QStringLiteral("select beijtp from sys_bgfm")).toByteArray(), f.readAll());
 
     // Reopened: the stored picture is in the chosen-picture box.
-    onNextModal([&](QWidget* dlg) {
-        auto* w = qobject_cast<TFrm_bgfm*>(dlg);
-        ASSERT_NE(w, nullptr);
+    whenModal<TFrm_bgfm>([&](TFrm_bgfm* w) {
         EXPECT_TRUE(looksLike(w->chosenPicture(), QColor(30, 30, 220)));
         w->close();
     });
-    main->findChild<QAction*>("N3")->trigger();
+    trigger(main.get(), "N3");
     settle();
 }
 

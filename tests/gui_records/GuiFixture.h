@@ -1,15 +1,17 @@
 #pragma once
-// A throwaway database, the data module, the main window shown offscreen, message boxes in
-// test mode and a photo folder of the test's own. Screenshots are written when
+// A throwaway database, the data module, the main window shown offscreen and a photo folder of
+// the test's own; the windows are driven through GuiDriver.h. Screenshots are written when
 // OVANTIS_SCREENSHOT_DIR is set.
 
 #include "AppState.h"
+#include "GuiDriver.h"
 #include "Persons.h"
 #include "PhotoFiles.h"
 #include "QuestionnaireData.h"
 #include "TDM.h"
 #include "TestDatabase.h"
 #include "main/TFrm_main.h"
+#include "questionnaire/TFrm_qavo.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
@@ -18,7 +20,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,8 +46,6 @@ class GuiRecords : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        gui::MessageBox::setTestMode(true);
-        gui::MessageBox::clearShown();
         db = std::make_unique<TestDatabase>(GetParam());
         QString err;
         ASSERT_TRUE(db->create(QStringLiteral("pw"), &err)) << err.toStdString();
@@ -63,6 +62,9 @@ protected:
 
     void TearDown() override
     {
+        // Closing drops what the test left unsaved; the fixture, not the test, says so.
+        if (auto* q = main->questionnaireWindow(); q && q->hasUnsavedAnswers())
+            gui::MessageBox::setNextAnswer(true);
         main->CloseChildWindows();
         settle();
         main.reset();
@@ -70,7 +72,6 @@ protected:
         dm.reset();
         db.reset();
         records::setPhotoFolder({});
-        gui::MessageBox::clearShown();
     }
 
     static void settle()
@@ -128,20 +129,6 @@ protected:
         for (const auto& s : gui::MessageBox::shown())
             out << s.text;
         return out;
-    }
-
-    // Runs `action` on the next modal window once it is open (for exec() dialogs).
-    static void onNextModal(std::function<void(QWidget*)> action)
-    {
-        QTimer::singleShot(0, [action] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->isModal() && w->isVisible())
-                        modal = w;
-            ASSERT_NE(modal, nullptr);
-            action(modal);
-        });
     }
 
     static void snap(QWidget* w, const QString& name)

@@ -28,33 +28,9 @@
 
 using namespace ovantis;
 using namespace ovantis::gui;
-using ovantis::test::GuiRecords;
+using namespace ovantis::test;
 
 namespace {
-
-template <class T> T* child(QWidget* w, const QString& name)
-{
-    T* c = w->findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name.toStdString();
-    return c;
-}
-
-void click(QWidget* w, const QString& name)
-{
-    auto* b = child<QAbstractButton>(w, name);
-    ASSERT_NE(b, nullptr);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void setText(QWidget* w, const QString& name, const QString& text)
-{
-    if (auto* e = w->findChild<QLineEdit*>(name))
-        e->setText(text);
-    else if (auto* c = w->findChild<QComboBox*>(name))
-        c->setCurrentText(text);
-    else
-        ADD_FAILURE() << name.toStdString();
-}
 
 QString picture(const QTemporaryDir& dir, const QString& name, QColor color)
 {
@@ -67,10 +43,10 @@ QString picture(const QTemporaryDir& dir, const QString& name, QColor color)
 
 void fillRequired(QWidget* w, const QString& bh, const QString& sex = u"男"_qs)
 {
-    setText(w, "LabEdt_bianh", bh);
-    setText(w, "LabEdt_xingm", u"赵六"_qs);
-    setText(w, "DBCB_xingb", sex);
-    setText(w, "LabEdt_nianl", "52");
+    type(w, "LabEdt_bianh", bh);
+    type(w, "LabEdt_xingm", u"赵六"_qs);
+    choose(w, "DBCB_xingb", sex);
+    type(w, "LabEdt_nianl", "52");
 }
 
 } // namespace
@@ -83,7 +59,7 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
     click(w, "Myspb_bc");
     EXPECT_TRUE(gui::MessageBox::shown().empty());
 
-    setText(w, "LabEdt_bianh", "H1");
+    type(w, "LabEdt_bianh", "H1");
     struct Step
     {
         const char* field;
@@ -98,11 +74,14 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
         ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
         EXPECT_EQ(gui::MessageBox::shown()[0].text, QString::fromUtf16(s.message));
         EXPECT_EQ(gui::MessageBox::shown()[0].title, u"出错提示"_qs);
-        QWidget* field = child<QWidget>(w, s.field);
+        QWidget* field = control<QWidget>(w, s.field);
         EXPECT_TRUE(field == QApplication::focusWidget() ||
                     field->isAncestorOf(QApplication::focusWidget()))
             << s.field;
-        setText(w, s.field, QString::fromUtf16(s.value));
+        if (QString(s.field).startsWith("DBCB_"))
+            choose(w, s.field, QString::fromUtf16(s.value));
+        else
+            type(w, s.field, QString::fromUtf16(s.value));
     }
     EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 0);
 
@@ -123,8 +102,14 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
     EXPECT_FALSE(QFile::exists(QDir(records::photoFolder()).filePath("../H2.jpg")));
     // Clearing the photo lets the person be saved.
     click(w, "Myspb_qc");
-    MessageBox::setNextAnswer(false); // stay for the next person
-    click(w, "Myspb_bc");
+    // Saved; the question that follows is answered "stay for the next person".
+    auto saveAndStay = [&] {
+        gui::MessageBox::clearShown();
+        MessageBox::setNextAnswer(false);
+        click(w, "Myspb_bc");
+        EXPECT_EQ(shownTexts().value(0), u"保存成功!"_qs);
+    };
+    saveAndStay();
     EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "../H2").isNull());
     EXPECT_EQ(appState().pendingRecordNumber, "../H2");
 
@@ -132,12 +117,10 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
     fillRequired(w, "H3");
     FileDialog::setNextFileName(picture(pics, "f.jpg", Qt::blue));
     click(w, "Myspb_ll");
-    MessageBox::setNextAnswer(false);
-    click(w, "Myspb_bc");
+    saveAndStay();
     ASSERT_TRUE(QFile::exists(records::photoPath("H3.jpg")));
     fillRequired(w, "H4");
-    MessageBox::setNextAnswer(false);
-    click(w, "Myspb_bc");
+    saveAndStay();
     EXPECT_TRUE(QFile::exists(records::photoPath("H3.jpg")));
     EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "H4").isNull());
 
@@ -146,7 +129,7 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
     gui::MessageBox::clearShown();
     click(w, "Myspb_bc");
     EXPECT_EQ(gui::MessageBox::shown().back().text, u"保存不成功,编号重复或非法!"_qs);
-    EXPECT_EQ(child<QLineEdit>(w, "LabEdt_bianh")->text(), "h3");
+    EXPECT_EQ(control<QLineEdit>(w, "LabEdt_bianh")->text(), "h3");
     snap(main.get(), "jbxx_refused");
 
     // The question was cancelled: the questionnaire opened from the menu takes the number.
@@ -213,7 +196,7 @@ TEST_P(GuiRecords, PhotosAreStoredWithTheirNameOnlyWhenWritten)
         fillRequired(w, c.bh);
         FileDialog::setNextFileName(source);
         click(w, "Myspb_ll");
-        EXPECT_EQ(child<QLineEdit>(w, "LabEdt_zhaop")->text(), c.stored);
+        EXPECT_EQ(control<QLineEdit>(w, "LabEdt_zhaop")->text(), c.stored);
         MessageBox::setNextAnswer(false);
         click(w, "Myspb_bc");
         EXPECT_EQ(shownTexts(),
@@ -240,12 +223,12 @@ TEST_P(GuiRecords, PhotosAreStoredWithTheirNameOnlyWhenWritten)
     // The same in the modify window: the person keeps the photo name it had.
     auto* m = new TFrm_xgda();
     main->showDocument(m);
-    auto* search = child<QLineEdit>(m, "Edt_bianh");
+    auto* search = control<QLineEdit>(m, "Edt_bianh");
     for (const char* bh : {"G9", "G1"}) {
         SCOPED_TRACE(bh);
         const QVariant before = scalar("select zhaop from qavo_jbxx where bianh=:bh", bh);
         ASSERT_TRUE(QDir().mkpath(QDir(records::photoFolder()).filePath(QString(bh) + ".BMP")));
-        search->setText(bh);
+        type(search, bh);
         QTest::keyClick(search, Qt::Key_Return);
         gui::MessageBox::clearShown();
         FileDialog::setNextFileName(picture(pics, "n.BMP", Qt::green));
@@ -265,21 +248,22 @@ TEST_P(GuiRecords, ClearedPhotoIsRemovedOnlyWithTheSavedChange)
     QTemporaryDir pics;
     auto* m = new TFrm_xgda();
     main->showDocument(m);
-    auto* search = child<QLineEdit>(m, "Edt_bianh");
-    search->setText("C7");
+    auto* search = control<QLineEdit>(m, "Edt_bianh");
+    type(search, "C7");
     QTest::keyClick(search, Qt::Key_Return);
     FileDialog::setNextFileName(picture(pics, "c.BMP", Qt::green));
     click(m, "Myspb_ll");
     click(m, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{u"修改成功!"_qs});
     const QString file = records::photoPath("C7.BMP");
     ASSERT_TRUE(QFile::exists(file));
 
     // Cleared, then another person is loaded instead of saving: nothing is lost.
-    search->setText("C7");
+    type(search, "C7");
     QTest::keyClick(search, Qt::Key_Return);
     click(m, "Myspb_qc");
     EXPECT_TRUE(QFile::exists(file));
-    search->setText("C7");
+    type(search, "C7");
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(scalar("select zhaop from qavo_jbxx where bianh=:bh", "C7").toString(), "C7.BMP");
@@ -301,7 +285,7 @@ TEST_P(GuiRecords, ModifyWritesOnlyTheLoadedPerson)
     addPerson("M2", u"郑二"_qs);
     auto* w = new TFrm_xgda();
     main->showDocument(w);
-    auto* search = child<QLineEdit>(w, "Edt_bianh");
+    auto* search = control<QLineEdit>(w, "Edt_bianh");
     auto unchanged = [&] {
         EXPECT_EQ(scalar("select xingm from qavo_jbxx where bianh=:bh", "M1").toString(),
                   u"吴一"_qs);
@@ -311,23 +295,23 @@ TEST_P(GuiRecords, ModifyWritesOnlyTheLoadedPerson)
     };
 
     // Typed without Enter: nothing loaded, nothing written.
-    search->setText("M2");
+    type(search, "M2");
     click(w, "Myspb_xg");
     EXPECT_EQ(shownTexts(), QStringList{u"修改不成功!"_qs});
     unchanged();
 
     // Loaded M1, then another number typed without Enter.
-    search->setText("M1");
+    type(search, "M1");
     QTest::keyClick(search, Qt::Key_Return);
-    setText(w, "LabEdt_xingm", u"改名"_qs);
-    search->setText("M2");
+    type(w, "LabEdt_xingm", u"改名"_qs);
+    type(search, "M2");
     gui::MessageBox::clearShown();
     click(w, "Myspb_xg");
     EXPECT_EQ(shownTexts(), QStringList{u"修改不成功!"_qs});
     unchanged();
 
     // Back to the loaded number (any letter case): written.
-    search->setText("m1");
+    type(search, "m1");
     gui::MessageBox::clearShown();
     click(w, "Myspb_xg");
     EXPECT_EQ(shownTexts(), QStringList{u"修改成功!"_qs});
@@ -341,24 +325,24 @@ TEST_P(GuiRecords, AgeOutsideItsRangeIsRefused)
     auto* w = new TFrm_jbxx();
     main->showDocument(w);
     fillRequired(w, "P1");
-    setText(w, "LabEdt_nianl", "300");
+    type(w, "LabEdt_nianl", "300");
     click(w, "Myspb_bc");
     EXPECT_EQ(shownTexts(), QStringList{message});
-    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(w, "LabEdt_nianl"));
+    EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(w, "LabEdt_nianl"));
     EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 0);
 
     addPerson("P2", u"老人"_qs, u"女"_qs, 99);
     auto* m = new TFrm_xgda();
     main->showDocument(m);
-    auto* search = child<QLineEdit>(m, "Edt_bianh");
-    search->setText("P2");
+    auto* search = control<QLineEdit>(m, "Edt_bianh");
+    type(search, "P2");
     QTest::keyClick(search, Qt::Key_Return);
-    setText(m, "LabEdt_nianl", "300");
+    type(m, "LabEdt_nianl", "300");
     gui::MessageBox::clearShown();
     click(m, "Myspb_xg");
     EXPECT_EQ(shownTexts(), QStringList{message});
     EXPECT_EQ(scalar("select nianl from qavo_jbxx where bianh=:bh", "P2").toInt(), 99);
-    setText(m, "LabEdt_nianl", "100");
+    type(m, "LabEdt_nianl", "100");
     gui::MessageBox::clearShown();
     click(m, "Myspb_xg");
     EXPECT_EQ(shownTexts(), QStringList{u"修改成功!"_qs});
@@ -371,14 +355,14 @@ TEST_P(GuiRecords, ModifyWindowLoadsPhotoAndKeepsTheHonorific)
     auto* w = new TFrm_xgda();
     main->showDocument(w);
     QTemporaryDir pics;
-    auto* search = child<QLineEdit>(w, "Edt_bianh");
-    search->setText("k1");
+    auto* search = control<QLineEdit>(w, "Edt_bianh");
+    type(search, "k1");
     QTest::keyClick(search, Qt::Key_Return);
-    EXPECT_EQ(child<QLineEdit>(w, "LabEdt_xingm")->text(), u"钱七"_qs);
-    EXPECT_FALSE(child<QLineEdit>(w, "LabEdt_bianh")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>(w, "LabEdt_xingm")->text(), u"钱七"_qs);
+    EXPECT_FALSE(control<QLineEdit>(w, "LabEdt_bianh")->isEnabled());
 
-    setText(w, "DBCB_xingb", u"男"_qs);
-    setText(w, "DBCB_zhiy", u"医疗人员"_qs);
+    choose(w, "DBCB_xingb", u"男"_qs);
+    choose(w, "DBCB_zhiy", u"医疗人员"_qs);
     FileDialog::setNextFileName(picture(pics, "new.BMP", Qt::green));
     click(w, "Myspb_ll");
     snap(main.get(), "xgda_modify");
@@ -389,22 +373,22 @@ TEST_P(GuiRecords, ModifyWindowLoadsPhotoAndKeepsTheHonorific)
     EXPECT_EQ(scalar("select zhaop from qavo_jbxx where bianh=:bh", "K1").toString(), "K1.BMP");
     EXPECT_TRUE(QFile::exists(records::photoPath("K1.BMP")));
     EXPECT_TRUE(search->text().isEmpty());
-    EXPECT_TRUE(child<QLineEdit>(w, "LabEdt_xingm")->text().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(w, "LabEdt_xingm")->text().isEmpty());
 
     // Loading shows the photo; a stored name pointing outside the folder is never read.
-    search->setText("K1");
+    type(search, "K1");
     QTest::keyClick(search, Qt::Key_Return);
-    EXPECT_FALSE(child<QLabel>(w, "Img_zp")->pixmap().isNull());
+    EXPECT_FALSE(control<QLabel>(w, "Img_zp")->pixmap().isNull());
     ASSERT_TRUE(exec("update qavo_jbxx set zhaop='../x.jpg' where bianh='K1'"));
     gui::MessageBox::clearShown();
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_EQ(gui::MessageBox::shown().back().text, u"加载照片出错!"_qs);
-    EXPECT_EQ(child<QLineEdit>(w, "LabEdt_xingm")->text(), u"钱七"_qs) << "the record stays";
+    EXPECT_EQ(control<QLineEdit>(w, "LabEdt_xingm")->text(), u"钱七"_qs) << "the record stays";
 
     // An unknown number: fields empty, the modify fails and creates nothing.
-    search->setText("NOBODY");
+    type(search, "NOBODY");
     QTest::keyClick(search, Qt::Key_Return);
-    EXPECT_TRUE(child<QLineEdit>(w, "LabEdt_xingm")->text().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(w, "LabEdt_xingm")->text().isEmpty());
     click(w, "Myspb_xg");
     EXPECT_EQ(gui::MessageBox::shown().back().text, u"修改不成功!"_qs);
     EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 1);
@@ -423,7 +407,7 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     click(del, "Myspb_sc"); // nothing listed: nothing happens
     EXPECT_TRUE(gui::MessageBox::shown().empty());
     click(del, "Myspb_cz");
-    auto* grid = child<QTableView>(del, "DBGrid1");
+    auto* grid = control<QTableView>(del, "DBGrid1");
     EXPECT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->headerData(9, Qt::Horizontal).toString(), u"录入日期"_qs);
     const auto storedDate = QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)");
@@ -444,7 +428,7 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     auto* browse = new TFrm_llda();
     main->showDocument(browse);
     click(browse, "Myspb_cz");
-    auto* list = child<QTableView>(browse, "DBGrid1");
+    auto* list = control<QTableView>(browse, "DBGrid1");
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), u"编号"_qs);
     EXPECT_TRUE(
@@ -459,9 +443,8 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     TFrm_llda::setReportsFolder(QStringLiteral(OVANTIS_SOURCE_DIR "/reports"));
     gui::MessageBox::clearShown();
     bool previewed = false;
-    onNextModal([&](QWidget* dialog) {
-        auto* preview = dialog->findChild<ReportPreview*>("frxPreview");
-        ASSERT_NE(preview, nullptr);
+    whenModal([&](QWidget* dialog) {
+        auto* preview = control<ReportPreview>(dialog, "frxPreview");
         EXPECT_GE(preview->pageCount(), 1);
         EXPECT_TRUE(preview->report()->warnings().isEmpty())
             << preview->report()->warnings().join(", ").toStdString();
@@ -500,9 +483,9 @@ TEST_P(GuiRecords, RecordNumberChangeWindow)
         auto* w = new TFrm_ggbh(main.get());
         w->setCurrentRow(*row);
         w->show();
-        EXPECT_EQ(child<QLabel>(w, "Lab_xm")->text(), u"吴十"_qs);
-        EXPECT_EQ(child<QLabel>(w, "Lab_nl")->text(), "33");
-        w->newNumberBox()->setText(to);
+        EXPECT_EQ(control<QLabel>(w, "Lab_xm")->text(), u"吴十"_qs);
+        EXPECT_EQ(control<QLabel>(w, "Lab_nl")->text(), "33");
+        type(w->newNumberBox(), to);
         snap(w, "ggbh_change");
         gui::MessageBox::clearShown();
         if (!to.trimmed().isEmpty())

@@ -27,33 +27,9 @@
 
 using namespace ovantis;
 using namespace ovantis::gui;
-using ovantis::test::GuiRecords;
+using namespace ovantis::test;
 
 namespace {
-
-template <class T> T* child(QWidget* w, const QString& name)
-{
-    T* c = w->findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name.toStdString();
-    return c;
-}
-
-void click(QWidget* w, const QString& name)
-{
-    auto* b = child<QAbstractButton>(w, name);
-    ASSERT_NE(b, nullptr);
-    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-    else
-        QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void type(QWidget* w, const QString& name, const QString& text)
-{
-    auto* e = child<QLineEdit>(w, name);
-    ASSERT_NE(e, nullptr);
-    e->setText(text);
-}
 
 class QueryWindow : public GuiRecords
 {
@@ -99,18 +75,13 @@ protected:
     // window has closed (it is modal).
     void withQueryWindow(const std::function<void(TFrm_xxcx*)>& drive)
     {
-        bool opened = false;
-        onNextModal([&](QWidget* w) {
-            opened = true;
-            auto* query = qobject_cast<TFrm_xxcx*>(w);
-            ASSERT_NE(query, nullptr);
-            drive(query);
-            if (query->isVisible())
-                query->close();
-        });
-        main->N_xxcxClick();
+        answerModal<TFrm_xxcx>([&] { main->N_xxcxClick(); },
+                               [&](TFrm_xxcx* query) {
+                                   drive(query);
+                                   if (query->isVisible())
+                                       query->close();
+                               });
         settle();
-        EXPECT_TRUE(opened);
     }
 
     // Finds with the criteria as they are, then selects the row of that assessment.
@@ -127,20 +98,21 @@ protected:
         ADD_FAILURE() << "assessment " << qavoid << " not listed";
     }
 
-    // Enter on the grid opens the prompt; the choice is confirmed there.
-    void choose(TFrm_xxcx* w, const char* choice)
+    // Enter on the grid opens the prompt; the choice is confirmed there (with a screenshot of
+    // the prompt when `shot` is given).
+    void chooseInPrompt(TFrm_xxcx* w, const char* choice, const QString& shot = {})
     {
-        bool prompted = false;
-        onNextModal([&](QWidget* p) {
-            prompted = true;
-            EXPECT_EQ(p->objectName(), "TFrm_xxcxts");
-            EXPECT_EQ(p->windowTitle(), u"信息查询提示"_qs);
-            EXPECT_TRUE(child<QRadioButton>(p, "RB_lrsj")->isChecked()) << "the default";
-            click(p, choice);
-            click(p, "Myspb_qd");
-        });
-        QTest::keyClick(w->grid(), Qt::Key_Return);
-        EXPECT_TRUE(prompted);
+        answerModal<TFrm_xxcxts>([&] { QTest::keyClick(w->grid(), Qt::Key_Return); },
+                                 [&](QWidget* p) {
+                                     EXPECT_EQ(p->objectName(), "TFrm_xxcxts");
+                                     EXPECT_EQ(p->windowTitle(), u"信息查询提示"_qs);
+                                     EXPECT_TRUE(control<QRadioButton>(p, "RB_lrsj")->isChecked())
+                                         << "the default";
+                                     if (!shot.isEmpty())
+                                         snap(p, shot);
+                                     click(p, choice);
+                                     click(p, "Myspb_qd");
+                                 });
     }
 };
 
@@ -151,11 +123,11 @@ TEST_P(QueryWindow, CriteriaResultCountAndSorting)
         EXPECT_EQ(w->windowTitle(), u"信息查询"_qs);
         EXPECT_EQ(w->size(), QSize(724, 480));
         EXPECT_EQ(w->pages()->currentIndex(), 0);
-        EXPECT_EQ(w->focusWidget(), child<QLineEdit>(w, "LabEdt_bianh"));
-        EXPECT_EQ(child<QDateTimeEdit>(w, "DTP_q")->date(), QDate::currentDate());
-        EXPECT_EQ(child<QDateTimeEdit>(w, "DTP_z")->date(), QDate::currentDate());
-        EXPECT_EQ(child<QLineEdit>(w, "LabEdt_nianl_q")->maxLength(), 2);
-        EXPECT_EQ(child<QLineEdit>(w, "LabEdt_nianl_z")->maxLength(), 3);
+        EXPECT_EQ(w->focusWidget(), control<QLineEdit>(w, "LabEdt_bianh"));
+        EXPECT_EQ(control<QDateTimeEdit>(w, "DTP_q")->date(), QDate::currentDate());
+        EXPECT_EQ(control<QDateTimeEdit>(w, "DTP_z")->date(), QDate::currentDate());
+        EXPECT_EQ(control<QLineEdit>(w, "LabEdt_nianl_q")->maxLength(), 2);
+        EXPECT_EQ(control<QLineEdit>(w, "LabEdt_nianl_z")->maxLength(), 3);
         snap(w, "xxcx_criteria");
 
         // Non-numeric ages: the message, both ages emptied, no query.
@@ -166,37 +138,37 @@ TEST_P(QueryWindow, CriteriaResultCountAndSorting)
         EXPECT_EQ(MessageBox::shown()[0].text, u"录入内容不合法!"_qs);
         EXPECT_EQ(MessageBox::shown()[0].title, u"错误提示"_qs);
         EXPECT_EQ(MessageBox::shown()[0].icon, MessageBox::Icon::Error);
-        EXPECT_TRUE(child<QLineEdit>(w, "LabEdt_nianl_q")->text().isEmpty());
-        EXPECT_TRUE(child<QLineEdit>(w, "LabEdt_nianl_z")->text().isEmpty());
-        EXPECT_EQ(w->focusWidget(), child<QLineEdit>(w, "LabEdt_nianl_q"));
+        EXPECT_TRUE(control<QLineEdit>(w, "LabEdt_nianl_q")->text().isEmpty());
+        EXPECT_TRUE(control<QLineEdit>(w, "LabEdt_nianl_z")->text().isEmpty());
+        EXPECT_EQ(w->focusWidget(), control<QLineEdit>(w, "LabEdt_nianl_q"));
         EXPECT_FALSE(w->result()->isOpen());
         EXPECT_EQ(w->pages()->currentIndex(), 0);
         MessageBox::clearShown();
 
         // Enter in the name box queries: the name is an exact match.
         type(w, "LabEdt_xingm", u"张三"_qs);
-        QTest::keyClick(child<QLineEdit>(w, "LabEdt_xingm"), Qt::Key_Return);
+        QTest::keyClick(control<QLineEdit>(w, "LabEdt_xingm"), Qt::Key_Return);
         settle();
         EXPECT_EQ(w->pages()->currentIndex(), 1);
         EXPECT_EQ(w->result()->rowCount(), 2);
-        EXPECT_EQ(child<QLabel>(w, "Lab_count")->text(), u"共 2 条"_qs);
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), u"共 2 条"_qs);
 
         // Whole days at both ends of the date range, with the name cleared.
         click(w, "Myspb_qk");
-        EXPECT_TRUE(child<QLineEdit>(w, "LabEdt_xingm")->text().isEmpty());
+        EXPECT_TRUE(control<QLineEdit>(w, "LabEdt_xingm")->text().isEmpty());
         EXPECT_EQ(w->result()->rowCount(), 2) << "clearing keeps the result";
-        child<QCheckBox>(w, "ChB_xzrq")->setChecked(true);
-        child<QDateTimeEdit>(w, "DTP_q")->setDate(QDate(2026, 12, 1));
-        child<QDateTimeEdit>(w, "DTP_z")->setDate(QDate(2026, 12, 3));
+        check(w, "ChB_xzrq");
+        control<QDateTimeEdit>(w, "DTP_q")->setDate(QDate(2026, 12, 1));
+        control<QDateTimeEdit>(w, "DTP_z")->setDate(QDate(2026, 12, 3));
         click(w, "Myspb_cx");
         settle();
         EXPECT_EQ(w->result()->rowCount(), 3);
 
         // No criteria: every assessment, newest first, shown in the column order and form.
         click(w, "Myspb_qk");
-        QTest::keyClick(child<QLineEdit>(w, "LabEdt_bianh"), Qt::Key_Return);
+        QTest::keyClick(control<QLineEdit>(w, "LabEdt_bianh"), Qt::Key_Return);
         settle();
-        EXPECT_EQ(child<QLabel>(w, "Lab_count")->text(), u"共 33 条"_qs);
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), u"共 33 条"_qs);
         RecordGrid* grid = w->grid();
         QHeaderView* header = grid->horizontalHeader();
         QStringList titles;
@@ -237,7 +209,7 @@ TEST_P(QueryWindow, ViewingTheEnteredQuestionnaire)
     withQueryWindow([&](TFrm_xxcx* w) {
         type(w, "LabEdt_bianh", "A01");
         findAndSelect(w, 1);
-        choose(w, "RB_lrsj");
+        chooseInPrompt(w, "RB_lrsj");
     });
     TFrm_qavo* q = main->questionnaireWindow();
     ASSERT_NE(q, nullptr);
@@ -246,10 +218,10 @@ TEST_P(QueryWindow, ViewingTheEnteredQuestionnaire)
     EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 1);
     EXPECT_TRUE(data().sectionsOpen());
     EXPECT_EQ(appState().entryMode, EntryMode::Stored);
-    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"结束"_qs);
-    EXPECT_EQ(child<QLabel>(q, "Lab_xm")->text(), u"张三"_qs);
-    EXPECT_FALSE(child<QAbstractButton>(q, "Myspb_bc")->isEnabled()) << "not the administrator";
-    EXPECT_FALSE(child<QAbstractButton>(q, "Myspb_js")->isEnabled()) << "finished";
+    EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"结束"_qs);
+    EXPECT_EQ(control<QLabel>(q, "Lab_xm")->text(), u"张三"_qs);
+    EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_bc")->isEnabled()) << "not the administrator";
+    EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_js")->isEnabled()) << "finished";
     // The number was put in quietly: the assessment stays loaded.
     settle();
     EXPECT_EQ(appState().entryMode, EntryMode::Stored);
@@ -259,13 +231,13 @@ TEST_P(QueryWindow, ViewingTheEnteredQuestionnaire)
     withQueryWindow([&](TFrm_xxcx* w) {
         type(w, "LabEdt_bianh", "A01");
         findAndSelect(w, 3);
-        choose(w, "RB_lrsj");
+        chooseInPrompt(w, "RB_lrsj");
     });
     q = main->questionnaireWindow();
     ASSERT_NE(q, nullptr);
-    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_bc")->isEnabled());
-    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_js")->isEnabled());
-    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
+    EXPECT_TRUE(control<QAbstractButton>(q, "Myspb_bc")->isEnabled());
+    EXPECT_TRUE(control<QAbstractButton>(q, "Myspb_js")->isEnabled());
+    EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
 }
 
 TEST_P(QueryWindow, ViewingTheAnalysisReport)
@@ -274,11 +246,7 @@ TEST_P(QueryWindow, ViewingTheAnalysisReport)
     withQueryWindow([&](TFrm_xxcx* w) {
         findAndSelect(w, 2);
         snap(w, "xxcx_full_result");
-        QTimer::singleShot(0, [w] {
-            if (TFrm_xxcxts* p = w->prompt())
-                snap(p, "xxcxts_prompt");
-        });
-        choose(w, "RB_fxbg");
+        chooseInPrompt(w, "RB_fxbg", "xxcxts_prompt");
     });
     TFrm_sjfx* a = main->analysisWindow();
     ASSERT_NE(a, nullptr);
@@ -287,8 +255,8 @@ TEST_P(QueryWindow, ViewingTheAnalysisReport)
     EXPECT_EQ(a->AssessmentNo(), 2);
     EXPECT_EQ(a->stateText(), u"评估"_qs);
     EXPECT_TRUE(main->tree()->isEnabled());
-    EXPECT_TRUE(child<QWidget>(a, "Pnl_jbxx")->isVisible());
-    EXPECT_EQ(child<QLabel>(a, "DBTxt_xm")->text(), u"李四"_qs);
+    EXPECT_TRUE(control<QWidget>(a, "Pnl_jbxx")->isVisible());
+    EXPECT_EQ(control<QLabel>(a, "DBTxt_xm")->text(), u"李四"_qs);
     EXPECT_EQ(main->questionnaireWindow(), nullptr);
 }
 
@@ -299,7 +267,7 @@ TEST_P(QueryWindow, PersonDetailsAndNumberChange)
     withQueryWindow([&](TFrm_xxcx* w) {
         type(w, "LabEdt_bianh", "B02");
         findAndSelect(w, 2);
-        onNextModal([&](QWidget* p) { click(p, "Myspb_gb"); });
+        whenModal([&](QWidget* p) { click(p, "Myspb_gb"); });
         // As the view reports a double click on the row.
         emit w->grid()->doubleClicked(w->grid()->model()->index(0, 0));
         settle();
@@ -307,13 +275,13 @@ TEST_P(QueryWindow, PersonDetailsAndNumberChange)
         EXPECT_EQ(w->prompt(), nullptr);
 
         bool renumbered = false;
-        onNextModal([&](QWidget* g) {
+        whenModal([&](QWidget* g) {
             EXPECT_EQ(g->objectName(), "TFrm_ggbh");
-            EXPECT_EQ(child<QLabel>(g, "Lab_bh")->text(), "B02");
-            EXPECT_EQ(child<QLabel>(g, "Lab_xm")->text(), u"李四"_qs);
-            EXPECT_EQ(child<QLabel>(g, "Lab_nl")->text(), "30");
-            EXPECT_EQ(child<QLabel>(g, "Lab_xb")->text(), u"女"_qs);
-            child<QLineEdit>(g, "Edt_xbh")->setText("B20");
+            EXPECT_EQ(control<QLabel>(g, "Lab_bh")->text(), "B02");
+            EXPECT_EQ(control<QLabel>(g, "Lab_xm")->text(), u"李四"_qs);
+            EXPECT_EQ(control<QLabel>(g, "Lab_nl")->text(), "30");
+            EXPECT_EQ(control<QLabel>(g, "Lab_xb")->text(), u"女"_qs);
+            type(g, "Edt_xbh", "B20");
             click(g, "Myspb_qd");
             renumbered = true;
         });
@@ -344,7 +312,7 @@ TEST_P(QueryWindow, DeletingAssessments)
         type(w, "LabEdt_nianl_q", "30");
         type(w, "LabEdt_nianl_z", "40");
         findAndSelect(w, 2);
-        EXPECT_EQ(child<QLabel>(w, "Lab_count")->text(), u"共 14 条"_qs);
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), u"共 14 条"_qs);
         MessageBox::setNextAnswer(true);
         click(w, "Myspb_sc");
         ASSERT_EQ(MessageBox::shown().size(), 2u);
@@ -355,7 +323,7 @@ TEST_P(QueryWindow, DeletingAssessments)
         EXPECT_EQ(MessageBox::shown()[1].title, u"信息提示!"_qs);
         EXPECT_EQ(MessageBox::shown()[1].icon, MessageBox::Icon::Information);
         EXPECT_EQ(rowsOf("B02"), 1) << "only the person row is left";
-        EXPECT_EQ(child<QLabel>(w, "Lab_count")->text(), u"共 13 条"_qs);
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), u"共 13 条"_qs);
         for (int r = 0; r < w->result()->rowCount(); ++r)
             EXPECT_NE(w->result()->record(r).value("qavo_id").toInt(), 2);
 
@@ -402,7 +370,7 @@ TEST_P(QueryWindow, RowActionsNeedAResultRow)
         type(w, "LabEdt_bianh", "NOBODY");
         click(w, "Myspb_cx");
         settle();
-        EXPECT_EQ(child<QLabel>(w, "Lab_count")->text(), u"共 0 条"_qs);
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), u"共 0 条"_qs);
         click(w, "Myspb_sc");
         EXPECT_TRUE(MessageBox::shown().empty());
     });

@@ -30,53 +30,33 @@
 
 using namespace ovantis;
 using namespace ovantis::gui;
-using ovantis::test::GuiRecords;
+using namespace ovantis::test;
 
 namespace {
 
-template <class T> T* child(QWidget* w, const QString& name)
+// Clicks the answer of that caption in the radio group of a column.
+void pick(QWidget* w, const QString& column, const QString& answer)
 {
-    T* c = w->findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name.toStdString();
-    return c;
-}
-
-void click(QWidget* w, const QString& name)
-{
-    auto* b = child<QAbstractButton>(w, name);
-    ASSERT_NE(b, nullptr);
-    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); // on the box
-    else
-        QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void choose(QWidget* w, const QString& column, const QString& answer)
-{
-    auto* g = child<DBRadioGroup>(w, "DBRG_" + column);
-    ASSERT_NE(g, nullptr);
+    auto* g = control<DBRadioGroup>(w, "DBRG_" + column);
     for (QAbstractButton* b : g->buttons())
         if (b->text() == answer) {
-            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+            clickWidget(b);
             return;
         }
     FAIL() << "no answer " << answer.toStdString() << " in " << column.toStdString();
 }
 
-void type(QWidget* w, const QString& name, const QString& text)
+// Saves through the button, agreeing to save and declining the analysis; the save is reported.
+void saveWithoutAnalysis(QWidget* q)
 {
-    auto* e = child<QLineEdit>(w, name);
-    ASSERT_NE(e, nullptr);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Backspace);
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 0x80;
-    if (ascii)
-        QTest::keyClicks(e, text); // typed, so the box's own checks apply
-    else
-        e->insert(text); // Qt Test types only ASCII keys
+    MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);  // save
+    MessageBox::setNextAnswer(false); // no analysis now
+    click(q, "Myspb_bc");
+    QStringList texts;
+    for (const MessageBox::Shown& m : MessageBox::shown())
+        texts << m.text;
+    EXPECT_TRUE(texts.contains(u"保存成功!"_qs)) << texts.join(" | ").toStdString();
 }
 
 struct Exam
@@ -99,32 +79,32 @@ void fillExamination(QWidget* q, const QStringList& skip = {})
 void answerAllPages(TFrm_qavo* q)
 {
     q->showPage(0);
-    choose(q, "pilcd", u"无疲劳 "_qs);
-    choose(q, "tizbh", u"基本不变"_qs);
+    pick(q, "pilcd", u"无疲劳 "_qs);
+    pick(q, "tizbh", u"基本不变"_qs);
     click(q, "DBChB_gaoxy");
     click(q, "DBChB_qit");
     type(q, "DBEdt_qitnr", u"痛风"_qs);
-    child<QComboBox>(q, "DBCB_jiazs_gxy")->setCurrentIndex(0);
-    child<QComboBox>(q, "DBCB_jiazs_fp")->setCurrentText(u"母"_qs);
+    control<QComboBox>(q, "DBCB_jiazs_gxy")->setCurrentIndex(0);
+    choose(q, "DBCB_jiazs_fp", u"母"_qs);
     q->showPage(1);
-    choose(q, "zufsbl", u"主副食各半"_qs);
-    choose(q, "meitsc", u"≥400克"_qs);
-    choose(q, "meitsy", u"≤5克"_qs);
+    pick(q, "zufsbl", u"主副食各半"_qs);
+    pick(q, "meitsc", u"≥400克"_qs);
+    pick(q, "meitsy", u"≤5克"_qs);
     q->showPage(2);
     type(q, "DBEdt_meizgzts", "5");
-    choose(q, "duanlfs", u"太极拳,上楼梯"_qs);
-    choose(q, "duanlcs", u"5-7次"_qs);
-    choose(q, "duanlsj", u"30-60分钟"_qs);
+    pick(q, "duanlfs", u"太极拳,上楼梯"_qs);
+    pick(q, "duanlcs", u"5-7次"_qs);
+    pick(q, "duanlsj", u"30-60分钟"_qs);
     q->showPage(3);
-    choose(q, "shifxy", u"否"_qs);
-    choose(q, "shifyj", u"很少"_qs);
+    pick(q, "shifxy", u"否"_qs);
+    pick(q, "shifyj", u"很少"_qs);
     click(q, "DBChB_yinjzl_pj");
     type(q, "DBEdt_meirjl", "100");
-    choose(q, "shuimsj", u"＜6小时"_qs);
+    pick(q, "shuimsj", u"＜6小时"_qs);
     q->showPage(4);
     fillExamination(q);
-    child<QComboBox>(q, "DBCB_zuoxsfd")->setCurrentText(u"否"_qs);
-    choose(q, "zhifg_bc", u"轻度"_qs);
+    choose(q, "DBCB_zuoxsfd", u"否"_qs);
+    pick(q, "zhifg_bc", u"轻度"_qs);
 }
 
 } // namespace
@@ -140,12 +120,12 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
     main->showDocument(jbxx);
     type(jbxx, "LabEdt_bianh", "A7");
     type(jbxx, "LabEdt_xingm", u"李四"_qs);
-    child<QComboBox>(jbxx, "DBCB_xingb")->setCurrentText(u"女"_qs);
+    choose(jbxx, "DBCB_xingb", u"女"_qs);
     type(jbxx, "LabEdt_nianl", "45");
-    child<QComboBox>(jbxx, "DBCB_zhiy")->setCurrentText(u"教师"_qs);
+    choose(jbxx, "DBCB_zhiy", u"教师"_qs);
     FileDialog::setNextFileName(faceFile);
     click(jbxx, "Myspb_ll");
-    EXPECT_EQ(child<QLineEdit>(jbxx, "LabEdt_zhaop")->text(), "A7.BMP");
+    EXPECT_EQ(control<QLineEdit>(jbxx, "LabEdt_zhaop")->text(), "A7.BMP");
     snap(main.get(), "jbxx_create");
 
     MessageBox::setNextAnswer(true); // go on to the questionnaire
@@ -163,25 +143,22 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(main->recordsWindow(), nullptr);
     EXPECT_EQ(q->number(), "A7");
-    EXPECT_TRUE(child<QWidget>(q, "Pan_ryxx")->isVisible());
-    EXPECT_EQ(child<QLabel>(q, "Lab_xm")->text(), u"李四"_qs);
-    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
+    EXPECT_TRUE(control<QWidget>(q, "Pan_ryxx")->isVisible());
+    EXPECT_EQ(control<QLabel>(q, "Lab_xm")->text(), u"李四"_qs);
+    EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
     EXPECT_EQ(appState().entryMode, EntryMode::New);
     EXPECT_EQ(appState().pendingRecordNumber, QString());
 
-    EXPECT_TRUE(child<QLineEdit>(q, "DBEdt_qitnr")->isHidden()) << "shown only with 其他";
+    EXPECT_TRUE(control<QLineEdit>(q, "DBEdt_qitnr")->isHidden()) << "shown only with 其他";
     answerAllPages(q);
-    EXPECT_FALSE(child<QLineEdit>(q, "DBEdt_qitnr")->isHidden());
-    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tizzs")->text(), "22.85");
+    EXPECT_FALSE(control<QLineEdit>(q, "DBEdt_qitnr")->isHidden());
+    EXPECT_EQ(control<QLineEdit>(q, "DBEdt_tizzs")->text(), "22.85");
     for (int page = 0; page < 5; ++page) {
         q->showPage(page);
         snap(main.get(), QStringLiteral("qavo_page%1").arg(page + 1));
     }
 
-    gui::MessageBox::clearShown();
-    MessageBox::setNextAnswer(true);  // save
-    MessageBox::setNextAnswer(false); // no analysis now
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     ASSERT_EQ(shownTexts(), QStringList({u"请确保各项调查值录入正确,确实要保存吗？"_qs,
                                          u"保存成功!"_qs, u"是否进行数据分析及生成报告？"_qs}));
     EXPECT_EQ(appState().entryMode, EntryMode::Stored);
@@ -222,24 +199,22 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
     q = main->questionnaireWindow();
     ASSERT_NE(q, nullptr);
     type(q, "LabEdt_bianh", "a7");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     EXPECT_EQ(appState().entryMode, EntryMode::Stored);
-    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"无疲劳 "_qs);
-    EXPECT_TRUE(child<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
-    EXPECT_FALSE(child<QCheckBox>(q, "DBChB_guanxb")->isChecked());
-    EXPECT_EQ(child<QComboBox>(q, "DBCB_jiazs_gxy")->currentText(),
+    EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"无疲劳 "_qs);
+    EXPECT_TRUE(control<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(q, "DBChB_guanxb")->isChecked());
+    EXPECT_EQ(control<QComboBox>(q, "DBCB_jiazs_gxy")->currentText(),
               QString::fromUtf16(u"\u8893父"));
-    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tizzs")->text(), "22.85");
-    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_duanlcs")->value().toString(), u"5-7次"_qs);
+    EXPECT_EQ(control<QLineEdit>(q, "DBEdt_tizzs")->text(), "22.85");
+    EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_duanlcs")->value().toString(), u"5-7次"_qs);
 
     // Right-click clears a choice group; the save stores NULL and empties the verdict.
     q->showPage(2);
-    auto* type = child<DBRadioGroup>(q, "DBRG_duanlfs");
+    auto* type = control<DBRadioGroup>(q, "DBRG_duanlfs");
     QTest::mouseClick(type->buttons().first(), Qt::RightButton);
     EXPECT_TRUE(type->value().isNull());
-    MessageBox::setNextAnswer(true);
-    MessageBox::setNextAnswer(false);
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     EXPECT_TRUE(stored("duanlfs", "qavo_ydfs").isNull());
     EXPECT_TRUE(stored("yundjg", "qavo_ydfs").isNull());
     EXPECT_EQ(rowsOf("A7"), 7);
@@ -263,13 +238,13 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
     click(q, "ChB_ls");
     type(q, "LabEdt_bianh", "B1");
     bool prompted = false;
-    onNextModal([&](QWidget* w) {
+    whenModal([&](QWidget* w) {
         prompted = true;
         EXPECT_EQ(w->objectName(), "TFrm_ts");
         EXPECT_EQ(w->windowTitle(), u"评估提示"_qs);
-        EXPECT_FALSE(child<QAbstractButton>(w, "Myspb_xj")->isEnabled())
+        EXPECT_FALSE(control<QAbstractButton>(w, "Myspb_xj")->isEnabled())
             << "an open assessment is listed";
-        auto* grid = child<QTableView>(w, "DBGrid1");
+        auto* grid = control<QTableView>(w, "DBGrid1");
         const QAbstractItemModel* m = grid->model();
         EXPECT_EQ(m->rowCount(), 2);
         EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)")
@@ -281,20 +256,20 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
                 grid->selectRow(r);
         click(w, "Myspb_ck");
     });
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     EXPECT_TRUE(prompted);
     EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 1);
-    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"结束"_qs);
-    EXPECT_FALSE(child<QAbstractButton>(q, "Myspb_bc")->isEnabled()) << "not the administrator";
-    EXPECT_FALSE(child<QAbstractButton>(q, "Myspb_js")->isEnabled()) << "already finished";
+    EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"结束"_qs);
+    EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_bc")->isEnabled()) << "not the administrator";
+    EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_js")->isEnabled()) << "already finished";
     EXPECT_EQ(appState().entryMode, EntryMode::Stored);
 
     // Without the history box the latest open assessment opens directly; finish it.
     click(q, "ChB_ls");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 2);
-    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
-    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_js")->isEnabled());
+    EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    EXPECT_TRUE(control<QAbstractButton>(q, "Myspb_js")->isEnabled());
     gui::MessageBox::clearShown();
     MessageBox::setNextAnswer(true);
     click(q, "Myspb_js");
@@ -309,26 +284,26 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
     main->N_xxdcClick();
     q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "B1");
-    onNextModal([&](QWidget* w) {
-        EXPECT_TRUE(child<QAbstractButton>(w, "Myspb_xj")->isEnabled());
+    whenModal([&](QWidget* w) {
+        EXPECT_TRUE(control<QAbstractButton>(w, "Myspb_xj")->isEnabled());
         click(w, "Myspb_xj");
     });
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     EXPECT_EQ(appState().entryMode, EntryMode::New);
-    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
-    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_bc")->isEnabled());
-    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_js")->isEnabled());
+    EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
+    EXPECT_TRUE(control<QAbstractButton>(q, "Myspb_bc")->isEnabled());
+    EXPECT_TRUE(control<QAbstractButton>(q, "Myspb_js")->isEnabled());
 
     // The administrator may save a finished assessment seen through the history.
     appState().currentOperator = {QStringLiteral("adminis"), QStringLiteral("管理员")};
     click(q, "ChB_ls");
     type(q, "LabEdt_bianh", "B1");
-    onNextModal([&](QWidget* w) {
-        child<QTableView>(w, "DBGrid1")->selectRow(0);
+    whenModal([&](QWidget* w) {
+        control<QTableView>(w, "DBGrid1")->selectRow(0);
         click(w, "Myspb_ck");
     });
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    EXPECT_TRUE(child<QAbstractButton>(q, "Myspb_bc")->isEnabled());
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_TRUE(control<QAbstractButton>(q, "Myspb_bc")->isEnabled());
 }
 
 TEST_P(GuiRecords, FinishingANeverSavedAssessmentKeepsTheWindow)
@@ -337,15 +312,15 @@ TEST_P(GuiRecords, FinishingANeverSavedAssessmentKeepsTheWindow)
     main->N_xxdcClick();
     TFrm_qavo* q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "C1");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    choose(q, "pilcd", u"很疲劳"_qs);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    pick(q, "pilcd", u"很疲劳"_qs);
     MessageBox::setNextAnswer(true);
     click(q, "Myspb_js");
     settle();
     EXPECT_FALSE(shownTexts().contains(u"用户该次评估已结束!"_qs));
     EXPECT_EQ(shownTexts().last(), u"该次评估尚未保存,请先保存后再结束评估!"_qs);
     ASSERT_EQ(main->questionnaireWindow(), q);
-    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
     EXPECT_EQ(rowsOf("C1"), 1);
 
     // Closing without saving leaves nothing behind.
@@ -361,7 +336,7 @@ TEST_P(GuiRecords, RequiredExaminationFieldsInOrder)
     main->N_xxdcClick();
     TFrm_qavo* q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "D1");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
 
     struct Case
     {
@@ -393,7 +368,7 @@ TEST_P(GuiRecords, RequiredExaminationFieldsInOrder)
             EXPECT_EQ(s.title, QString());
         }
         EXPECT_EQ(q->currentPage(), 4);
-        EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(q, c.focus)) << c.focus;
+        EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(q, c.focus)) << c.focus;
         EXPECT_EQ(scalar("select count(*) from qavo_id").toInt(), 0);
     }
     snap(main.get(), "qavo_required");
@@ -408,7 +383,7 @@ TEST_P(GuiRecords, NumberBoxesHoldPlausibleNumbersOnly)
     main->N_xxdcClick();
     TFrm_qavo* q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "N1");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
 
     struct Case
     {
@@ -438,7 +413,7 @@ TEST_P(GuiRecords, NumberBoxesHoldPlausibleNumbersOnly)
         click(q, "Myspb_bc");
         EXPECT_EQ(shownTexts(), QStringList{c.message});
         EXPECT_EQ(q->currentPage(), 4);
-        EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(q, c.focus));
+        EXPECT_EQ(QApplication::focusWidget(), control<QWidget>(q, c.focus));
         EXPECT_EQ(scalar("select count(*) from qavo_id").toInt(), 0);
         type(q, c.box, "");
     }
@@ -475,14 +450,14 @@ TEST_P(GuiRecords, StateTextAfterTheHistoryPromptWasClosed)
     main->N_xxdcClick();
     TFrm_qavo* q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "S1");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
 
     click(q, "ChB_ls");
     type(q, "LabEdt_bianh", "S2");
-    onNextModal([&](QWidget* w) { w->close(); });
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    EXPECT_EQ(child<QLabel>(q, "Lab_zt")->text(), QString());
+    whenModal([&](QWidget* w) { w->close(); });
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), QString());
     EXPECT_FALSE(data().sectionsOpen());
 }
 
@@ -493,7 +468,7 @@ TEST_P(GuiRecords, FailedSaveKeepsTheAnswersAndASecondSaveSucceeds)
     main->N_xxdcClick();
     TFrm_qavo* q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "E1");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     answerAllPages(q);
 
     ASSERT_TRUE(exec("alter table qavo_shfs rename to qavo_shfs_away"));
@@ -506,8 +481,8 @@ TEST_P(GuiRecords, FailedSaveKeepsTheAnswersAndASecondSaveSucceeds)
     ASSERT_TRUE(exec("alter table qavo_shfs_away rename to qavo_shfs"));
     EXPECT_EQ(rowsOf("E1"), 1) << "no row of the assessment";
     ASSERT_EQ(main->questionnaireWindow(), q);
-    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"无疲劳 "_qs);
-    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tizzs")->text(), "22.85");
+    EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"无疲劳 "_qs);
+    EXPECT_EQ(control<QLineEdit>(q, "DBEdt_tizzs")->text(), "22.85");
 
     gui::MessageBox::clearShown();
     MessageBox::setNextAnswer(true);
@@ -526,8 +501,8 @@ TEST_P(GuiRecords, ResetOfANewAndOfAStoredPage)
     main->N_xxdcClick();
     TFrm_qavo* q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "F1");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    choose(q, "pilcd", u"很疲劳"_qs);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    pick(q, "pilcd", u"很疲劳"_qs);
     click(q, "DBChB_gaoxy");
 
     // A new page: the question is asked, nothing changes.
@@ -535,14 +510,12 @@ TEST_P(GuiRecords, ResetOfANewAndOfAStoredPage)
     MessageBox::setNextAnswer(true);
     click(q, "Myspb_cxtx");
     EXPECT_EQ(shownTexts(), QStringList({u"确实要重填<目前健康状况及家族史>吗？"_qs}));
-    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
-    EXPECT_TRUE(child<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
+    EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    EXPECT_TRUE(control<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
 
     q->showPage(4);
     fillExamination(q);
-    MessageBox::setNextAnswer(true);
-    MessageBox::setNextAnswer(false);
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     ASSERT_EQ(rowsOf("F1"), 7);
 
     // A stored page: emptied, defaults again, written by the next save.
@@ -550,19 +523,17 @@ TEST_P(GuiRecords, ResetOfANewAndOfAStoredPage)
     gui::MessageBox::clearShown();
     MessageBox::setNextAnswer(true);
     click(q, "Myspb_cxtx");
-    EXPECT_TRUE(child<DBRadioGroup>(q, "DBRG_pilcd")->value().isNull());
-    EXPECT_FALSE(child<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
+    EXPECT_TRUE(control<DBRadioGroup>(q, "DBRG_pilcd")->value().isNull());
+    EXPECT_FALSE(control<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
     EXPECT_EQ(scalar("select pilcd from qavo_mqzk where bianh=:bh", "F1").toString(), u"很疲劳"_qs);
     q->showPage(4);
     gui::MessageBox::clearShown();
     MessageBox::setNextAnswer(true);
     click(q, "Myspb_cxtx");
     EXPECT_EQ(shownTexts(), QStringList({u"确实要重填<体格检查及实验室检查>吗？"_qs}));
-    EXPECT_TRUE(child<QLineEdit>(q, "DBEdt_sheng")->text().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(q, "DBEdt_sheng")->text().isEmpty());
     fillExamination(q);
-    MessageBox::setNextAnswer(true);
-    MessageBox::setNextAnswer(false);
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     EXPECT_TRUE(scalar("select pilcd from qavo_mqzk where bianh=:bh", "F1").isNull());
     EXPECT_EQ(scalar("select gaoxy from qavo_mqzk where bianh=:bh", "F1").toString(), "0");
     EXPECT_EQ(scalar("select mqzk_id from qavo_mqzk where bianh=:bh", "F1").toString(),
@@ -576,13 +547,13 @@ TEST_P(GuiRecords, NumberBoxBmiReferenceCaptionsAndUnknownNumbers)
     main->N_xxdcClick();
     TFrm_qavo* q = main->questionnaireWindow();
     // Enter with an empty box does nothing; an unknown number is refused.
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     EXPECT_TRUE(gui::MessageBox::shown().empty());
     type(q, "LabEdt_bianh", "NOBODY");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     EXPECT_EQ(shownTexts(), QStringList({u"该卡号不存在,请先建档!"_qs}));
     EXPECT_EQ(gui::MessageBox::shown().back().title, u"揭示信息"_qs);
-    EXPECT_FALSE(child<QWidget>(q, "Pan_ryxx")->isVisible());
+    EXPECT_FALSE(control<QWidget>(q, "Pan_ryxx")->isVisible());
 
     // A registered number typed without Enter loads nothing; the save does nothing.
     gui::MessageBox::clearShown();
@@ -590,41 +561,41 @@ TEST_P(GuiRecords, NumberBoxBmiReferenceCaptionsAndUnknownNumbers)
     click(q, "Myspb_bc");
     EXPECT_TRUE(gui::MessageBox::shown().empty());
 
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     q->showPage(4);
     type(q, "DBEdt_sheng", "1.6");
     type(q, "DBEdt_tiz", "50");
-    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tizzs")->text(), "19.53");
+    EXPECT_EQ(control<QLineEdit>(q, "DBEdt_tizzs")->text(), "19.53");
     type(q, "DBEdt_sheng", "0");
-    EXPECT_TRUE(child<QLineEdit>(q, "DBEdt_tizzs")->text().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(q, "DBEdt_tizzs")->text().isEmpty());
     type(q, "DBEdt_sheng", "1.8a");
-    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_sheng")->text(), "1.8") << "letters are refused";
+    EXPECT_EQ(control<QLineEdit>(q, "DBEdt_sheng")->text(), "1.8") << "letters are refused";
     type(q, "DBEdt_tiz", "1234");
-    EXPECT_EQ(child<QLineEdit>(q, "DBEdt_tiz")->text(), "123");
+    EXPECT_EQ(control<QLineEdit>(q, "DBEdt_tiz")->text(), "123");
 
     // Reference captions: built-in without a dictionary row, else the dictionary's text.
-    EXPECT_EQ(child<QLabel>(q, "Lab_shousy")->text(), "(90-140)mmHg");
-    EXPECT_EQ(child<QLabel>(q, "Lab_yaow")->text(), "(0-85)cm");
+    EXPECT_EQ(control<QLabel>(q, "Lab_shousy")->text(), "(90-140)mmHg");
+    EXPECT_EQ(control<QLabel>(q, "Lab_yaow")->text(), "(0-85)cm");
     ASSERT_TRUE(exec("delete from qavo_sjzd where biaomc='qavo_tgjc' and duiyzd='zongdgc'"));
     ASSERT_TRUE(exec("insert into qavo_sjzd (biaomc, duiyzd, duiyz) values "
                      "('qavo_tgjc', 'zongdgc', '3-5.5mmol/L')"));
     q->showPage(0);
     q->showPage(4);
-    EXPECT_EQ(child<QLabel>(q, "Lab_zongdgc")->text(), "3-5.5mmol/L");
+    EXPECT_EQ(control<QLabel>(q, "Lab_zongdgc")->text(), "3-5.5mmol/L");
     // One-sided ranges and captions without a range read as such.
-    EXPECT_EQ(child<QLabel>(q, "Lab_gaomdzdb")->text(), u"(≥1)mmol/L"_qs);
-    EXPECT_EQ(child<QLabel>(q, "Lab_kongfxt")->text(), "(3.9-6)mmol/L");
-    EXPECT_EQ(child<QLabel>(q, "Lab_tunw")->text(), "cm");
+    EXPECT_EQ(control<QLabel>(q, "Lab_gaomdzdb")->text(), u"(≥1)mmol/L"_qs);
+    EXPECT_EQ(control<QLabel>(q, "Lab_kongfxt")->text(), "(3.9-6)mmol/L");
+    EXPECT_EQ(control<QLabel>(q, "Lab_tunw")->text(), "cm");
 
     // A click edits the range only for the administrator.
     int edits = 0;
     dm->setReferenceEditor([&](const QString&, const QString&) { ++edits; });
-    QTest::mouseClick(child<QLabel>(q, "Lab_kongfxt"), Qt::LeftButton);
+    QTest::mouseClick(control<QLabel>(q, "Lab_kongfxt"), Qt::LeftButton);
     EXPECT_EQ(edits, 0);
-    const QString before = child<QLabel>(q, "Lab_kongfxt")->text();
-    EXPECT_EQ(child<QLabel>(q, "Lab_kongfxt")->text(), before);
+    const QString before = control<QLabel>(q, "Lab_kongfxt")->text();
+    EXPECT_EQ(control<QLabel>(q, "Lab_kongfxt")->text(), before);
     appState().currentOperator = {QStringLiteral("adminis"), QStringLiteral("管理员")};
-    QTest::mouseClick(child<QLabel>(q, "Lab_kongfxt"), Qt::LeftButton);
+    QTest::mouseClick(control<QLabel>(q, "Lab_kongfxt"), Qt::LeftButton);
     EXPECT_EQ(edits, 1);
 }
 
@@ -654,11 +625,11 @@ TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
     main->N_xxdcClick();
     QPointer<TFrm_qavo> q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "U1");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
 
     // Nothing answered yet: Esc closes at once.
     gui::MessageBox::clearShown();
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Escape);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(q.isNull());
     EXPECT_TRUE(shownTexts().isEmpty());
@@ -666,17 +637,17 @@ TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
     main->N_xxdcClick();
     q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "U1");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    choose(q, "pilcd", u"很疲劳"_qs);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    pick(q, "pilcd", u"很疲劳"_qs);
     EXPECT_TRUE(q->hasUnsavedAnswers());
 
     // Every way of closing asks, with "否" as the default, and "否" keeps everything.
     const std::function<void()> ways[] = {
-        [&] { QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Escape); },
+        [&] { QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Escape); },
         [&] { click(q, "Myspb_gb"); },
         [&] { main->N_xxdcClick(); },
         [&] { main->N_sjfxClick(); },
-        [&] { main->findChild<QAbstractButton*>("ToolButton5")->click(); },
+        [&] { click(main.get(), "ToolButton5"); },
         [&] { main->mdiArea()->subWindowList().first()->close(); },
     };
     int i = 0;
@@ -694,14 +665,12 @@ TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
         ++i;
     }
     EXPECT_EQ(main->navigationMode(), TFrm_main::Survey);
-    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
 
     // After a save nothing is unsaved: closing does not ask.
     q->showPage(4);
     fillExamination(q);
-    MessageBox::setNextAnswer(true);  // save
-    MessageBox::setNextAnswer(false); // no analysis now
-    click(q, "Myspb_bc");
+    saveWithoutAnalysis(q);
     EXPECT_FALSE(q->hasUnsavedAnswers());
     gui::MessageBox::clearShown();
     main->N_xxdcClick();
@@ -712,8 +681,8 @@ TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
     // "是" drops the answers.
     q = main->questionnaireWindow();
     type(q, "LabEdt_bianh", "U1");
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    choose(q, "pilcd", u"无疲劳 "_qs);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    pick(q, "pilcd", u"无疲劳 "_qs);
     MessageBox::setNextAnswer(true);
     click(q, "Myspb_gb");
     settle();
@@ -734,28 +703,28 @@ TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason
     TFrm_qavo* q = main->questionnaireWindow();
     click(q, "ChB_ls");
     type(q, "LabEdt_bianh", "R1");
-    onNextModal([&](QWidget* w) {
-        child<QTableView>(w, "DBGrid1")->selectRow(0);
+    whenModal([&](QWidget* w) {
+        control<QTableView>(w, "DBGrid1")->selectRow(0);
         click(w, "Myspb_ck");
     });
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     settle();
-    auto* reason = child<QLabel>(q, "Lab_readonly");
+    auto* reason = control<QLabel>(q, "Lab_readonly");
     EXPECT_TRUE(reason->isVisible());
     EXPECT_TRUE(reason->text().contains(u"已结束"_qs)) << reason->text().toStdString();
     EXPECT_TRUE(reason->text().contains(u"只有系统管理员"_qs));
-    auto* save = child<TMyspeedbutton>(q, "Myspb_bc");
+    auto* save = control<TMyspeedbutton>(q, "Myspb_bc");
     EXPECT_FALSE(save->isEnabled());
-    EXPECT_FALSE(child<QAbstractButton>(q, "Myspb_cxtx")->isEnabled());
+    EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_cxtx")->isEnabled());
     snap(main.get(), "qavo_readonly");
 
     // Clicks and typing do not change the answers; nothing is unsaved, so closing does not ask.
-    choose(q, "pilcd", u"无疲劳 "_qs);
-    EXPECT_EQ(child<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    pick(q, "pilcd", u"无疲劳 "_qs);
+    EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
     click(q, "DBChB_gaoxy");
     EXPECT_EQ(data().value("qavo_mqzk", "gaoxy").toString(), records::kNotTicked);
     q->showPage(4);
-    auto* height = child<QLineEdit>(q, "DBEdt_sheng");
+    auto* height = control<QLineEdit>(q, "DBEdt_sheng");
     EXPECT_TRUE(height->isReadOnly());
     height->setFocus();
     QTest::keyClicks(height, "1.7");
@@ -764,13 +733,13 @@ TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason
 
     // The administrator may change it: no reason, boxes writable.
     appState().currentOperator = {QStringLiteral("adminis"), QStringLiteral("管理员")};
-    onNextModal([&](QWidget* w) {
-        child<QTableView>(w, "DBGrid1")->selectRow(0);
+    whenModal([&](QWidget* w) {
+        control<QTableView>(w, "DBGrid1")->selectRow(0);
         click(w, "Myspb_ck");
     });
-    QTest::keyClick(child<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     settle();
-    EXPECT_FALSE(child<QLabel>(q, "Lab_readonly")->isVisible());
+    EXPECT_FALSE(control<QLabel>(q, "Lab_readonly")->isVisible());
     EXPECT_FALSE(height->isReadOnly());
     EXPECT_TRUE(save->isEnabled());
 }
@@ -778,8 +747,7 @@ TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason
 TEST_P(GuiRecords, StatusBarShowsTheOperatorAndTheDatabase)
 {
     main->refreshStatus();
-    auto* status = main->findChild<QLabel*>("Lab_status");
-    ASSERT_NE(status, nullptr);
+    auto* status = control<QLabel>(main.get(), "Lab_status");
     EXPECT_TRUE(status->text().contains(u"操作员：操作员（op1）"_qs))
         << status->text().toStdString();
     const QString where = db->isPostgres() ? db->settings().databaseName

@@ -2,6 +2,7 @@
 // wrong age bound, the PDF through the report template and the de-identified export.
 
 #include "AppState.h"
+#include "GuiDriver.h"
 #include "TDM.h"
 #include "TestDatabase.h"
 #include "main/TFrm_main.h"
@@ -27,7 +28,7 @@
 #include <memory>
 
 using namespace ovantis;
-using ovantis::test::TestDatabase;
+using namespace ovantis::test;
 
 namespace {
 
@@ -36,8 +37,6 @@ class StatsWindow : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        gui::MessageBox::setTestMode(true);
-        gui::MessageBox::clearShown();
         db = std::make_unique<TestDatabase>(GetParam());
         QString err;
         ASSERT_TRUE(db->create(QStringLiteral("pw"), &err)) << err.toStdString();
@@ -88,7 +87,6 @@ protected:
         delete window.data();
         dm.reset();
         db.reset();
-        gui::MessageBox::clearShown();
     }
     void exec(const char* sql, const QVariantList& values)
     {
@@ -98,13 +96,6 @@ protected:
             q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
-    template <class T> T* child(const char* name)
-    {
-        T* w = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    void click(const char* name) { child<QPushButton>(name)->click(); }
     static void snap(QWidget* w, const QString& name)
     {
         const QString dir = qEnvironmentVariable("OVANTIS_SCREENSHOT_DIR");
@@ -138,37 +129,37 @@ TEST_P(StatsWindow, MenuItemFollowsTheQueryForEveryOperator)
 
 TEST_P(StatsWindow, CountsWithCriteriaAndShowsTables)
 {
-    child<QComboBox>("CB_dw")->setCurrentText(QStringLiteral("远航公司"));
-    click("Myspb_tj");
+    type(window, "CB_dw", QStringLiteral("远航公司"));
+    click(window, "Myspb_tj");
     ASSERT_TRUE(window->result());
     const stats::Result& r = *window->result();
     EXPECT_EQ(r.total, 3);
     EXPECT_EQ(r.count("bp", "1级"), 1);
     EXPECT_EQ(r.count("bp", "2级"), 1);
     EXPECT_EQ(r.count("bp", "0级"), 1);
-    auto* list = child<QListWidget>("LB_xm");
+    auto* list = control<QListWidget>(window, "LB_xm");
     EXPECT_EQ(list->count(), r.tables.size());
     list->setCurrentRow(int(r.table("bp") - r.tables.constData()));
-    auto* grid = child<QTableWidget>("Grid_tj");
+    auto* grid = control<QTableWidget>(window, "Grid_tj");
     EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("1级"));
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("1 (33.3%)"));
     snap(window, "tjfx_window");
 
-    child<QLineEdit>("Edt_nl_q")->setText("3O");
-    child<QLineEdit>("Edt_nl_z")->setText("50");
-    click("Myspb_tj");
+    type(window, "Edt_nl_q", "3O");
+    type(window, "Edt_nl_z", "50");
+    click(window, "Myspb_tj");
     EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("录入内容不合法!"));
-    EXPECT_TRUE(child<QLineEdit>("Edt_nl_q")->text().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(window, "Edt_nl_q")->text().isEmpty());
     EXPECT_EQ(window->result()->total, 3); // the earlier result stays
 }
 
 TEST_P(StatsWindow, SavesThePdfAndExportsWithoutIdentity)
 {
     QTemporaryDir dir;
-    click("Myspb_tj");
+    click(window, "Myspb_tj");
     const QString pdf = dir.filePath("tj.pdf");
     gui::FileDialog::setNextFileName(pdf);
-    click("Myspb_pdf");
+    click(window, "Myspb_pdf");
     EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("统计报告已保存。"));
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -177,10 +168,10 @@ TEST_P(StatsWindow, SavesThePdfAndExportsWithoutIdentity)
     if (!shots.isEmpty())
         QFile::copy(pdf, QDir(shots).filePath("tjfx.pdf"));
 
-    child<QCheckBox>("ChB_qbs")->setChecked(true);
+    check(window, "ChB_qbs");
     const QString csv = dir.filePath("data.csv");
     gui::FileDialog::setNextFileName(csv);
-    click("Myspb_dc");
+    click(window, "Myspb_dc");
     EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("已导出 4 份评估。"));
     QFile c(csv);
     ASSERT_TRUE(c.open(QIODevice::ReadOnly));
@@ -190,7 +181,7 @@ TEST_P(StatsWindow, SavesThePdfAndExportsWithoutIdentity)
     EXPECT_FALSE(data.contains("B001"));
 
     gui::FileDialog::setNextFileName(dir.filePath("data.txt"));
-    click("Myspb_dc");
+    click(window, "Myspb_dc");
     EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("导出文件的扩展名须为 .csv 或 .xlsx。"));
 }
 

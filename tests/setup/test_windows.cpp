@@ -3,6 +3,7 @@
 
 #include "AdminPasswordDialog.h"
 #include "Connection.h"
+#include "GuiDriver.h"
 #include "Installer.h"
 #include "PasswordHash.h"
 #include "ServerInstall.h"
@@ -29,31 +30,9 @@ using namespace ovantis;
 using namespace ovantis::setup;
 using ovantis::gui::MessageBox;
 using ovantis::gui::TMyspeedbutton;
+using namespace ovantis::test;
 
 namespace {
-
-// Runs the callback on the next modal window of that object name once it shows.
-void whenModal(const QString& objectName, std::function<void(QWidget*)> callback)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, objectName, callback] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w->objectName() != objectName || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        callback(w);
-    });
-    timer->start();
-}
-
-void click(QWidget* window, const char* button)
-{
-    auto* b = window->findChild<TMyspeedbutton*>(QLatin1String(button));
-    ASSERT_NE(b, nullptr) << button;
-    QTest::mouseClick(b, Qt::LeftButton);
-}
 
 class SetupWindows : public testing::Test
 {
@@ -70,11 +49,7 @@ protected:
         ASSERT_TRUE(font.open(QIODevice::WriteOnly));
         font.write("font bytes");
     }
-    void TearDown() override
-    {
-        MessageBox::setTestMode(false);
-        Launcher::setRecording(false);
-    }
+    void TearDown() override { Launcher::setRecording(false); }
     void writeIni(const QString& driver)
     {
         QFile ini(QDir(folder).filePath(QStringLiteral("inifile.ini")));
@@ -108,15 +83,15 @@ TEST_F(SetupWindows, MainWindowOpensFromItsCentreAndClosesIntoIt)
     TForm1 form(folder);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("程序安装"));
     EXPECT_EQ(form.size(), QSize(637, 292));
-    auto* title = form.findChild<QLabel*>(QStringLiteral("Lab_title"));
+    auto* title = control<QLabel>(&form, "Lab_title");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Ovantis软件系统安装"));
     EXPECT_EQ(title->font().pixelSize(), 48);
-    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Lab_zs"))->text(),
+    EXPECT_EQ(control<QLabel>(&form, "Lab_zs")->text(),
               QStringLiteral("* 注:(使用内置数据库或已安装PostgreSQL则不用执行步骤1!)"));
-    EXPECT_EQ(form.findChild<TMyspeedbutton*>(QStringLiteral("Myspb_bz1"))->text(),
+    EXPECT_EQ(control<TMyspeedbutton>(&form, "Myspb_bz1")->text(),
               QStringLiteral("PostgreSQL数据库安装"));
-    EXPECT_EQ(form.findChild<TMyspeedbutton*>(QStringLiteral("Myspb_bz2"))->text(),
+    EXPECT_EQ(control<TMyspeedbutton>(&form, "Myspb_bz2")->text(),
               QStringLiteral("Ovantis程序安装"));
 
     form.show();
@@ -181,15 +156,13 @@ TEST_F(SetupWindows, StepTwoInstallsEverythingAndStartsTheProgram)
     EXPECT_EQ(TFrm_step1::instance(), nullptr) << "cancel opens nothing";
 
     bool checked = false;
-    whenModal(QStringLiteral("TFrm_step1"), [&](QWidget* w) {
+    whenModal<TFrm_step1>([&](QWidget* w) {
         checked = true;
         EXPECT_EQ(w, TFrm_step1::instance());
         EXPECT_EQ(w->windowTitle(), QStringLiteral("SQLite数据库安装"));
         EXPECT_EQ(w->size(), QSize(480, 166));
-        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("LabEdt_sjwj"))->text(),
-                  installer.settings().sqliteFile());
-        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("LabEdt_rzwj"))->text(),
-                  installer.attachLogPath());
+        EXPECT_EQ(control<QLineEdit>(w, "LabEdt_sjwj")->text(), installer.settings().sqliteFile());
+        EXPECT_EQ(control<QLineEdit>(w, "LabEdt_rzwj")->text(), installer.attachLogPath());
         shot(w, QStringLiteral("setup_TFrm_step1"));
         // Step 2 again while its window is open: no second window.
         form.Myspb_bz2Click();
@@ -197,17 +170,17 @@ TEST_F(SetupWindows, StepTwoInstallsEverythingAndStartsTheProgram)
         EXPECT_EQ(form.findChildren<TFrm_step1*>().size(), 1);
 
         // The password: blank and mismatching entries are refused, then a good one taken.
-        whenModal(QStringLiteral("AdminPasswordDialog"), [&](QWidget* d) {
+        whenModal<AdminPasswordDialog>([&](QWidget* d) {
             shot(d, QStringLiteral("setup_AdminPasswordDialog"));
-            auto* pw = d->findChild<QLineEdit*>(QStringLiteral("LabEdt_mm"));
-            auto* again = d->findChild<QLineEdit*>(QStringLiteral("LabEdt_qrmm"));
+            auto* pw = control<QLineEdit>(d, "LabEdt_mm");
+            auto* again = control<QLineEdit>(d, "LabEdt_qrmm");
             click(d, "Myspb_qd");
             EXPECT_EQ(MessageBox::lastText(), QStringLiteral("密码不能为空!"));
-            pw->setText(QStringLiteral("s3cret pass"));
-            again->setText(QStringLiteral("s3cret pas"));
+            type(pw, QStringLiteral("s3cret pass"));
+            type(again, QStringLiteral("s3cret pas"));
             click(d, "Myspb_qd");
             EXPECT_EQ(MessageBox::lastText(), QStringLiteral("两次输入的密码不一致!"));
-            again->setText(QStringLiteral("s3cret pass"));
+            type(again, QStringLiteral("s3cret pass"));
             click(d, "Myspb_qd");
         });
         click(w, "Myspb_zx");
@@ -233,9 +206,9 @@ TEST_F(SetupWindows, CancelledPasswordOrBadDatabaseChangesNothing)
 {
     TForm1 form(folder);
     const Installer installer(folder);
-    whenModal(QStringLiteral("TFrm_step1"), [&](QWidget* w) {
+    whenModal<TFrm_step1>([&](QWidget* w) {
         // Cancel the password: nothing at all is installed.
-        whenModal(QStringLiteral("AdminPasswordDialog"), [&](QWidget* d) { click(d, "Myspb_qx"); });
+        whenModal<AdminPasswordDialog>([&](QWidget* d) { click(d, "Myspb_qx"); });
         click(w, "Myspb_zx");
         EXPECT_FALSE(QFileInfo::exists(installer.settings().sqliteFile()));
         EXPECT_FALSE(QFileInfo::exists(installer.installedFont()));
@@ -269,7 +242,7 @@ TEST_F(SetupWindows, MissingFontIsReportedAndTheRestGoesOn)
     const Installer installer(folder);
     QFile::remove(installer.fontSource());
     TForm1 form(folder);
-    whenModal(QStringLiteral("TFrm_step1"), [&](QWidget* w) { click(w, "Myspb_zx"); });
+    whenModal<TFrm_step1>([&](QWidget* w) { click(w, "Myspb_zx"); });
     form.Myspb_bz2Click();
     qunsetenv("OVANTIS_ADMIN_PASSWORD");
     ASSERT_EQ(MessageBox::shown().size(), 3u) << texts().join(QLatin1Char('|')).toStdString();

@@ -1,5 +1,20 @@
+#include "GuiDriver.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Every GUI test starts with message boxes and file dialogs answered from queues and ends
+// failed when it left something behind: answers or handlers nobody used, messages it never
+// looked at, dialogs still open.
+class GuiTestChecks : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { ovantis::test::startGuiTest(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { ovantis::test::finishGuiTest(); }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -7,5 +22,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new GuiTestChecks);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include "AuditTrail.h"
 #include "Backup.h"
 #include "CentreSettings.h"
+#include "GuiDriver.h"
 #include "Operators.h"
 #include "Persons.h"
 #include "QuestionnaireData.h"
@@ -28,7 +29,7 @@
 #include <functional>
 
 using namespace ovantis;
-using ovantis::test::TestDatabase;
+using namespace ovantis::test;
 
 namespace {
 
@@ -213,20 +214,19 @@ TEST_P(Audit, WindowFiltersAndExportsCsv)
     QSqlQuery q(dm->ADOConn());
     ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('=cmd', '公式')"));
     ASSERT_TRUE(saveNew("=cmd"));
-    gui::MessageBox::setTestMode(true);
     gui::TFrm_czrz window;
-    auto* grid = window.findChild<QTableWidget*>("Grid_czrz");
-    ASSERT_TRUE(grid);
+    auto* grid = control<QTableWidget>(&window, "Grid_czrz");
     EXPECT_EQ(grid->rowCount(), 2);
-    window.findChild<QLineEdit*>("Edt_bianh")->setText("l1"); // any letter case
+    type(&window, "Edt_bianh", "l1"); // any letter case
     window.query();
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, 1)->text(), "nurse1");
 
-    window.findChild<QLineEdit*>("Edt_bianh")->clear();
+    type(&window, "Edt_bianh", "");
     QTemporaryDir dir;
     gui::FileDialog::setNextFileName(dir.filePath("log.csv"));
     window.exportCsv();
+    EXPECT_EQ(gui::MessageBox::lastText(), "导出成功!");
     QFile f(dir.filePath("log.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray csv = f.readAll();

@@ -257,8 +257,6 @@ TEST(Reconnect, VanishedSqliteFileHoldsTheClickBackWithAMessageUntilItIsBack)
     ASSERT_TRUE(dm.open(t.settings(), &err)) << err.toStdString();
     gui::ConnectionGuard guard(dm);
     qApp->installEventFilter(&guard);
-    gui::MessageBox::setTestMode(true);
-    gui::MessageBox::clearShown();
 
     QPushButton button("保存");
     int clicks = 0;
@@ -278,5 +276,4 @@ TEST(Reconnect, VanishedSqliteFileHoldsTheClickBackWithAMessageUntilItIsBack)
     EXPECT_EQ(gui::MessageBox::shown().size(), 1u);
     EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from sys_yhxx"), 1);
     qApp->removeEventFilter(&guard);
-    gui::MessageBox::clearShown();
 }

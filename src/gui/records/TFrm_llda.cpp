@@ -165,6 +165,9 @@ void TFrm_llda::Myspb_dyClick()
     preview->setObjectName(QStringLiteral("frxPreview"));
     layout->addWidget(preview);
     dialog.resize(1000, 720);
+    // Shown before the pages are prepared, so that its progress bar is seen; modal from the
+    // start, since a window already on screen keeps the modality it was shown with.
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     preview->prepareAndShow(rep, data);
     dialog.exec();

@@ -1,22 +1,35 @@
 #include "FileDialog.h"
 
 #include <QFileDialog>
+
+#include <deque>
 #include <optional>
 
 namespace ovantis::gui {
 
-static std::optional<QString> s_next;
+namespace {
+bool s_testMode = false;
+std::deque<QString> s_next;
+QStringList s_unanswered;
 
-static std::optional<QString> takeNext()
+std::optional<QString> takeNext(const QString& caption)
 {
-    std::optional<QString> n = s_next;
-    s_next.reset();
-    return n;
+    if (!s_next.empty()) {
+        QString n = s_next.front();
+        s_next.pop_front();
+        return n;
+    }
+    if (s_testMode) {
+        s_unanswered << caption;
+        return QString();
+    }
+    return std::nullopt;
 }
+} // namespace
 
 QString FileDialog::openPicture(QWidget* parent, const QString& caption)
 {
-    if (auto n = takeNext())
+    if (auto n = takeNext(caption))
         return *n;
     return QFileDialog::getOpenFileName(
         parent, caption, QString(),
@@ -26,14 +39,31 @@ QString FileDialog::openPicture(QWidget* parent, const QString& caption)
 QString FileDialog::saveFile(QWidget* parent, const QString& caption, const QString& suggested,
                              const QString& filter)
 {
-    if (auto n = takeNext())
+    if (auto n = takeNext(caption))
         return *n;
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }
 
+void FileDialog::setTestMode(bool on)
+{
+    s_testMode = on;
+    s_next.clear();
+    s_unanswered.clear();
+}
+
 void FileDialog::setNextFileName(const QString& name)
 {
-    s_next = name;
+    s_next.push_back(name);
+}
+
+int FileDialog::unusedFileNames()
+{
+    return int(s_next.size());
+}
+
+QStringList FileDialog::unanswered()
+{
+    return s_unanswered;
 }
 
 } // namespace ovantis::gui

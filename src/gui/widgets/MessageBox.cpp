@@ -12,6 +12,17 @@ namespace {
 bool s_testMode = false;
 std::deque<bool> s_answers;
 std::vector<MessageBox::Shown> s_shown;
+std::vector<bool> s_answeredFromQueue; // beside s_shown: the test expected these questions
+std::size_t s_seen = 0;                // s_shown[0, s_seen) were read by the test
+std::vector<MessageBox::Shown> s_clearedUnseen;
+
+// The messages of s_shown from s_seen on that the test neither read nor answered.
+void appendUnseen(std::vector<MessageBox::Shown>& out)
+{
+    for (std::size_t i = s_seen; i < s_shown.size(); ++i)
+        if (!s_answeredFromQueue[i])
+            out.push_back(s_shown[i]);
+}
 } // namespace
 
 void MessageBox::information(QWidget* parent, const QString& title, const QString& text)
@@ -41,10 +52,12 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
     if (s_testMode) {
         s_shown.push_back({icon, title, text, buttons});
         bool answer = true;
-        if (buttons != Buttons::Ok && !s_answers.empty()) {
+        const bool queued = buttons != Buttons::Ok && !s_answers.empty();
+        if (queued) {
             answer = s_answers.front();
             s_answers.pop_front();
         }
+        s_answeredFromQueue.push_back(queued);
         return answer;
     }
     QMessageBox box(parent);
@@ -118,6 +131,9 @@ void MessageBox::setTestMode(bool on)
     s_testMode = on;
     s_answers.clear();
     s_shown.clear();
+    s_answeredFromQueue.clear();
+    s_seen = 0;
+    s_clearedUnseen.clear();
 }
 
 bool MessageBox::testMode()
@@ -130,15 +146,30 @@ void MessageBox::setNextAnswer(bool yesOrOk)
 }
 const std::vector<MessageBox::Shown>& MessageBox::shown()
 {
+    s_seen = s_shown.size();
     return s_shown;
 }
 QString MessageBox::lastText()
 {
+    s_seen = s_shown.size();
     return s_shown.empty() ? QString() : s_shown.back().text;
 }
 void MessageBox::clearShown()
 {
+    appendUnseen(s_clearedUnseen);
     s_shown.clear();
+    s_answeredFromQueue.clear();
+    s_seen = 0;
+}
+int MessageBox::unusedAnswers()
+{
+    return int(s_answers.size());
+}
+std::vector<MessageBox::Shown> MessageBox::unseen()
+{
+    std::vector<Shown> out = s_clearedUnseen;
+    appendUnseen(out);
+    return out;
 }
 
 } // namespace ovantis::gui

@@ -1,6 +1,9 @@
 #pragma once
 // Every message box of the program goes through here. Tests switch to recording: nothing is
-// shown, each message is kept, and the answer comes from a queue (OK / Yes when empty).
+// shown, each message is kept, and the answer comes from a queue (OK / Yes when empty). A test
+// expects a message when it reads the kept messages (shown(), lastText()) after it came, or when
+// the message is a question that took a queued answer; the test harness reports after each test
+// the messages nobody expected and the answers nobody used.
 
 #include <QMessageBox>
 #include <QString>
@@ -49,12 +52,20 @@ public:
     static int widthForTitle(const QString& title);
 
     // --- for tests ---
+    // Switching on starts with no queued answers and no kept messages.
     static void setTestMode(bool on);
     static bool testMode();
+    // Queues the answer of the next question (a box with Yes / No or OK / Cancel).
     static void setNextAnswer(bool yesOrOk);
+    // The kept messages; reading them marks them seen.
     static const std::vector<Shown>& shown();
     static QString lastText();
+    // Forgets the kept messages; those not read before stay unseen.
     static void clearShown();
+    // Queued answers that no question took.
+    static int unusedAnswers();
+    // Messages kept but not expected, in the order they came, cleared ones included.
+    static std::vector<Shown> unseen();
 
 private:
     static bool show(QWidget* parent, Icon icon, const QString& title, const QString& text,
