@@ -25,11 +25,11 @@ namespace {
 
 QFont font(double sizePt, bool bold = false)
 {
-    FontSpec spec;
-    spec.family = QStringLiteral("宋体");
-    spec.sizePt = sizePt;
-    spec.bold = bold;
-    return reportFont(spec);
+    FontSpec fontSpec;
+    fontSpec.family = QStringLiteral("宋体");
+    fontSpec.sizePt = sizePt;
+    fontSpec.bold = bold;
+    return reportFont(fontSpec);
 }
 
 DisplayItem textItem(const QString& text, const QPointF& baseline, const QFont& f)
