@@ -1,8 +1,10 @@
 // libFuzzer target: any bytes as a report template that, when readable, is prepared over a
-// small data source and its pages painted into a picture. Layout and painting must cope with
-// whatever the reader accepts (empty boxes, huge fonts, long texts, bands taller than a page).
+// small data source, its pages painted into a picture and written as PDF. Layout, painting and
+// the PDF writer must cope with whatever the reader accepts (empty boxes, huge fonts, long
+// texts, bands taller than a page).
 
 #include "PagePainter.h"
+#include "PdfWriter.h"
 #include "Report.h"
 
 #include <QGuiApplication>
@@ -55,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QPainter painter(&image);
     for (int i = 0; i < report.pageCount() && i < 3; ++i)
         report.paintPage(painter, i, QRectF(0, 0, 60, 85));
+    ovantis::report::pdfDocument(report.pages(), QStringLiteral("fuzz"));
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -324,102 +325,47 @@ Setup& setup()
             return s;
         }
         s.ini = s.dir.filePath(QStringLiteral("inifile.ini"));
-        // the same report, prepared in this process, for the HTML document
-        {
-            QString error;
-            if (!ovantis::openConnection(ovantis::ConnectionSettings::load(s.ini),
-                                         QStringLiteral("bench"), &error)) {
-                s.error = error;
-                return s;
-            }
-            const auto composed =
-                composeSection(QStringLiteral("bench"), kReports, QStringLiteral("A001"), 1,
-                               QStringLiteral("评估报告"));
-            if (!composed.report) {
-                s.error = composed.error;
-            } else {
-                s.pages = composed.report->pageCount();
-                s.html = s.dir.filePath(QStringLiteral("report.html"));
-                QFile f(s.html);
-                f.open(QIODevice::WriteOnly);
-                f.write(htmlOf(*composed.report, s.dir.path()).toUtf8());
-            }
-            QSqlDatabase::database(QStringLiteral("bench"), false).close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
         return s;
     }();
     return s;
 }
 
-bool runProgram(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-void BM_OvantisReportPdfCommand(benchmark::State& state)
+// The same report, prepared in this process, as the HTML document for wkhtmltopdf (made when
+// first needed, so that the analysis window's first click below is measured cold).
+Setup& setupWithHtml()
 {
     Setup& s = setup();
-    if (!s.error.isEmpty()) {
-        state.SkipWithError(s.error.toStdString().c_str());
-        return;
+    if (!s.error.isEmpty() || !s.html.isEmpty())
+        return s;
+    QString error;
+    if (!ovantis::openConnection(ovantis::ConnectionSettings::load(s.ini), QStringLiteral("bench"),
+                                 &error)) {
+        s.error = error;
+        return s;
     }
-    const QString out = s.dir.filePath(QStringLiteral("ovantis.pdf"));
-    const QStringList args{QStringLiteral("--settings"), s.ini,
-                           QStringLiteral("--reports"),  kReports,
-                           QStringLiteral("--bianh"),    QStringLiteral("A001"),
-                           QStringLiteral("--pdf"),      out};
-    for (auto _ : state)
-        if (!runProgram(kProgramDir + QStringLiteral("/ovantis-report"), args)) {
-            state.SkipWithError("ovantis-report failed");
-            return;
+    {
+        const auto composed = composeSection(QStringLiteral("bench"), kReports,
+                                             QStringLiteral("A001"), 1, QStringLiteral("评估报告"));
+        if (!composed.report) {
+            s.error = composed.error;
+        } else {
+            s.pages = composed.report->pageCount();
+            s.html = s.dir.filePath(QStringLiteral("report.html"));
+            QFile f(s.html);
+            f.open(QIODevice::WriteOnly);
+            f.write(htmlOf(*composed.report, s.dir.path()).toUtf8());
         }
-    state.counters["pages"] = s.pages;
-    state.counters["pdf_KiB"] = double(QFileInfo(out).size()) / 1024.0;
+        QSqlDatabase::database(QStringLiteral("bench"), false).close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return s;
 }
 
-void BM_WkhtmltopdfSectionsHtml(benchmark::State& state)
-{
-    Setup& s = setup();
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("wkhtmltopdf"));
-    if (!s.error.isEmpty() || program.isEmpty()) {
-        state.SkipWithError(s.error.isEmpty() ? "wkhtmltopdf is not installed"
-                                              : s.error.toStdString().c_str());
-        return;
-    }
-    const QString out = s.dir.filePath(QStringLiteral("wkhtmltopdf.pdf"));
-    const QStringList args{QStringLiteral("--quiet"),
-                           QStringLiteral("--enable-local-file-access"),
-                           QStringLiteral("--page-size"),
-                           QStringLiteral("A4"),
-                           QStringLiteral("-T"),
-                           QStringLiteral("0"),
-                           QStringLiteral("-B"),
-                           QStringLiteral("0"),
-                           QStringLiteral("-L"),
-                           QStringLiteral("0"),
-                           QStringLiteral("-R"),
-                           QStringLiteral("0"),
-                           s.html,
-                           out};
-    for (auto _ : state)
-        if (!runProgram(program, args)) {
-            state.SkipWithError("wkhtmltopdf failed");
-            return;
-        }
-    state.counters["pdf_KiB"] = double(QFileInfo(out).size()) / 1024.0;
-    if (qEnvironmentVariableIsSet("OVANTIS_BENCH_KEEP"))
-        for (const char* name : {"ovantis.pdf", "wkhtmltopdf.pdf", "report.html"})
-            QFile::copy(s.dir.filePath(QLatin1String(name)),
-                        qEnvironmentVariable("OVANTIS_BENCH_KEEP") + u'/' + QLatin1String(name));
-}
-
-// Runs a program and waits for it; its peak resident set in KiB (from wait4) in *maxRssKiB.
-bool spawnAndWait(const QString& program, const QStringList& args, long* maxRssKiB)
+// Runs a program and waits for it; its peak resident set in KiB and the processor time it used
+// (user and system, in ms) from wait4. The processor time is steadier than wall time on a
+// machine that others use at the same time.
+bool spawnAndWait(const QString& program, const QStringList& args, long* maxRssKiB,
+                  double* cpuMs = nullptr)
 {
     std::vector<QByteArray> bytes{program.toLocal8Bit()};
     for (const QString& a : args)
@@ -441,7 +387,84 @@ bool spawnAndWait(const QString& program, const QStringList& args, long* maxRssK
     if (wait4(pid, &status, 0, &usage) != pid)
         return false;
     *maxRssKiB = usage.ru_maxrss;
+    if (cpuMs)
+        *cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program once per iteration; counters: its processor time and peak resident set.
+bool timeProgram(benchmark::State& state, const QString& program, const QStringList& args)
+{
+    double cpu = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        long rss = 0;
+        double ms = 0;
+        if (!spawnAndWait(program, args, &rss, &ms))
+            return false;
+        cpu += ms;
+        peak = std::max(peak, rss);
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["peak_RSS_MiB"] = double(peak) / 1024.0;
+    return true;
+}
+
+void BM_OvantisReportPdfCommand(benchmark::State& state)
+{
+    Setup& s = setupWithHtml();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    const QString out = s.dir.filePath(QStringLiteral("ovantis.pdf"));
+    const QStringList args{QStringLiteral("--settings"), s.ini,
+                           QStringLiteral("--reports"),  kReports,
+                           QStringLiteral("--bianh"),    QStringLiteral("A001"),
+                           QStringLiteral("--pdf"),      out};
+    if (!timeProgram(state, kProgramDir + QStringLiteral("/ovantis-report"), args)) {
+        state.SkipWithError("ovantis-report failed");
+        return;
+    }
+    state.counters["pages"] = s.pages;
+    state.counters["pdf_KiB"] = double(QFileInfo(out).size()) / 1024.0;
+}
+
+void BM_WkhtmltopdfSectionsHtml(benchmark::State& state)
+{
+    Setup& s = setupWithHtml();
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("wkhtmltopdf"));
+    if (!s.error.isEmpty() || program.isEmpty()) {
+        state.SkipWithError(s.error.isEmpty() ? "wkhtmltopdf is not installed"
+                                              : s.error.toStdString().c_str());
+        return;
+    }
+    const QString out = s.dir.filePath(QStringLiteral("wkhtmltopdf.pdf"));
+    const QStringList args{QStringLiteral("--quiet"),
+                           QStringLiteral("--enable-local-file-access"),
+                           QStringLiteral("--page-size"),
+                           QStringLiteral("A4"),
+                           QStringLiteral("-T"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-B"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-L"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-R"),
+                           QStringLiteral("0"),
+                           s.html,
+                           out};
+    if (!timeProgram(state, program, args)) {
+        state.SkipWithError("wkhtmltopdf failed");
+        return;
+    }
+    state.counters["pages"] = s.pages;
+    state.counters["pdf_KiB"] = double(QFileInfo(out).size()) / 1024.0;
+    if (qEnvironmentVariableIsSet("OVANTIS_BENCH_KEEP"))
+        for (const char* name : {"ovantis.pdf", "wkhtmltopdf.pdf", "report.html"})
+            QFile::copy(s.dir.filePath(QLatin1String(name)),
+                        qEnvironmentVariable("OVANTIS_BENCH_KEEP") + u'/' + QLatin1String(name));
 }
 
 // One ovantis-report --pdf over state.range(0) persons (B001...), one file each. Throughput
@@ -478,8 +501,76 @@ void BM_OvantisReportPdfBatch(benchmark::State& state)
     state.counters["peak_RSS_MiB"] = double(peak) / 1024.0;
 }
 
+// Resident set of this process in MiB (VmRSS, or VmHWM for the peak) from /proc/self/status.
+double residentMiB(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// What the analysis window does after the click on "评估报告": compute the sections, prepare
+// the 24 pages, paint the first page at 100 % (A4 at 96 dpi) as the page view does. The first
+// iteration is the first click of a session (fonts, templates and shaping caches cold, when
+// this benchmark runs first in its process); its time is the counter first_click_ms. RSS_MiB: the
+// process with the complete report prepared and every page painted once, as the preview holds it.
+void BM_CompleteReportFirstPageInProcess(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    QString error;
+    if (!ovantis::openConnection(ovantis::ConnectionSettings::load(s.ini),
+                                 QStringLiteral("preview"), &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    double first = -1;
+    std::unique_ptr<Report> kept;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto composed = composeSection(QStringLiteral("preview"), kReports, QStringLiteral("A001"),
+                                       1, QStringLiteral("评估报告"));
+        if (!composed.report || composed.report->pageCount() == 0) {
+            state.SkipWithError("the complete report could not be composed");
+            return;
+        }
+        QImage sheet(794, 1123, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        {
+            QPainter p(&sheet);
+            composed.report->paintPage(p, 0, QRectF(0, 0, 794, 1123));
+        }
+        if (first < 0)
+            first = clock.nsecsElapsed() / 1e6;
+        kept = std::move(composed.report);
+    }
+    for (int i = 1; kept && i < kept->pageCount(); ++i) {
+        QImage sheet(794, 1123, QImage::Format_RGB32);
+        QPainter p(&sheet);
+        kept->paintPage(p, i, QRectF(0, 0, 794, 1123));
+    }
+    state.counters["first_click_ms"] = first;
+    state.counters["RSS_MiB"] = residentMiB("VmRSS:");
+    state.counters["peak_RSS_MiB"] = residentMiB("VmHWM:");
+    kept.reset();
+    QSqlDatabase::database(QStringLiteral("preview"), false).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("preview"));
+}
+
 } // namespace
 
+BENCHMARK(BM_CompleteReportFirstPageInProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_OvantisReportPdfBatch)
     ->Arg(10)
     ->Arg(100)

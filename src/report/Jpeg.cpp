@@ -1,5 +1,8 @@
 #include "Jpeg.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <turbojpeg.h>
 
 #include <memory>
@@ -24,6 +27,8 @@ struct TjHandle
 // Larger pictures than this are refused rather than allocated (a cover is about 2500 x 3500).
 constexpr long long MaxPixels = 100'000'000LL;
 
+QImage decodeJpegBytes(const QByteArray& bytes, QString* error);
+
 } // namespace
 
 bool looksLikeJpeg(const QByteArray& bytes)
@@ -32,7 +37,46 @@ bool looksLikeJpeg(const QByteArray& bytes)
            uchar(bytes[2]) == 0xFF;
 }
 
+bool jpegInfo(const QByteArray& bytes, int* width, int* height, int* components)
+{
+    if (!looksLikeJpeg(bytes))
+        return false;
+    TjHandle tj(tjInitDecompress());
+    int subsamp = 0, colorspace = 0;
+    if (!tj.h ||
+        tjDecompressHeader3(tj.h, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            static_cast<unsigned long>(bytes.size()), width, height, &subsamp,
+                            &colorspace) != 0)
+        return false;
+    *components = colorspace == TJCS_GRAY                              ? 1
+                  : colorspace == TJCS_CMYK || colorspace == TJCS_YCCK ? 4
+                                                                       : 3;
+    return true;
+}
+
 QImage decodeJpeg(const QByteArray& bytes, QString* error)
+{
+    // A batch gives every person the same cover picture: the last picture decoded is kept.
+    static QMutex lock;
+    static QByteArray lastBytes;
+    static QImage lastImage;
+    {
+        QMutexLocker locker(&lock);
+        if (!lastImage.isNull() && bytes.size() == lastBytes.size() && bytes == lastBytes)
+            return lastImage;
+    }
+    QImage image = decodeJpegBytes(bytes, error);
+    if (!image.isNull()) {
+        QMutexLocker locker(&lock);
+        lastBytes = bytes;
+        lastImage = image;
+    }
+    return image;
+}
+
+namespace {
+
+QImage decodeJpegBytes(const QByteArray& bytes, QString* error)
 {
     auto fail = [&](const QString& message) {
         if (error)
@@ -64,6 +108,8 @@ QImage decodeJpeg(const QByteArray& bytes, QString* error)
     }
     return image;
 }
+
+} // namespace
 
 QByteArray encodeJpeg(const QImage& image, int quality, QString* error)
 {

@@ -12,5 +12,7 @@ QImage decodeJpeg(const QByteArray& bytes, QString* error = nullptr);
 // Encodes a picture as JPEG (quality 1..100). Empty with *error on failure.
 QByteArray encodeJpeg(const QImage& image, int quality = 90, QString* error = nullptr);
 bool looksLikeJpeg(const QByteArray& bytes);
+// Size and colour components (1 grey, 3 colour, 4 CMYK) from the header; false when unreadable.
+bool jpegInfo(const QByteArray& bytes, int* width, int* height, int* components);
 
 } // namespace ovantis::report

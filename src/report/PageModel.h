@@ -95,8 +95,9 @@ struct DisplayItem
     QColor penColor;
     QLineF lineMm;
 
-    // image
+    // image; jpeg: the picture's JPEG bytes when it came as JPEG (written into a PDF as they are)
     QImage image;
+    QByteArray jpeg;
     bool keepAspect = false;
     bool center = false;
 

@@ -1,6 +1,9 @@
 #include "PagePainter.h"
 
+#include "ReportFonts.h"
+
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -40,8 +43,71 @@ QString markText(double v)
 
 void drawImage(QPainter& p, const DisplayItem& d)
 {
+    p.drawImage(imageTarget(d), d.image, QRectF(QPointF(0, 0), QSizeF(d.image.size())));
+}
+
+// A glyph run as every device shows it alike: the decorations drawn here (Qt draws them off
+// the text on scaled painters); synthetic bold as outlines filled and stroked, on printers over
+// the glyphs of the plain face so that the text stays text.
+void drawGlyphs(QPainter& p, const QPointF& origin, const QGlyphRun& run, const QColor& color)
+{
+    const QRawFont font = run.rawFont();
+    QGlyphRun plainRun = run;
+    plainRun.setUnderline(false);
+    plainRun.setStrikeOut(false);
+    plainRun.setOverline(false);
+    for (const QRectF& bar : textDecorations(run, origin))
+        p.fillRect(bar, color);
+    if (!isSyntheticBold(font)) {
+        p.drawGlyphRun(origin, plainRun);
+        return;
+    }
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    QPainterPath path;
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+        path.addPath(font.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+    path.setFillRule(Qt::WindingFill);
+    p.save();
+    const QRawFont plain = plainFace(font);
+    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+    if (!raster && plain.isValid()) {
+        plainRun.setRawFont(plain);
+        p.drawGlyphRun(origin, plainRun);
+        p.setBrush(Qt::NoBrush);
+    } else {
+        p.setBrush(color);
+    }
+    p.setPen(QPen(color, syntheticBoldWidth(font), Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.drawPath(path);
+    p.restore();
+}
+
+} // namespace
+
+QList<QRectF> textDecorations(const QGlyphRun& run, const QPointF& origin)
+{
+    if (!run.underline() && !run.strikeOut() && !run.overline())
+        return {};
+    const QRawFont font = run.rawFont();
+    const QRectF box = run.boundingRect().translated(origin);
+    const double thickness = std::max(1.0, font.lineThickness());
+    QList<QRectF> bars;
+    auto bar = [&](double y) {
+        bars.append(QRectF(box.left(), y - thickness / 2, box.width(), thickness));
+    };
+    if (run.underline())
+        bar(origin.y() + font.underlinePosition());
+    if (run.strikeOut())
+        bar(origin.y() - font.ascent() / 3);
+    if (run.overline())
+        bar(origin.y() - font.ascent());
+    return bars;
+}
+
+QRectF imageTarget(const DisplayItem& d)
+{
     QRectF target = units(d.rect);
-    QRectF source(QPointF(0, 0), QSizeF(d.image.size()));
     if (d.keepAspect && !d.image.isNull()) {
         QSizeF s = QSizeF(d.image.size()).scaled(target.size(), Qt::KeepAspectRatio);
         QPointF topLeft = target.topLeft();
@@ -50,8 +116,10 @@ void drawImage(QPainter& p, const DisplayItem& d)
                 QPointF((target.width() - s.width()) / 2, (target.height() - s.height()) / 2);
         target = QRectF(topLeft, s);
     }
-    p.drawImage(target, d.image, source);
+    return target;
 }
+
+namespace {
 
 // The value-axis ticks from axisMin to axisMax on a round step.
 std::vector<double> axisTicks(const ChartData& c)
@@ -338,12 +406,10 @@ void paintPage(QPainter& p, const PageModel& page, const QRectF& target)
                 p.setFont(d.font);
                 p.setPen(d.color);
                 for (const TextLine& l : d.lines) {
-                    if (l.glyphs.isEmpty()) {
-                        p.drawText(l.baseline, l.text);
-                        continue;
-                    }
-                    for (const QGlyphRun& run : l.glyphs)
-                        p.drawGlyphRun(l.baseline, run);
+                    const QList<QGlyphRun> runs =
+                        l.glyphs.isEmpty() ? shapeText(l.text, d.font) : l.glyphs;
+                    for (const QGlyphRun& run : runs)
+                        drawGlyphs(p, l.baseline, run, d.color);
                 }
             }
             break;

@@ -12,6 +12,13 @@ namespace ovantis::report {
 // same size on every device. Nothing is drawn outside the items (no paper background).
 void paintPage(QPainter& painter, const PageModel& page, const QRectF& target);
 
+// Where an image item's picture goes (layout units): its rectangle, or the largest rectangle of
+// the picture's shape inside it when the item keeps the aspect ratio.
+QRectF imageTarget(const DisplayItem& item);
+
+// The underline, strike-out and overline bars of a glyph run drawn at origin (layout units).
+QList<QRectF> textDecorations(const QGlyphRun& run, const QPointF& origin);
+
 // A chart into rect (layout units): white background, value axis, one bar per entry or, for a
 // line chart, one line per series over the categories with its band shaded.
 void paintChart(QPainter& painter, const ChartData& chart, const QRectF& rect);

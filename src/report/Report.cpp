@@ -4,21 +4,18 @@
 
 #include "Jpeg.h"
 #include "PagePainter.h"
+#include "PdfWriter.h"
 #include "TemplateReader.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageRanges>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 
 namespace ovantis::report {
 
 namespace {
-
-constexpr int PdfResolution = 1200;
 
 QRectF paperTarget(const PageModel& page, double dpi)
 {
@@ -87,7 +84,12 @@ bool Report::setPictureJpeg(const QString& objectName, const QByteArray& jpeg)
         m_error = error;
         return false;
     }
-    return setPicture(objectName, image);
+    if (!setPicture(objectName, image))
+        return false;
+    for (ReportObject* o : m_template.findObjects(objectName))
+        if (o->kind == ReportObject::Kind::Picture)
+            o->imageJpeg = jpeg;
+    return true;
 }
 
 bool Report::setPicture(const QString& objectName, const QImage& image)
@@ -96,6 +98,7 @@ bool Report::setPicture(const QString& objectName, const QImage& image)
     for (ReportObject* o : m_template.findObjects(objectName)) {
         if (o->kind == ReportObject::Kind::Picture) {
             o->image = image;
+            o->imageJpeg.clear();
             found = true;
         }
     }
@@ -202,36 +205,13 @@ bool Report::writePdf(const QString& path, QString* error) const
     };
     if (m_pages.empty())
         return fail(QStringLiteral("没有可输出的页"));
-    // QPdfWriter does not report its device's write errors, so the document is made in memory
-    // and then written with every byte checked.
     QString refused;
     if (!isReplaceableFile(path, &refused))
         return fail(refused);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(PdfResolution);
-        writer.setCreator(QStringLiteral("Ovantis"));
-        writer.setTitle(QFileInfo(path).completeBaseName());
-        writer.setPageLayout(pageLayout(m_pages.front()));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return fail(QStringLiteral("无法生成 PDF 文件 %1").arg(QFileInfo(path).fileName()));
-        bool first = true;
-        for (const PageModel& page : m_pages) {
-            if (!first) {
-                writer.setPageLayout(pageLayout(page));
-                writer.newPage();
-            }
-            first = false;
-            report::paintPage(painter, page, paperTarget(page, writer.resolution()));
-        }
-        if (!painter.end())
-            return fail(QStringLiteral("无法生成 PDF 文件 %1").arg(QFileInfo(path).fileName()));
-    }
-    buffer.close();
-    return writeFileChecked(path, buffer.data(), error);
+    const QByteArray document = pdfDocument(m_pages, QFileInfo(path).completeBaseName());
+    if (document.isEmpty())
+        return fail(QStringLiteral("无法生成 PDF 文件 %1").arg(QFileInfo(path).fileName()));
+    return writeFileChecked(path, document, error);
 }
 
 } // namespace ovantis::report

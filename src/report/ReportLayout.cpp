@@ -257,6 +257,7 @@ private:
             d.kind = DisplayItem::Kind::Image;
             d.rect = r;
             d.image = o.image;
+            d.jpeg = o.imageJpeg;
             d.keepAspect = o.keepAspect;
             d.center = o.center;
             page().items.push_back(std::move(d));
@@ -588,6 +589,90 @@ private:
 
 } // namespace
 
+namespace {
+
+struct Line
+{
+    QString text;
+    double width, ascent, height;
+    QList<QGlyphRun> glyphs;
+};
+
+// A paragraph broken into lines and shaped by Qt's text layout.
+std::vector<Line> breakParagraph(const QString& para, const QFont& measureFont,
+                                 const QTextOption& option, bool wrap, double width, double spacing)
+{
+    std::vector<Line> lines;
+    QTextLayout layout(para, measureFont);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(wrap ? width : 1e6); // 10 m: no wrapping, inside QFixed range
+        QString part = para.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
+        QList<QGlyphRun> glyphs;
+        if (spacing == 0.0 && !part.isEmpty()) {
+            // glyph positions relative to the line's baseline origin
+            const QPointF origin(line.x(), line.y() + line.ascent());
+            glyphs = line.glyphRuns(line.textStart(), part.size());
+            for (QGlyphRun& run : glyphs) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF& pos : positions)
+                    pos -= origin;
+                run.setPositions(positions);
+            }
+        }
+        lines.push_back(
+            Line{part, line.naturalTextWidth(), line.ascent(), line.height(), std::move(glyphs)});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Shaping is most of the layout's work and most paragraphs recur: the frame of every page,
+// table headings, the same prose for every person of a batch, band rows measured before they
+// are placed. Paragraphs already broken are kept per thread (their glyph runs hold fonts of
+// that thread); the cache is emptied when it grows past a bound, so a batch stays flat.
+struct ParagraphCache
+{
+    QHash<QString, std::vector<Line>> lines;
+    qsizetype glyphs = 0;
+};
+constexpr qsizetype MaxCachedGlyphs = 200'000;
+
+ParagraphCache& paragraphCache()
+{
+    thread_local ParagraphCache cache;
+    return cache;
+}
+
+const std::vector<Line>* cachedLines(const QString& styleKey, const QString& para)
+{
+    ParagraphCache& c = paragraphCache();
+    const auto it = c.lines.constFind(styleKey + u'\x1f' + para);
+    return it == c.lines.constEnd() ? nullptr : &*it;
+}
+
+const std::vector<Line>& cacheLines(const QString& styleKey, const QString& para,
+                                    std::vector<Line> lines)
+{
+    ParagraphCache& c = paragraphCache();
+    qsizetype glyphs = para.size();
+    if (c.glyphs + glyphs > MaxCachedGlyphs) {
+        c.lines.clear();
+        c.glyphs = 0;
+    }
+    c.glyphs += glyphs;
+    return *c.lines.insert(styleKey + u'\x1f' + para, std::move(lines));
+}
+
+} // namespace
+
 DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF& rectMm, bool grow,
                        double* neededHeightMm)
 {
@@ -615,12 +700,6 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
                                   : QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
 
-    struct Line
-    {
-        QString text;
-        double width, ascent, height;
-        QList<QGlyphRun> glyphs;
-    };
     std::vector<Line> lines;
     const QFontMetricsF fm(font);
     // Data texts may end their lines Windows-style or the other way round ("\n\r"): each pair,
@@ -630,39 +709,24 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
         .replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
         .replace(u'\r', u'\n');
     const QStringList paragraphs = normalised.split(u'\n');
+    const QString styleKey = QStringLiteral("%1|%2|%3|%4|%5")
+                                 .arg(style.font.family)
+                                 .arg(style.font.sizePt)
+                                 .arg(int(style.font.bold) | int(style.font.italic) << 1 |
+                                      int(style.font.underline) << 2)
+                                 .arg(spacing, 0, 'f', 3)
+                                 .arg(style.wrap ? width : -1.0, 0, 'f', 3);
     for (const QString& para : paragraphs) {
         if (para.isEmpty()) {
             lines.push_back(Line{QString(), 0.0, fm.ascent(), fm.height(), {}});
             continue;
         }
-        QTextLayout layout(para, measureFont);
-        layout.setTextOption(option);
-        layout.setCacheEnabled(false);
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(style.wrap ? width : 1e6); // 10 m: no wrapping, inside QFixed range
-            QString part = para.mid(line.textStart(), line.textLength());
-            while (!part.isEmpty() && part.back().isSpace())
-                part.chop(1);
-            QList<QGlyphRun> glyphs;
-            if (spacing == 0.0 && !part.isEmpty()) {
-                // glyph positions relative to the line's baseline origin
-                const QPointF origin(line.x(), line.y() + line.ascent());
-                glyphs = line.glyphRuns(line.textStart(), part.size());
-                for (QGlyphRun& run : glyphs) {
-                    QList<QPointF> positions = run.positions();
-                    for (QPointF& pos : positions)
-                        pos -= origin;
-                    run.setPositions(positions);
-                }
-            }
-            lines.push_back(Line{part, line.naturalTextWidth(), line.ascent(), line.height(),
-                                 std::move(glyphs)});
-        }
-        layout.endLayout();
+        const std::vector<Line>* shaped = cachedLines(styleKey, para);
+        if (!shaped)
+            shaped =
+                &cacheLines(styleKey, para,
+                            breakParagraph(para, measureFont, option, style.wrap, width, spacing));
+        lines.insert(lines.end(), shaped->begin(), shaped->end());
     }
     double total = 0;
     for (const Line& l : lines)

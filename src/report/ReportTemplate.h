@@ -139,8 +139,9 @@ struct ReportObject
     QColor fill; // invalid: no fill
     QLineF lineMm;
 
-    // picture
+    // picture; imageJpeg: the bytes it was decoded from when it came as JPEG (a PDF keeps them)
     QImage image;
+    QByteArray imageJpeg;
     bool keepAspect = false;
     bool center = false;
 

@@ -584,6 +584,7 @@ private:
             QString error;
             if (looksLikeJpeg(bytes)) {
                 o.image = decodeJpeg(bytes, &error);
+                o.imageJpeg = bytes;
             } else {
                 QImageReader reader(&f);
                 f.seek(0);

@@ -3,6 +3,7 @@
 // left in build/tests/report-output for inspection.
 
 #include "DemoReport.h"
+#include "PdfPageCompare.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,15 +144,22 @@ TEST(Pdf, DemoReportHasA4PagesEmbeddedFontsAndTheBoundChineseText)
     // name tag, so pdffonts cannot tell) and one stored copy of the cover
     EXPECT_LT(QFileInfo(pdf).size(), 1500 * 1024);
     pageImages(pdf, QStringLiteral("demo"));
+    // the cover picture is stored as the JPEG it came as, not decoded and encoded again
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(demoCoverJpeg()));
+    int exit = -1;
+    const QString check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &exit);
+    EXPECT_EQ(exit, 0) << check.toStdString();
 }
 
 // One page model paints the PDF and the preview: every page of the PDF, rasterised by poppler,
 // matches the same page painted by the report engine at the same size, apart from the
-// anti-aliasing of edges (a glyph in the wrong place or font would differ by far more).
-// Disabled: texts in a bold face that the font has no bold style for come out bold in the PDF
-// (synthesised by the PDF engine) but regular on raster devices, 10 to 20 % of the inked pixels
-// differ; the comparison images are left in build/tests/report-output (demo-compare-*).
-TEST(Pdf, DISABLED_RasterisedPdfPagesMatchThePaintedPreviewPages)
+// anti-aliasing of edges and hairlines (a glyph in the wrong place or font differs by far more,
+// a weight shows in the ink of the blocks around it: bold texts of a face without a bold style
+// are bold on both). The comparison images are left in build/tests/report-output
+// (demo-compare-*).
+TEST(Pdf, RasterisedPdfPagesMatchThePaintedPreviewPages)
 {
     DataRegistry registry;
     Report report = demoReport(registry);
@@ -159,37 +167,15 @@ TEST(Pdf, DISABLED_RasterisedPdfPagesMatchThePaintedPreviewPages)
     QString error;
     ASSERT_TRUE(report.writePdf(pdf, &error)) << error.toStdString();
     for (int i = 0; i < report.pageCount(); ++i) {
-        const QString prefix = outputDir() + QStringLiteral("/demo-compare-%1").arg(i + 1);
-        int exit = -1;
-        runTool(QStringLiteral("pdftoppm"),
-                {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("100"),
-                 QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(i + 1),
-                 QStringLiteral("-l"), QString::number(i + 1), pdf, prefix},
-                &exit);
-        ASSERT_EQ(exit, 0);
-        const QImage rasterised =
-            QImage(prefix + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
-        ASSERT_FALSE(rasterised.isNull());
-        QImage painted(rasterised.size(), QImage::Format_RGB32);
-        painted.fill(Qt::white);
-        {
-            QPainter p(&painted);
-            report.paintPage(p, i, QRectF(QPointF(0, 0), QSizeF(painted.size())));
-        }
-        painted = painted.convertToFormat(QImage::Format_Grayscale8);
-        painted.save(prefix + QStringLiteral("-painted.png"));
-        qint64 differing = 0, inked = 0;
-        for (int y = 0; y < painted.height(); ++y) {
-            const uchar* a = rasterised.constScanLine(y);
-            const uchar* b = painted.constScanLine(y);
-            for (int x = 0; x < painted.width(); ++x) {
-                differing += std::abs(int(a[x]) - int(b[x])) > 96;
-                inked += a[x] < 128;
-            }
-        }
-        EXPECT_GT(inked, 1000) << "page " << i + 1 << " is blank";
-        EXPECT_LT(differing, inked / 50 + 50)
-            << "page " << i + 1 << ": " << differing << " of " << inked << " inked pixels differ";
+        const PageDifference d = comparePdfPage(
+            pdf, i, report.page(i), outputDir() + QStringLiteral("/demo-compare-%1").arg(i + 1));
+        ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+        EXPECT_GT(d.inked, 1000) << "page " << i + 1 << " is blank";
+        EXPECT_LT(d.differing, d.inked / 25 + 50) << "page " << i + 1 << ": " << d.differing
+                                                  << " of " << d.inked << " inked pixels differ";
+        EXPECT_LE(d.heavierBlocks, d.inkedBlocks / 50 + 2)
+            << "page " << i + 1 << ": " << d.heavierBlocks << " of " << d.inkedBlocks
+            << " blocks have more or less ink";
     }
 }
 

@@ -4,6 +4,7 @@
 // ovantis-report --pdf.
 
 #include "AnalysisSources.h"
+#include "PdfPageCompare.h"
 #include "ReportData.h"
 #include "ReportLayout.h"
 #include "SectionComposer.h"
@@ -147,10 +148,27 @@ TEST_P(Sections, CompleteReportHas24A4PagesPrintingTheAssessment)
     ASSERT_TRUE(composed.report->writePdf(pdf, &error)) << error.toStdString();
 
     ASSERT_EQ(pdfPages(pdf), 24);
+    int exit = -1;
+    const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &exit);
+    EXPECT_EQ(exit, 0) << check.toStdString();
+    // every page as the preview paints it: charts, the cover picture, bold headings
+    for (int i = 0; i < composed.report->pageCount(); ++i) {
+        const PageDifference d =
+            comparePdfPage(pdf, i, composed.report->page(i),
+                           m_out.filePath(QStringLiteral("compare-%1").arg(i + 1)));
+        ASSERT_TRUE(d.error.isEmpty()) << d.error.toStdString();
+        EXPECT_LT(d.differing, d.inked / 25 + 50) << "page " << i + 1 << ": " << d.differing
+                                                  << " of " << d.inked << " inked pixels differ";
+        EXPECT_LE(d.heavierBlocks, d.inkedBlocks / 50 + 2)
+            << "page " << i + 1 << ": " << d.heavierBlocks << " of " << d.inkedBlocks
+            << " blocks have more or less ink";
+    }
     const QString sizes =
         run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                         QStringLiteral("-l"), QStringLiteral("24"), pdf});
-    EXPECT_EQ(sizes.count(QRegularExpression(QStringLiteral("size:\\s+595(\\.\\d+)? x 842"))), 24)
+    EXPECT_EQ(sizes.count(QRegularExpression(
+                  QStringLiteral("size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+              24)
         << sizes.toStdString();
 
     const auto& pages = completeReportPages();

@@ -1,0 +1,165 @@
+#include "PdfObjects.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ovantis::report::pdf {
+
+QByteArray deflate(const QByteArray& data, Packing packing)
+{
+    z_stream z{};
+    if (packing == Packing::None ||
+        deflateInit2(&z, 1, Z_DEFLATED, 15, 8,
+                     packing == Packing::Huffman ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = ::deflate(&z, Z_FINISH);
+    const qsizetype written = qsizetype(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        return QByteArray();
+    out.truncate(written);
+    return out;
+}
+
+void appendInt(QByteArray& out, qint64 v)
+{
+    char buf[24];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    const bool negative = v < 0;
+    quint64 u = negative ? quint64(-v) : quint64(v);
+    do {
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative)
+        *--p = '-';
+    out.append(p, end - p);
+}
+
+void appendNumber(QByteArray& out, double v, int decimals)
+{
+    static constexpr qint64 Scale[] = {1, 10, 100, 1000, 10000, 100000};
+    decimals = std::clamp(decimals, 0, 5);
+    if (!std::isfinite(v) || std::abs(v) > 1e12)
+        v = 0;
+    const qint64 scaled = qint64(std::llround(v * double(Scale[decimals])));
+    qint64 whole = scaled / Scale[decimals];
+    qint64 frac = std::abs(scaled % Scale[decimals]);
+    if (scaled < 0 && whole == 0)
+        out.append('-');
+    appendInt(out, whole);
+    if (frac == 0)
+        return;
+    int digits = decimals;
+    while (frac % 10 == 0) {
+        frac /= 10;
+        --digits;
+    }
+    char buf[8];
+    for (int i = digits - 1; i >= 0; --i) {
+        buf[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    out.append('.');
+    out.append(buf, digits);
+}
+
+QByteArray textString(const QString& s)
+{
+    QByteArray out("<FEFF");
+    static const char hex[] = "0123456789ABCDEF";
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        out.append(hex[u >> 12])
+            .append(hex[(u >> 8) & 15])
+            .append(hex[(u >> 4) & 15])
+            .append(hex[u & 15]);
+    }
+    out.append('>');
+    return out;
+}
+
+QByteArray nameOf(const QString& s)
+{
+    QByteArray out;
+    for (QChar c : s)
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            out.append(char(c.unicode()));
+    return out.isEmpty() ? QByteArray("Font") : out;
+}
+
+Objects::Objects(QByteArray& o) : out(o) {}
+
+int Objects::reserve()
+{
+    m_offsets.push_back(-1);
+    return int(m_offsets.size()) - 1;
+}
+
+void Objects::begin(int n)
+{
+    m_offsets[size_t(n)] = out.size();
+    appendInt(out, n);
+    out.append(" 0 obj\n");
+}
+
+void Objects::end()
+{
+    out.append("\nendobj\n");
+}
+
+void Objects::stream(int n, const QByteArray& entries, const QByteArray& data, Packing packing)
+{
+    const QByteArray packed = deflate(data, packing);
+    const bool packedOk = !packed.isNull();
+    const QByteArray& body = packedOk ? packed : data;
+    begin(n);
+    out.append("<<");
+    out.append(entries);
+    if (packedOk)
+        out.append("/Filter/FlateDecode");
+    out.append("/Length ");
+    appendInt(out, body.size());
+    out.append(">>\nstream\n");
+    out.append(body);
+    out.append("\nendstream");
+    end();
+}
+
+void Objects::finish(int catalog, int info)
+{
+    const qint64 xref = out.size();
+    out.append("xref\n0 ");
+    appendInt(out, qint64(m_offsets.size()));
+    out.append("\n0000000000 65535 f \n");
+    char line[40];
+    for (size_t i = 1; i < m_offsets.size(); ++i) {
+        // an object reserved but never written is marked free
+        if (m_offsets[i] < 0)
+            std::snprintf(line, sizeof line, "%010d 00000 f \n", 0);
+        else
+            std::snprintf(line, sizeof line, "%010lld 00000 n \n",
+                          static_cast<long long>(m_offsets[i]));
+        out.append(line, 20);
+    }
+    out.append("trailer\n<</Size ");
+    appendInt(out, qint64(m_offsets.size()));
+    out.append("/Root ");
+    appendInt(out, catalog);
+    out.append(" 0 R/Info ");
+    appendInt(out, info);
+    out.append(" 0 R>>\nstartxref\n");
+    appendInt(out, xref);
+    out.append("\n%%EOF\n");
+}
+
+} // namespace ovantis::report::pdf
