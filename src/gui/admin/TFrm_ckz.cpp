@@ -99,6 +99,14 @@ TFrm_ckz::TFrm_ckz(const QSqlDatabase& db, const QString& table, const QString& 
     setFixedSize(sizeHint().expandedTo(QSize(280, 0)));
 }
 
+TFrm_ckz::~TFrm_ckz()
+{
+    // The dialog hides while its base part is destroyed, and a box losing the focus then would
+    // check its bound on a window that is half gone.
+    disconnect(m_min, nullptr, this, nullptr);
+    disconnect(m_max, nullptr, this, nullptr);
+}
+
 bool TFrm_ckz::readBound(QLineEdit* box, const QString& label, QVariant* value)
 {
     const QString text = box->text().trimmed();

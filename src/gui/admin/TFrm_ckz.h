@@ -17,6 +17,7 @@ public:
     // Loads the stored row of (table, column) into the boxes; empty boxes when there is none.
     TFrm_ckz(const QSqlDatabase& db, const QString& table, const QString& column,
              QWidget* parent = nullptr);
+    ~TFrm_ckz() override;
 
     QString table() const { return m_table; }
     QString column() const { return m_column; }
