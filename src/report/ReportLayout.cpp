@@ -407,21 +407,21 @@ private:
             }
         };
         size_t colour = 1; // the first bar colour is the red of warnings
-        for (const SeriesSpec& spec : c.series) {
+        for (const SeriesSpec& wanted : c.series) {
             ChartSeries series;
-            series.label = spec.label;
-            series.color =
-                spec.color.isValid() ? spec.color : kBarColors[colour++ % std::size(kBarColors)];
-            const int val = s ? s->fieldIndex(spec.valueField) : -1;
+            series.label = wanted.label;
+            series.color = wanted.color.isValid() ? wanted.color
+                                                  : kBarColors[colour++ % std::size(kBarColors)];
+            const int val = s ? s->fieldIndex(wanted.valueField) : -1;
             if (s && val < 0)
-                warn(c.dataset.toLower() + u'.' + spec.valueField.toLower(),
-                     QStringLiteral("数据集 %1 没有字段 %2").arg(c.dataset, spec.valueField));
+                warn(c.dataset.toLower() + u'.' + wanted.valueField.toLower(),
+                     QStringLiteral("数据集 %1 没有字段 %2").arg(c.dataset, wanted.valueField));
             for (int row = 0; row < rows; ++row) {
                 series.values.push_back(s ? numberAt(*s, row, val) : std::nullopt);
                 extend(series.values.back());
             }
-            series.bandMin = bandLimit(c, s, spec.bandMin);
-            series.bandMax = bandLimit(c, s, spec.bandMax);
+            series.bandMin = bandLimit(c, s, wanted.bandMin);
+            series.bandMax = bandLimit(c, s, wanted.bandMax);
             extend(series.bandMin);
             extend(series.bandMax);
             data->series.push_back(std::move(series));
