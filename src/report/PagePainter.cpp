@@ -137,17 +137,15 @@ std::vector<double> axisTicks(const ChartData& c)
     return ticks;
 }
 
-// Lines over categories: the bands shaded first, then grid, lines, points and values.
-void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
+// The chart's white background, clipped to rect, and its centred bold title: the area left
+// inside the margin below the title, which takes titleLines lines.
+QRectF chartArea(QPainter& p, const ChartData& c, const QRectF& rect, double titleLines)
 {
-    p.save();
     p.setClipRect(rect);
     p.fillRect(rect, Qt::white);
     p.setFont(c.font);
-    const QFontMetricsF fm(c.font);
-    const double lh = fm.height();
+    const double lh = QFontMetricsF(c.font).height();
     const double gap = lh * 0.4;
-
     QRectF plot = rect.adjusted(gap, gap, -gap, -gap);
     if (!c.title.isEmpty()) {
         QFont bold = c.font;
@@ -157,8 +155,30 @@ void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
         p.drawText(QRectF(plot.left(), plot.top(), plot.width(), lh * 1.2),
                    Qt::AlignHCenter | Qt::AlignVCenter, c.title);
         p.setFont(c.font);
-        plot.setTop(plot.top() + lh * 1.4);
+        plot.setTop(plot.top() + lh * titleLines);
     }
+    return plot;
+}
+
+// Room for the value labels left of the plot and two lines of category captions below it.
+void reserveAxisRoom(QRectF& plot, const QFontMetricsF& fm, const std::vector<double>& ticks)
+{
+    const double lh = fm.height();
+    double labelWidth = 0;
+    for (double t : ticks)
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(markText(t)));
+    plot.setLeft(plot.left() + labelWidth + lh * 0.4);
+    plot.setBottom(plot.bottom() - lh * 2.2);
+}
+
+// Lines over categories: the bands shaded first, then grid, lines, points and values.
+void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
+{
+    p.save();
+    const QFontMetricsF fm(c.font);
+    const double lh = fm.height();
+    const double gap = lh * 0.4;
+    QRectF plot = chartArea(p, c, rect, 1.4);
     // legend: a short line and the label of each named series, in one centred row
     {
         double width = 0;
@@ -184,11 +204,7 @@ void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
         }
     }
     const std::vector<double> ticks = axisTicks(c);
-    double labelWidth = 0;
-    for (double t : ticks)
-        labelWidth = std::max(labelWidth, fm.horizontalAdvance(markText(t)));
-    plot.setLeft(plot.left() + labelWidth + gap);
-    plot.setBottom(plot.bottom() - lh * 2.2); // two lines of category captions
+    reserveAxisRoom(plot, fm, ticks);
     if (c.marks)
         plot.setTop(plot.top() + lh * 1.1);
     if (plot.width() <= 0 || plot.height() <= 0 || c.axisMax <= c.axisMin) {
@@ -290,40 +306,13 @@ void paintChart(QPainter& p, const ChartData& c, const QRectF& rect)
         return;
     }
     p.save();
-    p.setClipRect(rect);
-    p.fillRect(rect, Qt::white);
-    p.setFont(c.font);
     const QFontMetricsF fm(c.font);
     const double lh = fm.height();
     const double gap = lh * 0.4;
-
-    QRectF plot = rect.adjusted(gap, gap, -gap, -gap);
-    if (!c.title.isEmpty()) {
-        QFont bold = c.font;
-        bold.setBold(true);
-        p.setFont(bold);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(plot.left(), plot.top(), plot.width(), lh * 1.2),
-                   Qt::AlignHCenter | Qt::AlignVCenter, c.title);
-        p.setFont(c.font);
-        plot.setTop(plot.top() + lh * 1.5);
-    }
-    // ticks of the value axis
+    QRectF plot = chartArea(p, c, rect, 1.5);
+    const std::vector<double> ticks = axisTicks(c);
+    reserveAxisRoom(plot, fm, ticks);
     const double range = c.axisMax - c.axisMin;
-    double step = range / 5.0;
-    {
-        const double mag = std::pow(10.0, std::floor(std::log10(step)));
-        const double f = step / mag;
-        step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10) * mag;
-    }
-    std::vector<double> ticks;
-    for (double t = c.axisMin; t <= c.axisMax + step * 1e-6 && ticks.size() < 50; t += step)
-        ticks.push_back(t);
-    double labelWidth = 0;
-    for (double t : ticks)
-        labelWidth = std::max(labelWidth, fm.horizontalAdvance(markText(t)));
-    plot.setLeft(plot.left() + labelWidth + gap);
-    plot.setBottom(plot.bottom() - lh * 2.2); // two lines of category captions
     if (c.marks)
         plot.setTop(plot.top() + lh * 1.4);
     if (plot.width() <= 0 || plot.height() <= 0) {
