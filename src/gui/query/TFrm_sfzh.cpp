@@ -153,20 +153,8 @@ void TFrm_sfzh::Myspb_dyClick()
         MessageBox::error(this, kErrorTitle, error);
         return;
     }
-    auto* preview = new QDialog(this);
-    preview->setObjectName(QStringLiteral("TFrm_sfzh_preview"));
-    preview->setWindowTitle(QStringLiteral("随访召回名单"));
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->resize(1000, 680);
-    auto* pane = new ReportPreview(preview);
-    auto* l = new QVBoxLayout(preview);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(pane);
-    pane->showReport(rep);
-    if (MessageBox::testMode())
-        preview->show();
-    else
-        preview->exec();
+    ReportPreview::showInWindow(this, QStringLiteral("TFrm_sfzh_preview"),
+                                QStringLiteral("随访召回名单"), QSize(1000, 680), rep);
 }
 
 void TFrm_sfzh::Myspb_dcClick()

@@ -325,20 +325,8 @@ void TFrm_tjfx::Myspb_dyClick()
         MessageBox::error(this, kErrorTitle, error);
         return;
     }
-    auto* preview = new QDialog(this);
-    preview->setObjectName(QStringLiteral("TFrm_tjfx_preview"));
-    preview->setWindowTitle(QStringLiteral("统计分析报告"));
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->resize(900, 700);
-    auto* pane = new ReportPreview(preview);
-    auto* l = new QVBoxLayout(preview);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(pane);
-    pane->showReport(rep);
-    if (MessageBox::testMode())
-        preview->show();
-    else
-        preview->exec();
+    ReportPreview::showInWindow(this, QStringLiteral("TFrm_tjfx_preview"),
+                                QStringLiteral("统计分析报告"), QSize(900, 700), rep);
 }
 
 void TFrm_tjfx::Myspb_pdfClick()

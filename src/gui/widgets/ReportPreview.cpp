@@ -4,6 +4,7 @@
 #include "ReportPageView.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -169,6 +170,25 @@ void ReportPreview::showReport(std::shared_ptr<report::Report> report)
     applyZoom();
     updateControls();
     emit currentPageChanged(m_current);
+}
+
+void ReportPreview::showInWindow(QWidget* parent, const QString& objectName, const QString& title,
+                                 const QSize& size, std::shared_ptr<report::Report> report)
+{
+    auto* window = new QDialog(parent);
+    window->setObjectName(objectName);
+    window->setWindowTitle(title);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(size);
+    auto* pane = new ReportPreview(window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pane);
+    pane->showReport(std::move(report));
+    if (MessageBox::testMode())
+        window->show();
+    else
+        window->exec();
 }
 
 void ReportPreview::clear()

@@ -43,6 +43,10 @@ public:
     void prepareAndShow(std::shared_ptr<report::Report> report, const report::DataRegistry& data);
     // Shows a report that was prepared elsewhere.
     void showReport(std::shared_ptr<report::Report> report);
+    // Shows a prepared report in a preview window of its own, modal over parent; in test mode
+    // the window is only shown, for the test to look at and close.
+    static void showInWindow(QWidget* parent, const QString& objectName, const QString& title,
+                             const QSize& size, std::shared_ptr<report::Report> report);
     // Empties the pane.
     void clear();
     bool hasPages() const;
