@@ -32,47 +32,29 @@
 //
 // Exit status: 0 done, 1 the database or the analysis failed (also for a part of it) or a
 // person has no such assessment (the reason on standard error), 2 wrong arguments.
+//
+// This executable holds --json and needs only Qt Core and Qt Sql, so that a scripted call
+// neither loads nor initialises the graphics libraries. --pdf lives in ovantis-report-pdf.so
+// (ovantis_report_pdf.cpp), --stats and --export in ovantis-report-stats.so
+// (ovantis_report_stats.cpp), both beside it and loaded only when asked for.
 
 #include "ReportData.h"
-#include "SectionComposer.h"
-#include "Settings.h"
-#include "Sql.h"
 #include "TDM.h"
+#include "ovantis_report_options.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cstdio>
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
 using namespace ovantis;
-
-// ovantis_report_stats.cpp: --stats and --export.
-std::optional<int> runStatsCommand(const QStringList& args, QString settingsPath);
-
-static int usage()
-{
-    std::fprintf(
-        stderr, "usage: ovantis-report [--settings FILE] --bianh N [--qavo-id K] "
-                "[--section NAME] --json\n"
-                "       ovantis-report [--settings FILE] [--reports DIR] --bianh N [--bianh M ...] "
-                "[--qavo-id K] [--section NAME] --pdf FILE\n"
-                "  --bianh may be repeated or a comma list (A001,A002); with several record\n"
-                "  numbers FILE is a pattern with {bianh} or a folder receiving <bianh>.pdf\n");
-    return 2;
-}
-
-static int fail(const QString& message)
-{
-    std::fprintf(stderr, "ovantis-report: %s\n", message.toUtf8().constData());
-    return 1;
-}
 
 static QJsonValue jsonOf(const QVariant& v)
 {
@@ -100,39 +82,12 @@ static QJsonValue jsonOf(const QVariant& v)
     }
 }
 
-// The latest assessment of a person, or the given one; nothing with *error when there is none.
-static std::optional<qint64> findAssessment(TDM& dm, const QString& bh,
-                                            std::optional<qint64> qavoid, QString* error)
-{
-    QSqlQuery q(dm.ADOConn());
-    if (qavoid) {
-        q.prepare(
-            QStringLiteral("select qavo_id from qavo_id where bianh=:bh and qavo_id=:qavoid"));
-        q.bindValue(QStringLiteral(":qavoid"), *qavoid);
-    } else {
-        q.prepare(
-            QStringLiteral("select qavo_id from qavo_id where bianh=:bh order by qavo_id desc"));
-    }
-    q.bindValue(QStringLiteral(":bh"), bh);
-    if (!sql::exec(q)) {
-        *error = QStringLiteral("cannot read the assessments: %1").arg(sql::reason(q));
-        return std::nullopt;
-    }
-    if (!q.next()) {
-        *error = qavoid
-                     ? QStringLiteral("record number %1 has no assessment %2").arg(bh).arg(*qavoid)
-                     : QStringLiteral("record number %1 has no assessment").arg(bh);
-        return std::nullopt;
-    }
-    return q.value(0).toLongLong();
-}
-
 static int printJson(TDM& dm, const QString& bh, qint64 qavoid, const QString& section)
 {
     QString error;
     ReportData data(dm);
     if (!data.LoadAssessment(bh, qavoid, &error) || !data.reopenSection(section, &error))
-        return fail(QStringLiteral("the analysis failed: %1").arg(error));
+        return reportToolFail(QStringLiteral("the analysis failed: %1").arg(error));
     QMap<QString, QString> failures;
     const QList<ReportTable> datasets =
         data.reportDatasets(ReportData::reportDatasetNames(), &failures);
@@ -155,126 +110,64 @@ static int printJson(TDM& dm, const QString& bh, qint64 qavoid, const QString& s
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     if (failures.isEmpty())
         return 0;
-    return fail(QStringLiteral("record number %1: not computed: %2")
-                    .arg(bh, QStringList(failures.keys()).join(QStringLiteral(", "))));
+    return reportToolFail(QStringLiteral("record number %1: not computed: %2")
+                              .arg(bh, QStringList(failures.keys()).join(QStringLiteral(", "))));
 }
 
-// A record number as part of a file name: only letters, digits, '-', '_' and '.' are kept, and
-// no name of only dots.
-static QString fileNamePart(const QString& bh)
+// The folder of this executable, as QCoreApplication::applicationDirPath() gives it once an
+// application object exists.
+static QString programDir()
 {
-    QString out;
-    for (const QChar c : bh)
-        out += c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' ? c : QChar(u'_');
-    if (out.isEmpty() || out.count(u'.') == out.size())
-        out.replace(u'.', u'_').prepend(u'_');
-    return out;
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return QString();
+    path[n] = '\0';
+    return QFileInfo(QString::fromLocal8Bit(path)).absolutePath();
 }
 
-static QString pdfPath(const QString& target, const QString& bh, bool several)
+// Runs the command of a part of the tool that is loaded only now: "pdf" (Qt Gui and the report
+// engine) or "stats" (the XLSX writer and the hashing library).
+static int runPart(const char* part, int argc, char** argv)
 {
-    if (target.contains(QLatin1String("{bianh}"))) {
-        QString path = target;
-        return path.replace(QLatin1String("{bianh}"), fileNamePart(bh));
-    }
-    if (!several)
-        return target;
-    return QDir(target).filePath(fileNamePart(bh) + QStringLiteral(".pdf"));
+    const QString file =
+        programDir() + QStringLiteral("/ovantis-report-%1.so").arg(QLatin1String(part));
+    void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle)
+        return reportToolFail(
+            QStringLiteral("cannot load %1: %2").arg(file, QString::fromLocal8Bit(dlerror())));
+    using Entry = int (*)(int, char**);
+    const QByteArray symbol = QByteArrayLiteral("ovantis_report_") + part;
+    const auto run = reinterpret_cast<Entry>(dlsym(handle, symbol.constData()));
+    if (!run)
+        return reportToolFail(QStringLiteral("%1 is not a part of ovantis-report").arg(file));
+    return run(argc, argv);
 }
 
 int main(int argc, char** argv)
 {
-    // PDF output lays out text with the report fonts: a GUI application without a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    QString settingsPath = ConnectionSettings::defaultPath(app.applicationDirPath());
-    if (const auto status = runStatsCommand(args, settingsPath))
-        return *status;
-    QString reportsDir = QDir(app.applicationDirPath()).filePath(QStringLiteral("reports"));
-    QString section = QStringLiteral("评估报告"), pdf;
-    QStringList bhs;
-    std::optional<qint64> qavoid;
-    bool json = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--settings") && hasValue) {
-            settingsPath = QFileInfo(args.at(++i)).absoluteFilePath();
-        } else if (a == QLatin1String("--reports") && hasValue) {
-            reportsDir = QFileInfo(args.at(++i)).absoluteFilePath();
-        } else if (a == QLatin1String("--bianh") && hasValue) {
-            for (const QString& b : args.at(++i).split(u','))
-                if (!b.trimmed().isEmpty() && !bhs.contains(b.trimmed()))
-                    bhs << b.trimmed();
-        } else if (a == QLatin1String("--qavo-id") && hasValue) {
-            bool ok = false;
-            qavoid = args.at(++i).trimmed().toLongLong(&ok);
-            if (!ok)
-                return usage();
-        } else if (a == QLatin1String("--section") && hasValue) {
-            section = args.at(++i);
-        } else if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--pdf") && hasValue) {
-            pdf = args.at(++i);
-        } else {
-            return usage();
-        }
-    }
-    if (bhs.isEmpty() || json == !pdf.isEmpty() || (json && bhs.size() > 1) ||
-        (qavoid && bhs.size() > 1) || (!pdf.isEmpty() && pdf.trimmed().isEmpty()))
-        return usage();
-    if (!ReportData::sectionNames().contains(section))
-        return fail(QStringLiteral("unknown section \"%1\"; sections: %2")
-                        .arg(section, ReportData::sectionNames().join(QStringLiteral(", "))));
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (isStatsCommand(args))
+        return runPart("stats", argc, argv);
+    const auto options = parseReportToolOptions(args, programDir());
+    if (!options)
+        return reportToolUsage();
+    if (!options->json)
+        return runPart("pdf", argc, argv);
 
+    // Text only: no fonts, no screen, hence no GUI application.
+    QCoreApplication app(argc, argv);
+    if (!ReportData::sectionNames().contains(options->section))
+        return reportToolFail(
+            QStringLiteral("unknown section \"%1\"; sections: %2")
+                .arg(options->section, ReportData::sectionNames().join(QStringLiteral(", "))));
     TDM dm(nullptr, QStringLiteral("ovantis-report"));
     QString error;
-    if (!dm.open(ConnectionSettings::load(settingsPath), &error))
-        return fail(QStringLiteral("cannot open the database: %1").arg(error));
-
-    if (json) {
-        const auto id = findAssessment(dm, bhs.first(), qavoid, &error);
-        return id ? printJson(dm, bhs.first(), *id, section) : fail(error);
-    }
-
-    const bool several = bhs.size() > 1;
-    if (several && !pdf.contains(QLatin1String("{bianh}")) && !QDir().mkpath(pdf))
-        return fail(QStringLiteral("cannot make the folder %1").arg(pdf));
-    int status = 0;
-    for (const QString& bh : bhs) {
-        const auto id = findAssessment(dm, bh, qavoid, &error);
-        if (!id) {
-            status = fail(error);
-            continue;
-        }
-        const auto composed =
-            report::composeSection(dm.connectionName(), reportsDir, bh, *id, section);
-        if (!composed.report) {
-            status = fail(QStringLiteral("record number %1: %2").arg(bh, composed.error));
-            continue;
-        }
-        for (const QString& w : composed.warnings)
-            std::fprintf(stderr, "ovantis-report: record number %s: %s\n", bh.toUtf8().constData(),
-                         w.toUtf8().constData());
-        if (composed.report->pageCount() == 0) {
-            status =
-                fail(QStringLiteral("record number %1: the section \"%2\" has no template in %3")
-                         .arg(bh, section, reportsDir));
-            continue;
-        }
-        const QString path = pdfPath(pdf, bh, several);
-        if (!composed.report->writePdf(path, &error)) {
-            status = fail(QStringLiteral("cannot write %1: %2").arg(path, error));
-            continue;
-        }
-        std::printf("%s\n", QFileInfo(path).absoluteFilePath().toUtf8().constData());
-        // The complete report was written without the sections that could not be computed.
-        if (!composed.failedSections.isEmpty())
-            status = fail(QStringLiteral("record number %1: sections not composed: %2")
-                              .arg(bh, composed.failedSections.join(QStringLiteral("; "))));
-    }
-    return status;
+    if (!dm.open(ConnectionSettings::load(options->settingsPath), &error))
+        return reportToolFail(QStringLiteral("cannot open the database: %1").arg(error));
+    const QString& bh = options->bhs.first();
+    const auto id = findAssessment(dm, bh, options->qavoid, &error);
+    return id ? printJson(dm, bh, *id, options->section) : reportToolFail(error);
 }

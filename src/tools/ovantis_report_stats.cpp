@@ -10,12 +10,16 @@
 //
 // --stats prints the counts as one JSON object; --export writes the file and prints its path.
 // Exit status: 0 done, 1 the database or the file failed, 2 wrong arguments.
+//
+// Built as ovantis-report-stats.so, which the executable ovantis-report loads for these two
+// commands only: the XLSX writer and the hashing library are loaded by nobody else.
 
 #include "Export.h"
 #include "Settings.h"
 #include "Statistics.h"
 #include "TDM.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,7 +53,7 @@ int statsFail(const QString& message)
 } // namespace
 
 // Runs --stats or --export when the arguments ask for one; nothing otherwise.
-std::optional<int> runStatsCommand(const QStringList& args, QString settingsPath)
+static std::optional<int> runStatsCommand(const QStringList& args, QString settingsPath)
 {
     if (!args.contains(QLatin1String("--stats")) && !args.contains(QLatin1String("--export")))
         return std::nullopt;
@@ -120,4 +124,13 @@ std::optional<int> runStatsCommand(const QStringList& args, QString settingsPath
         return statsFail(out.error);
     std::printf("%s\n", QFileInfo(exportPath).absoluteFilePath().toUtf8().constData());
     return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int ovantis_report_stats(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const auto status =
+        runStatsCommand(app.arguments().mid(1),
+                        ConnectionSettings::defaultPath(QCoreApplication::applicationDirPath()));
+    return status ? *status : statsUsage();
 }

@@ -92,6 +92,8 @@ TEST(Package, UnpackedArchiveInstallsTwiceAndKeepsTheData)
                                    "setup",
                                    "ovantis-db",
                                    "ovantis-report",
+                                   "ovantis-report-pdf.so",
+                                   "ovantis-report-stats.so",
                                    "backup",
                                    "reports/fpqy.xml",
                                    "inifile.ini",
@@ -115,7 +117,8 @@ TEST(Package, UnpackedArchiveInstallsTwiceAndKeepsTheData)
             EXPECT_EQ(QFileInfo::exists(QDir(program).filePath(QLatin1String(doc))), built) << doc;
         }
         // Nothing of the build tree is baked into the programs.
-        for (const char* exe : {"ovantis", "setup", "ovantis-db", "ovantis-report", "backup"}) {
+        for (const char* exe : {"ovantis", "setup", "ovantis-db", "ovantis-report",
+                                "ovantis-report-pdf.so", "ovantis-report-stats.so", "backup"}) {
             QFile f(QDir(program).filePath(QLatin1String(exe)));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
