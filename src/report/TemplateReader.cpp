@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMutex>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace ovantis::report {
 
@@ -36,6 +40,30 @@ struct Context
     QString baseDir; // where includes and pictures are
     int depth = 0;
 };
+
+// QString::toDouble for the plain numbers of templates ("12.5", "-3", "1e2") without its
+// locale machinery, which cost most of the time reading a template; anything else (blanks, a
+// leading "+-", words) goes to QString::toDouble. Both round correctly, so the value is the same.
+double toNumber(const QString& text, bool* ok)
+{
+    char ascii[32];
+    const qsizetype n = text.size();
+    if (n > 0 && n < qsizetype(sizeof ascii)) {
+        bool plain = true;
+        for (qsizetype i = 0; i < n && plain; ++i) {
+            const char16_t c = text.at(i).unicode();
+            plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E';
+            ascii[i] = char(c);
+        }
+        double v = 0;
+        const auto [end, ec] = std::from_chars(ascii, ascii + n, v);
+        if (plain && ec == std::errc() && end == ascii + n) {
+            *ok = true;
+            return v;
+        }
+    }
+    return text.toDouble(ok);
+}
 
 class Attributes
 {
@@ -82,7 +110,7 @@ public:
     double parseNumber(const QString& name, const QString& text, double min, double max) const
     {
         bool ok = false;
-        const double v = text.toDouble(&ok);
+        const double v = toNumber(text, &ok);
         if (!ok || !std::isfinite(v))
             fail(QStringLiteral("属性 %1 的值 \"%2\" 不是数字").arg(name, text));
         if (v < min || v > max)
@@ -269,10 +297,27 @@ QString resolveSibling(const Attributes& a, const Context& ctx, const QString& a
     return QDir(ctx.baseDir).filePath(name);
 }
 
+// A file a parse read (a template, an included template, a picture) and the bytes it read.
+struct Input
+{
+    QString path;
+    QByteArray bytes;
+    qint64 limit = -1; // read at most this many bytes; -1: the whole file
+};
+
+QByteArray readInput(QFile& f, qint64 limit)
+{
+    return limit < 0 ? f.readAll() : f.read(limit);
+}
+
 class Parser
 {
 public:
-    Parser(ReportTemplate& out, QSet<QString>& active) : m_out(out), m_active(active) {}
+    // inputs, when given, receives every file read.
+    Parser(ReportTemplate& out, QSet<QString>& active, std::vector<Input>* inputs = nullptr)
+        : m_out(out), m_active(active), m_inputs(inputs)
+    {
+    }
 
     void parseDocument(const QByteArray& data, const Context& ctx)
     {
@@ -323,7 +368,7 @@ public:
                                   .arg(QFileInfo(path).fileName(), f.errorString())};
         if (f.size() > MaxFileBytes)
             throw ReadFailure{QFileInfo(path).fileName(), 0, QStringLiteral("模板文件太大")};
-        const QByteArray data = f.readAll();
+        const QByteArray data = read(f, -1);
         Context inner{QFileInfo(path).fileName(), QFileInfo(path).absolutePath(), ctx.depth + 1};
         m_active.insert(canonical);
         m_out.files.append(canonical);
@@ -332,6 +377,14 @@ public:
     }
 
 private:
+    QByteArray read(QFile& f, qint64 limit)
+    {
+        QByteArray bytes = readInput(f, limit);
+        if (m_inputs)
+            m_inputs->push_back(Input{QFileInfo(f).absoluteFilePath(), bytes, limit});
+        return bytes;
+    }
+
     static void checkXml(QXmlStreamReader& xml, const Context& ctx)
     {
         if (xml.hasError())
@@ -580,7 +633,7 @@ private:
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
                 a.fail(QStringLiteral("无法打开图片文件 %1").arg(QFileInfo(path).fileName()));
-            const QByteArray bytes = f.read(64 * 1024 * 1024);
+            const QByteArray bytes = read(f, 64 * 1024 * 1024);
             QString error;
             if (looksLikeJpeg(bytes)) {
                 o.image = decodeJpeg(bytes, &error);
@@ -792,6 +845,7 @@ private:
 
     ReportTemplate& m_out;
     QSet<QString>& m_active;
+    std::vector<Input>* m_inputs;
     int m_objects = 0;
 };
 
@@ -804,6 +858,114 @@ void checkFrames(const ReportTemplate& t, size_t firstPage)
     }
 }
 
+// Templates already read in this process. A batch prints the same templates for every person
+// and each section may be read again on its own, so a file is parsed once and its result
+// copied while the file, the files it includes and its pictures still hold the same bytes
+// (they are read again and compared each time, so a changed file is always parsed anew).
+struct ParsedFile
+{
+    std::vector<Input> inputs;
+    ReportTemplate part; // what the file adds to an empty template
+};
+
+class ParsedFiles
+{
+public:
+    std::shared_ptr<const ParsedFile> find(const QString& path)
+    {
+        std::shared_ptr<const ParsedFile> p;
+        {
+            QMutexLocker lock(&m_mutex);
+            const auto it = m_files.find(path);
+            if (it == m_files.end())
+                return nullptr;
+            p = it->second;
+        }
+        for (const Input& in : p->inputs) {
+            QFile f(in.path);
+            if (!f.open(QIODevice::ReadOnly) || readInput(f, in.limit) != in.bytes)
+                return nullptr;
+        }
+        return p;
+    }
+
+    void store(const QString& path, std::shared_ptr<const ParsedFile> p)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_files.size() >= 64) // templates of a program are few; a stray many are forgotten
+            m_files.clear();
+        m_files[path] = std::move(p);
+    }
+
+private:
+    QMutex m_mutex;
+    std::map<QString, std::shared_ptr<const ParsedFile>> m_files;
+};
+
+ParsedFiles& parsedFiles()
+{
+    static ParsedFiles files;
+    return files;
+}
+
+// The file parsed into an empty template; nothing when it does not read on its own.
+std::shared_ptr<const ParsedFile> parseAlone(const QString& path)
+{
+    auto p = std::make_shared<ParsedFile>();
+    QSet<QString> active;
+    try {
+        Parser parser(p->part, active, &p->inputs);
+        parser.parseFile(path,
+                         Context{QFileInfo(path).fileName(), QFileInfo(path).absolutePath(), 0}, 0);
+    } catch (const ReadFailure&) {
+        return nullptr;
+    }
+    return p;
+}
+
+// Charts, tables and bands are shared pointers: a copy gets its own, so that changing the
+// template of one report (a picture set into a band, say) leaves the stored one alone.
+void ownSpecs(std::vector<ReportObject>& objects)
+{
+    for (ReportObject& o : objects) {
+        if (o.chart)
+            o.chart = std::make_shared<ChartSpec>(*o.chart);
+        if (o.table)
+            o.table = std::make_shared<TableSpec>(*o.table);
+        if (o.band) {
+            o.band = std::make_shared<BandSpec>(*o.band);
+            ownSpecs(o.band->header);
+            ownSpecs(o.band->row);
+        }
+    }
+}
+
+// Appends a file parsed alone to *out, as parsing it into *out would have; false (and *out
+// untouched) where that parse would have depended on what *out already holds: a frame defined
+// twice, too many pages, or a page naming a frame that neither defines.
+bool appendParsed(const ParsedFile& parsed, ReportTemplate* out)
+{
+    const ReportTemplate& part = parsed.part;
+    if (out->pages.size() + part.pages.size() > 5000)
+        return false;
+    for (const auto& [key, frame] : part.frames)
+        if (out->frames.count(key))
+            return false;
+    for (const PageSpec& page : part.pages)
+        if (!page.frame.isEmpty() && !out->frame(page.frame) && !part.frame(page.frame))
+            return false;
+    for (PageSpec page : part.pages) {
+        ownSpecs(page.objects);
+        out->pages.push_back(std::move(page));
+    }
+    for (auto [key, frame] : part.frames) {
+        ownSpecs(frame.objects);
+        out->frames.emplace(key, std::move(frame));
+    }
+    out->files += part.files;
+    return true;
+}
+
 } // namespace
 
 bool TemplateReader::readFile(const QString& path, ReportTemplate* out)
@@ -811,6 +973,16 @@ bool TemplateReader::readFile(const QString& path, ReportTemplate* out)
     m_error.clear();
     m_errorFile.clear();
     m_errorLine = 0;
+    const QString key = QFileInfo(path).absoluteFilePath();
+    auto parsed = parsedFiles().find(key);
+    if (!parsed) {
+        parsed = parseAlone(path);
+        if (parsed)
+            parsedFiles().store(key, parsed);
+    }
+    if (parsed && appendParsed(*parsed, out))
+        return true;
+    // A file that does not read, or not beside what *out holds: parsed into it for the message.
     ReportTemplate work = *out;
     QSet<QString> active;
     const size_t first = work.pages.size();

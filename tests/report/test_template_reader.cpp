@@ -198,6 +198,61 @@ TEST(TemplateReader, IncludeCycleIsAnErrorNotARecursion)
               QStringLiteral("报表模板 b.xml 第 2 行：模板 a.xml 包含了它自己"));
 }
 
+// Templates are parsed once per process and copied afterwards: a change on disk, in the file or
+// in a file it includes, is read again, a copy changed in one report leaves the next alone, and
+// a file that clashes with what the report already holds still gives its message.
+TEST(TemplateReader, ReadAgainOnlyWhileNothingChangedOnDisk)
+{
+    QTemporaryDir dir;
+    const QString main = dir.filePath("main.xml"), part = dir.filePath("part.xml");
+    writeFile(main, "<report><include file=\"part.xml\"/></report>");
+    const auto partXml = [](const char* word) {
+        return QByteArray("<report><page name=\"P\"><text x=\"1\" y=\"1\" w=\"5\" h=\"5\">") +
+               word +
+               "</text><band dataset=\"d\" y=\"10\"><row height=\"5\"><rect name=\"R\" x=\"1\" "
+               "y=\"0\" w=\"5\" h=\"5\"/></row></band></page></report>";
+    };
+    const auto firstText = [](const Report& r) {
+        return r.reportTemplate().pages.at(0).objects.at(0).text.pieces().at(0).text;
+    };
+    writeFile(part, partXml("甲"));
+
+    Report first;
+    ASSERT_TRUE(first.loadFile(main)) << first.errorString().toStdString();
+    EXPECT_EQ(firstText(first), QStringLiteral("甲"));
+    EXPECT_EQ(first.reportTemplate().files, QStringList({main, part}));
+    ASSERT_TRUE(first.setObjectVisible(QStringLiteral("R"), false));
+
+    Report again;
+    ASSERT_TRUE(again.loadFile(main));
+    EXPECT_EQ(firstText(again), QStringLiteral("甲"));
+    EXPECT_TRUE(again.reportTemplate().pages.at(0).objects.at(1).band->row.at(0).visible);
+
+    writeFile(part, partXml("乙")); // same size, other bytes
+    Report changedInclude;
+    ASSERT_TRUE(changedInclude.loadFile(main));
+    EXPECT_EQ(firstText(changedInclude), QStringLiteral("乙"));
+
+    writeFile(main, "<report><include file=\"part.xml\"/><page name=\"Q\"/></report>");
+    Report changedFile;
+    ASSERT_TRUE(changedFile.loadFile(main));
+    EXPECT_EQ(changedFile.templatePageCount(), 2);
+
+    const QString frame = dir.filePath("frame.xml");
+    writeFile(frame, "<report>\n<frame name=\"std\"/></report>");
+    Report twice;
+    EXPECT_FALSE(twice.loadFiles({frame, frame}));
+    EXPECT_EQ(twice.errorString(),
+              QStringLiteral("报表模板 frame.xml 第 2 行：页框 std 已经定义过"));
+
+    QFile::remove(part);
+    Report gone;
+    EXPECT_FALSE(gone.loadFile(main));
+    EXPECT_TRUE(gone.errorString().startsWith(
+        QStringLiteral("报表模板 main.xml 第 1 行：无法打开模板文件 part.xml")))
+        << gone.errorString().toStdString();
+}
+
 TEST(TemplateReader, MissingFileIsNamed)
 {
     QTemporaryDir dir;
