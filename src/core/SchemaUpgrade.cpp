@@ -17,14 +17,14 @@
 namespace ovantis {
 
 static const QString kStepFolder = QStringLiteral(":/database/upgrade");
+static const QRegularExpression kStepName(QStringLiteral("^(\\d{4})_[^.]+(\\.([a-z]+))?\\.sql$"));
 
 QList<UpgradeStep> shippedUpgradeSteps(const QString& engine)
 {
-    static const QRegularExpression name(QStringLiteral("^(\\d{4})_[^.]+(\\.([a-z]+))?\\.sql$"));
     QList<UpgradeStep> out;
     const QDir dir(kStepFolder);
     for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        const QRegularExpressionMatch m = name.match(f);
+        const QRegularExpressionMatch m = kStepName.match(f);
         if (!m.hasMatch())
             continue;
         if (m.hasCaptured(3) && m.captured(3) != engine)
@@ -50,9 +50,21 @@ static int latestVersion(const QList<UpgradeStep>& steps)
 
 int programSchemaVersion()
 {
-    // Both engines ship the same versions; a step may exist for one engine only.
-    return std::max(latestVersion(shippedUpgradeSteps(QStringLiteral("sqlite"))),
-                    latestVersion(shippedUpgradeSteps(QStringLiteral("postgres"))));
+    // Both engines ship the same versions; a step may exist for one engine only. The names of
+    // the steps suffice, and they are compiled in: counted once.
+    static const int version = [] {
+        int v = 1;
+        const QStringList files =
+            QDir(kStepFolder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        for (const QString& f : files) {
+            const QRegularExpressionMatch m = kStepName.match(f);
+            if (m.hasMatch() && (!m.hasCaptured(3) || m.captured(3) == QLatin1String("sqlite") ||
+                                 m.captured(3) == QLatin1String("postgres")))
+                v = std::max(v, m.captured(1).toInt());
+        }
+        return v;
+    }();
+    return version;
 }
 
 static bool hasVersionTable(QSqlDatabase& db)
@@ -108,6 +120,15 @@ bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, int ta
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings, QString* error,
                               QString* backupFile)
 {
+    // Nearly every opening finds the database up to date, which needs the versions only; the
+    // scripts of the steps are read when there is something to do.
+    if (hasVersionTable(db)) {
+        const auto row = sql::firstRow(
+            db, QStringLiteral("select max(version) from sys_schema_version"), {}, nullptr);
+        if (row && !row->isEmpty() && !row->value(0).isNull() &&
+            row->value(0).toInt() == programSchemaVersion())
+            return UpgradeResult::UpToDate;
+    }
     return upgradeDatabase(db, settings, shippedUpgradeSteps(engineName(engineOf(db))),
                            programSchemaVersion(), error, backupFile);
 }
