@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -44,7 +45,7 @@ struct Context
 // QString::toDouble for the plain numbers of templates ("12.5", "-3", "1e2") without its
 // locale machinery, which cost most of the time reading a template; anything else (blanks, a
 // leading "+-", words) goes to QString::toDouble. Both round correctly, so the value is the same.
-double toNumber(const QString& text, bool* ok)
+double toNumber(QStringView text, bool* ok)
 {
     char ascii[32];
     const qsizetype n = text.size();
@@ -65,16 +66,21 @@ double toNumber(const QString& text, bool* ok)
     return text.toDouble(ok);
 }
 
+// The attributes of one element. Each is looked up once, and read without copies where it can:
+// a template has thousands of them.
 class Attributes
 {
 public:
-    Attributes(const QXmlStreamReader& xml, const Context& ctx, QStringList allowed)
+    // allowed (and more, when given): the attributes the element may have.
+    Attributes(const QXmlStreamReader& xml, const Context& ctx,
+               std::initializer_list<QStringView> allowed, const QStringList* more = nullptr)
         : m_attrs(xml.attributes()), m_ctx(ctx), m_line(int(xml.lineNumber())),
           m_element(xml.name().toString())
     {
         for (const QXmlStreamAttribute& a : m_attrs) {
-            const QString n = a.name().toString();
-            if (!allowed.contains(n))
+            const QStringView n = a.name();
+            if (std::find(allowed.begin(), allowed.end(), n) == allowed.end() &&
+                !(more && more->contains(n)))
                 fail(QStringLiteral("<%1> 不认识属性 %2").arg(m_element, n));
         }
     }
@@ -85,29 +91,30 @@ public:
     }
     int line() const { return m_line; }
 
-    bool has(const QString& name) const { return m_attrs.hasAttribute(name); }
+    bool has(const QString& name) const { return find(name); }
     QString string(const QString& name, const QString& def = {}) const
     {
-        return has(name) ? m_attrs.value(name).toString() : def;
+        const QXmlStreamAttribute* a = find(name);
+        return a ? a->value().toString() : def;
     }
     QString required(const QString& name) const
     {
-        if (!has(name))
+        const QXmlStreamAttribute* a = find(name);
+        if (!a)
             fail(QStringLiteral("<%1> 缺少属性 %2").arg(m_element, name));
-        return m_attrs.value(name).toString();
+        return a->value().toString();
     }
     double number(const QString& name, double def, double min, double max) const
     {
-        if (!has(name))
-            return def;
-        return parseNumber(name, m_attrs.value(name).toString().trimmed(), min, max);
+        const QXmlStreamAttribute* a = find(name);
+        return a ? parseNumber(name, a->value().trimmed(), min, max) : def;
     }
     double requiredNumber(const QString& name, double min, double max) const
     {
         required(name);
         return number(name, 0.0, min, max);
     }
-    double parseNumber(const QString& name, const QString& text, double min, double max) const
+    double parseNumber(const QString& name, QStringView text, double min, double max) const
     {
         bool ok = false;
         const double v = toNumber(text, &ok);
@@ -122,9 +129,10 @@ public:
     }
     int integer(const QString& name, int def, int min, int max) const
     {
-        if (!has(name))
+        const QXmlStreamAttribute* a = find(name);
+        if (!a)
             return def;
-        const QString text = m_attrs.value(name).toString().trimmed();
+        const QStringView text = a->value().trimmed();
         bool ok = false;
         const int v = text.toInt(&ok);
         if (!ok)
@@ -213,6 +221,14 @@ public:
     }
 
 private:
+    const QXmlStreamAttribute* find(const QString& qualifiedName) const
+    {
+        for (const QXmlStreamAttribute& a : m_attrs)
+            if (a.qualifiedName() == qualifiedName)
+                return &a;
+        return nullptr;
+    }
+
     QXmlStreamAttributes m_attrs;
     const Context& m_ctx;
     int m_line;
@@ -569,11 +585,11 @@ private:
 
     ReportObject parseText(QXmlStreamReader& xml, const Context& ctx)
     {
-        QStringList allowed{QStringLiteral("name"),   QStringLiteral("x"), QStringLiteral("y"),
-                            QStringLiteral("w"),      QStringLiteral("h"), QStringLiteral("grow"),
-                            QStringLiteral("visible")};
-        allowed += kTextStyleAttrs;
-        Attributes a(xml, ctx, allowed);
+        Attributes a(xml, ctx,
+                     {QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"),
+                      QStringLiteral("w"), QStringLiteral("h"), QStringLiteral("grow"),
+                      QStringLiteral("visible")},
+                     &kTextStyleAttrs);
         ReportObject o = base(a, ctx, ReportObject::Kind::Text);
         o.rect = readRect(a);
         readTextStyle(a, o.style);
@@ -749,12 +765,11 @@ private:
 
     ReportObject parseTable(QXmlStreamReader& xml, const Context& ctx)
     {
-        QStringList allowed{QStringLiteral("name"),       QStringLiteral("x"),
-                            QStringLiteral("y"),          QStringLiteral("columns"),
-                            QStringLiteral("rows"),       QStringLiteral("line"),
-                            QStringLiteral("line-color"), QStringLiteral("visible")};
-        allowed += kTextStyleAttrs;
-        Attributes a(xml, ctx, allowed);
+        Attributes a(xml, ctx,
+                     {QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"),
+                      QStringLiteral("columns"), QStringLiteral("rows"), QStringLiteral("line"),
+                      QStringLiteral("line-color"), QStringLiteral("visible")},
+                     &kTextStyleAttrs);
         ReportObject o = base(a, ctx, ReportObject::Kind::Table);
         auto t = std::make_shared<TableSpec>();
         t->colWidths = a.lengths(QStringLiteral("columns"), MaxTableColumns);
@@ -780,10 +795,10 @@ private:
         while (nextChild(xml, ctx)) {
             if (xml.name() != QLatin1String("cell"))
                 unknown(xml, ctx, QStringLiteral("<table>"));
-            QStringList cellAttrs{QStringLiteral("row"), QStringLiteral("col"),
-                                  QStringLiteral("colspan"), QStringLiteral("rowspan")};
-            cellAttrs += kTextStyleAttrs;
-            Attributes ca(xml, ctx, cellAttrs);
+            Attributes ca(xml, ctx,
+                          {QStringLiteral("row"), QStringLiteral("col"), QStringLiteral("colspan"),
+                           QStringLiteral("rowspan")},
+                          &kTextStyleAttrs);
             count(ca);
             TableCell cell;
             cell.row = ca.integer(QStringLiteral("row"), -1, 0, rows - 1);
