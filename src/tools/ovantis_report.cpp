@@ -133,9 +133,9 @@ static int runPart(const char* part, int argc, char** argv)
     const QString file =
         programDir() + QStringLiteral("/ovantis-report-%1.so").arg(QLatin1String(part));
     void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_LAZY | RTLD_LOCAL);
-    if (!handle)
-        return reportToolFail(
-            QStringLiteral("cannot load %1: %2").arg(file, QString::fromLocal8Bit(dlerror())));
+    if (!handle) // dlerror() names the file
+        return reportToolFail(QStringLiteral("cannot load a part of this program: %1")
+                                  .arg(QString::fromLocal8Bit(dlerror())));
     using Entry = int (*)(int, char**);
     const QByteArray symbol = QByteArrayLiteral("ovantis_report_") + part;
     const auto run = reinterpret_cast<Entry>(dlsym(handle, symbol.constData()));
