@@ -795,13 +795,13 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
         .replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
         .replace(u'\r', u'\n');
     const QStringList paragraphs = normalised.split(u'\n');
-    const QString styleKey = QStringLiteral("%1|%2|%3|%4|%5")
-                                 .arg(style.font.family)
-                                 .arg(style.font.sizePt)
-                                 .arg(int(style.font.bold) | int(style.font.italic) << 1 |
-                                      int(style.font.underline) << 2)
-                                 .arg(spacing, 0, 'f', 3)
-                                 .arg(style.wrap ? width : -1.0, 0, 'f', 3);
+    // sizes in thousandths: formatting doubles for every text would cost more than the lookup
+    auto thousandths = [](double v) { return QString::number(qint64(std::llround(v * 1000))); };
+    const QString styleKey = style.font.family + u'|' + thousandths(style.font.sizePt) + u'|' +
+                             QString::number(int(style.font.bold) | int(style.font.italic) << 1 |
+                                             int(style.font.underline) << 2) +
+                             u'|' + thousandths(spacing) + u'|' +
+                             thousandths(style.wrap ? width : -1.0);
     for (const QString& para : paragraphs) {
         if (para.isEmpty()) {
             lines.push_back(Line{QString(), 0.0, metrics.ascent, metrics.height, {}});
