@@ -33,7 +33,9 @@
 // Exit status: 0 done, 1 the database or the analysis failed (also for a part of it) or a
 // person has no such assessment (the reason on standard error), 2 wrong arguments.
 
+#include "BatchPdf.h"
 #include "ReportData.h"
+#include "ReportFonts.h"
 #include "SectionComposer.h"
 #include "Settings.h"
 #include "Sql.h"
@@ -50,6 +52,8 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 using namespace ovantis;
 
@@ -230,9 +234,14 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("unknown section \"%1\"; sections: %2")
                         .arg(section, ReportData::sectionNames().join(QStringLiteral(", "))));
 
+    // the fonts are read while the database is opened and the first report computed
+    std::optional<report::FontsReadAhead> fonts;
+    if (!json)
+        fonts.emplace();
+    const ConnectionSettings settings = ConnectionSettings::load(settingsPath);
     TDM dm(nullptr, QStringLiteral("ovantis-report"));
     QString error;
-    if (!dm.open(ConnectionSettings::load(settingsPath), &error))
+    if (!dm.open(settings, &error))
         return fail(QStringLiteral("cannot open the database: %1").arg(error));
 
     if (json) {
@@ -244,37 +253,43 @@ int main(int argc, char** argv)
     if (several && !pdf.contains(QLatin1String("{bianh}")) && !QDir().mkpath(pdf))
         return fail(QStringLiteral("cannot make the folder %1").arg(pdf));
     int status = 0;
+    std::vector<report::PdfJob> jobs;
     for (const QString& bh : bhs) {
         const auto id = findAssessment(dm, bh, qavoid, &error);
         if (!id) {
             status = fail(error);
             continue;
         }
-        const auto composed =
-            report::composeSection(dm.connectionName(), reportsDir, bh, *id, section);
-        if (!composed.report) {
-            status = fail(QStringLiteral("record number %1: %2").arg(bh, composed.error));
-            continue;
-        }
-        for (const QString& w : composed.warnings)
-            std::fprintf(stderr, "ovantis-report: record number %s: %s\n", bh.toUtf8().constData(),
-                         w.toUtf8().constData());
-        if (composed.report->pageCount() == 0) {
-            status =
-                fail(QStringLiteral("record number %1: the section \"%2\" has no template in %3")
-                         .arg(bh, section, reportsDir));
-            continue;
-        }
-        const QString path = pdfPath(pdf, bh, several);
-        if (!composed.report->writePdf(path, &error)) {
-            status = fail(QStringLiteral("cannot write %1: %2").arg(path, error));
-            continue;
-        }
-        std::printf("%s\n", QFileInfo(path).absoluteFilePath().toUtf8().constData());
-        // The complete report was written without the sections that could not be computed.
-        if (!composed.failedSections.isEmpty())
-            status = fail(QStringLiteral("record number %1: sections not composed: %2")
-                              .arg(bh, composed.failedSections.join(QStringLiteral("; "))));
+        jobs.push_back(report::PdfJob{bh, *id, pdfPath(pdf, bh, several)});
     }
+    // several persons are written on every core, each result reported in the order given
+    report::writePdfs(
+        settings, dm.connectionName(), reportsDir, section, jobs, 0,
+        [&](size_t i, const report::PdfJobResult& r) {
+            const report::PdfJob& job = jobs[i];
+            const QByteArray bh = job.bh.toUtf8();
+            for (const QString& w : r.warnings)
+                std::fprintf(stderr, "ovantis-report: record number %s: %s\n", bh.constData(),
+                             w.toUtf8().constData());
+            if (!r.composed) {
+                status = fail(QStringLiteral("record number %1: %2").arg(job.bh, r.error));
+                return;
+            }
+            if (r.noPages) {
+                status = fail(
+                    QStringLiteral("record number %1: the section \"%2\" has no template in %3")
+                        .arg(job.bh, section, reportsDir));
+                return;
+            }
+            if (!r.written) {
+                status = fail(QStringLiteral("cannot write %1: %2").arg(job.path, r.error));
+                return;
+            }
+            std::printf("%s\n", QFileInfo(job.path).absoluteFilePath().toUtf8().constData());
+            // The complete report was written without the sections that could not be computed.
+            if (!r.failedSections.isEmpty())
+                status = fail(QStringLiteral("record number %1: sections not composed: %2")
+                                  .arg(job.bh, r.failedSections.join(QStringLiteral("; "))));
+        });
     return status;
 }
