@@ -9,10 +9,15 @@
 #include "Connection.h"
 #include "SectionComposer.h"
 #include "Settings.h"
+#include "TDM.h"
+#include "analysis/TFrm_sjfx.h"
+#include "analysis/TFrm_sjfxhc.h"
+#include "widgets/ReportPreview.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +26,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -565,8 +571,53 @@ void BM_CompleteReportFirstPageInProcess(benchmark::State& state)
     QSqlDatabase::removeDatabase(QStringLiteral("preview"));
 }
 
+// The analysis window as the operator uses it: the person's assessment is loaded, 评估报告 is
+// chosen and the composition dialog's 确定 clicked; timed until the preview has painted the
+// first page. The first click of the process (fonts, templates and pictures read for the first
+// time) is reported apart from the later ones.
+void BM_AnalysisWindowFirstPage(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    ovantis::TDM dm;
+    QString error;
+    if (!dm.open(ovantis::ConnectionSettings::load(s.ini), &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    ovantis::gui::TFrm_sjfx::setReportsFolder(kReports);
+    auto window = std::make_unique<ovantis::gui::TFrm_sjfx>();
+    window->resize(1366, 700);
+    window->show();
+    window->takeAssessment(QStringLiteral("A001"), 1, QString());
+    QCoreApplication::processEvents();
+    double first = -1;
+    for (auto _ : state) {
+        ovantis::gui::TFrm_sjfxhc dialog(QStringLiteral("评估报告"), window.get());
+        QElapsedTimer clock;
+        clock.start();
+        dialog.Myspb_qdClick();
+        const QPixmap shown = window->frxPreview1()->grab();
+        benchmark::DoNotOptimize(shown);
+        if (first < 0)
+            first = clock.nsecsElapsed() / 1e6;
+        if (window->frxPreview1()->pageCount() != 24) {
+            state.SkipWithError("the complete report did not come up in the preview");
+            return;
+        }
+    }
+    state.counters["first_click_ms"] = first;
+    state.counters["peak_RSS_MiB"] = residentMiB("VmHWM:");
+    window.reset();
+    dm.close();
+}
+
 } // namespace
 
+BENCHMARK(BM_AnalysisWindowFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CompleteReportFirstPageInProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

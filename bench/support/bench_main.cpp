@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#ifdef OVANTIS_BENCH_GUI
+#if defined(OVANTIS_BENCH_WIDGETS)
+#include <QApplication>
+using App = QApplication;
+#elif defined(OVANTIS_BENCH_GUI)
 #include <QGuiApplication>
 using App = QGuiApplication;
 #else

@@ -2,13 +2,20 @@
 
 #include "PageModel.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRawFont>
+#include <QSet>
 #include <QTextLayout>
+#include <QThread>
 
 #include <cmath>
+#include <deque>
+#include <memory>
+#include <unordered_map>
 
 namespace ovantis::report {
 
@@ -46,6 +53,152 @@ QStringList familiesFor(const QString& family)
     return QStringList{family} + zenHei;
 }
 
+// A face of the report fonts as a thread reads it once: the glyphs' advances from the face's
+// own tables, so that measuring a text asks FreeType for nothing, and the face at each size the
+// report uses (sizes share the face's data).
+struct Face
+{
+    QRawFont raw;
+    std::vector<quint16> advances; // font units, by glyph
+    double unitsPerEm = 0.0;
+    QHash<int, QRawFont> sized;
+
+    const QRawFont& at(int pixelSize)
+    {
+        auto it = sized.find(pixelSize);
+        if (it == sized.end()) {
+            QRawFont font = raw;
+            font.setPixelSize(pixelSize);
+            it = sized.insert(pixelSize, font);
+        }
+        return *it;
+    }
+
+    double advance(quint32 glyph, int pixelSize) const
+    {
+        if (advances.empty())
+            return 0.0;
+        const quint16 units = advances[std::min<size_t>(glyph, advances.size() - 1)];
+        return units * pixelSize / unitsPerEm;
+    }
+};
+
+quint16 bigEndian16(const QByteArray& table, qsizetype at)
+{
+    return at + 2 <= table.size() ? quint16(uchar(table[at]) << 8 | uchar(table[at + 1]))
+                                  : quint16(0);
+}
+
+// The face of an installed family in the given style, nothing when the family is missing or
+// its advances cannot be read.
+std::unique_ptr<Face> loadFace(const QString& family, bool bold, bool italic)
+{
+    // the installed families as listed (asking for one family at a time has fontconfig
+    // substitute the name each time)
+    static const QSet<QString> installed = [] {
+        QSet<QString> names;
+        for (const QString& name : QFontDatabase::families())
+            names.insert(name.toCaseFolded());
+        return names;
+    }();
+    if (!installed.contains(family.toCaseFolded()))
+        return nullptr;
+    QFont f;
+    f.setFamily(family);
+    f.setPixelSize(100);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    auto face = std::make_unique<Face>();
+    face->raw = QRawFont::fromFont(f);
+    if (!face->raw.isValid())
+        return nullptr;
+    const QByteArray head = face->raw.fontTable("head"), hhea = face->raw.fontTable("hhea"),
+                     hmtx = face->raw.fontTable("hmtx");
+    face->unitsPerEm = bigEndian16(head, 18);
+    const int metrics = bigEndian16(hhea, 34);
+    if (face->unitsPerEm < 16 || metrics == 0 || hmtx.size() < 4 * qsizetype(metrics))
+        return nullptr;
+    // glyphs past the last metric share its advance
+    face->advances.resize(size_t(metrics));
+    for (int g = 0; g < metrics; ++g)
+        face->advances[size_t(g)] = bigEndian16(hmtx, 4 * g);
+    return face;
+}
+
+// The installed faces of a report font, in the order of its families: the first is the font's
+// own, the others give the characters it lacks.
+const std::vector<Face*>& facesOf(const QFont& font)
+{
+    thread_local std::unordered_map<QString, std::unique_ptr<Face>> faces;
+    // a report has a handful of fonts: compared as they are, no key built per text
+    struct Set
+    {
+        QStringList families;
+        bool bold, italic;
+        std::vector<Face*> faces;
+    };
+    thread_local std::deque<Set> sets; // stable: callers keep references
+    const QStringList families = font.families();
+    const bool bold = font.bold(), italic = font.italic();
+    for (const Set& set : sets)
+        if (set.bold == bold && set.italic == italic && set.families == families)
+            return set.faces;
+    const QString style = QStringLiteral("|%1%2").arg(int(bold)).arg(int(italic));
+    Set set{families, bold, italic, {}};
+    for (const QString& family : families) {
+        auto known = faces.find(family + style);
+        if (known == faces.end())
+            known = faces.emplace(family + style, loadFace(family, bold, italic)).first;
+        if (known->second)
+            set.faces.push_back(known->second.get());
+    }
+    sets.push_back(std::move(set));
+    return sets.back().faces;
+}
+
+// Characters laid out one glyph each, left to right, with no shaping.
+bool plainCharacter(char16_t c)
+{
+    if (c < 0x20)
+        return false;
+    if (c < 0x7f)
+        return true;
+    if (QChar::isSurrogate(c))
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        break;
+    }
+    switch (QChar::script(c)) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+        return true;
+    case QChar::Script_Hangul:
+        return c >= 0xac00 && c <= 0xd7a3; // precomposed syllables
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QFont reportFont(const FontSpec& fontSpec)
@@ -62,10 +215,103 @@ QFont reportFont(const FontSpec& fontSpec)
     return f;
 }
 
+std::optional<PlainShape> shapePlain(QStringView text, const QFont& font)
+{
+    const int pixelSize = font.pixelSize();
+    if (pixelSize <= 0 || font.letterSpacing() != 0.0 || font.wordSpacing() != 0.0)
+        return std::nullopt;
+    for (QChar c : text)
+        if (!plainCharacter(c.unicode()))
+            return std::nullopt;
+    const std::vector<Face*>& faces = facesOf(font);
+    if (faces.empty())
+        return std::nullopt;
+    PlainShape shape;
+    const auto n = size_t(text.size());
+    shape.glyphs.assign(n, 0);
+    shape.advances.assign(n, 0.0);
+    shape.faces.assign(n, 0);
+    int count = int(n);
+    if (n > 0 &&
+        !faces[0]->raw.glyphIndexesForChars(text.data(), int(n), shape.glyphs.data(), &count))
+        return std::nullopt;
+    if (size_t(count) != n)
+        return std::nullopt;
+    std::vector<int> used(faces.size(), -1); // face -> index into shape.fonts
+    auto fontIndex = [&](size_t face) {
+        if (used[face] < 0) {
+            used[face] = int(shape.fonts.size());
+            shape.fonts.push_back(faces[face]->at(pixelSize));
+        }
+        return quint8(used[face]);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        size_t face = 0;
+        quint32 glyph = shape.glyphs[i];
+        while (glyph == 0 && ++face < faces.size()) {
+            int one = 1;
+            if (!faces[face]->raw.glyphIndexesForChars(text.data() + i, 1, &glyph, &one))
+                glyph = 0;
+        }
+        if (glyph == 0)
+            return std::nullopt; // no face has it: Qt finds one among every installed font
+        shape.glyphs[i] = glyph;
+        shape.faces[i] = fontIndex(face);
+        shape.advances[i] = faces[face]->advance(glyph, pixelSize);
+    }
+    const QRawFont& primary = faces[0]->at(pixelSize);
+    shape.ascent = primary.ascent();
+    shape.descent = primary.descent();
+    shape.underline = font.underline();
+    shape.strikeOut = font.strikeOut();
+    shape.overline = font.overline();
+    return shape;
+}
+
+QList<QGlyphRun> plainGlyphRuns(const PlainShape& shape, qsizetype from, qsizetype to)
+{
+    QList<QGlyphRun> runs;
+    double x = 0.0;
+    for (qsizetype i = from; i < to;) {
+        const quint8 face = shape.faces[size_t(i)];
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        for (; i < to && shape.faces[size_t(i)] == face; ++i) {
+            glyphs.append(shape.glyphs[size_t(i)]);
+            positions.append(QPointF(x, 0.0));
+            x += shape.advances[size_t(i)];
+        }
+        QGlyphRun run;
+        run.setRawFont(shape.fonts[face]);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(shape.underline);
+        run.setStrikeOut(shape.strikeOut);
+        run.setOverline(shape.overline);
+        runs.append(run);
+    }
+    return runs;
+}
+
+LineMetrics lineMetrics(const QFont& font)
+{
+    if (font.pixelSize() > 0) {
+        const std::vector<Face*>& faces = facesOf(font);
+        if (!faces.empty()) {
+            const QRawFont& primary = faces[0]->at(font.pixelSize());
+            return LineMetrics{primary.ascent(), primary.ascent() + primary.descent()};
+        }
+    }
+    const QFontMetricsF fm(font);
+    return LineMetrics{fm.ascent(), fm.height()};
+}
+
 QList<QGlyphRun> shapeText(const QString& text, const QFont& font)
 {
     if (text.isEmpty())
         return {};
+    if (const auto plain = shapePlain(text, font))
+        return plainGlyphRuns(*plain, 0, text.size());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
@@ -89,6 +335,16 @@ QList<QGlyphRun> shapeText(const QString& text, const QFont& font)
         run.setPositions(positions);
     }
     return runs;
+}
+
+FontsReadAhead::FontsReadAhead() : m_thread(QThread::create([] { QFontDatabase::families(); }))
+{
+    m_thread->start();
+}
+
+FontsReadAhead::~FontsReadAhead()
+{
+    m_thread->wait();
 }
 
 bool isSyntheticBold(const QRawFont& font)

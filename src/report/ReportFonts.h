@@ -10,6 +10,12 @@
 #include <QList>
 #include <QRawFont>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QThread;
+
 namespace ovantis::report {
 
 // A font for layout and painting: pixel size in layout units (1/100 mm), hinting off.
@@ -18,6 +24,51 @@ QFont reportFont(const FontSpec& fontSpec);
 // A line of text shaped in font, glyph positions relative to the baseline origin (as the page
 // model keeps them).
 QList<QGlyphRun> shapeText(const QString& text, const QFont& font);
+
+// Report texts are Chinese, Latin, digits and punctuation: one glyph per character, no
+// ligatures, no kerning, nothing reordered. Such a text is measured from the faces' own
+// character maps and advance tables, read once per thread, instead of running it through a
+// text shaper; the result is what Qt's layout gives for it.
+struct PlainShape
+{
+    std::vector<quint32> glyphs;  // one per UTF-16 unit of the text
+    std::vector<double> advances; // layout units
+    std::vector<quint8> faces;    // index into fonts
+    std::vector<QRawFont> fonts;  // the faces that hold the glyphs, at the font's size
+    double ascent = 0.0, descent = 0.0;
+    bool underline = false, strikeOut = false, overline = false;
+};
+
+// The text measured as above; nothing when it needs a shaper (a script that joins or reorders,
+// combining marks, tabs and controls, characters outside the basic plane, a character none of
+// the font's faces has, a font without a pixel size).
+std::optional<PlainShape> shapePlain(QStringView text, const QFont& font);
+
+// The glyph runs of [from, to) of a plain shape, placed from the baseline origin.
+QList<QGlyphRun> plainGlyphRuns(const PlainShape& shape, qsizetype from, qsizetype to);
+
+// Ascent and height of a line in font (a line without text included), as the layout spaces
+// lines.
+struct LineMetrics
+{
+    double ascent = 0.0, height = 0.0;
+};
+LineMetrics lineMetrics(const QFont& font);
+
+// Reads the installed fonts (fontconfig's configuration and Qt's font list, some milliseconds)
+// on a thread of its own while its owner connects and computes; the first text laid out waits
+// for it if need be. The destructor waits for the thread.
+class FontsReadAhead
+{
+public:
+    FontsReadAhead();
+    ~FontsReadAhead();
+    FontsReadAhead(const FontsReadAhead&) = delete;
+    FontsReadAhead& operator=(const FontsReadAhead&) = delete;
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
 
 // True when the face behind a glyph run was asked for bold but has no bold of its own. Such runs
 // are drawn as their outlines, filled and stroked syntheticBoldWidth() wide, on every device

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QSet>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -598,6 +599,91 @@ struct Line
     QList<QGlyphRun> glyphs;
 };
 
+// A plain paragraph broken into lines as Qt's layout breaks them: at the break opportunities
+// of the Unicode line-breaking rules, a word wider than the line anywhere; spaces ending a line
+// take no room.
+std::vector<Line> breakPlainParagraph(const QString& para, const PlainShape& shape, bool wrap,
+                                      double width)
+{
+    const double height = std::ceil(shape.ascent + shape.descent);
+    std::vector<Line> lines;
+    auto addLine = [&](qsizetype from, qsizetype to) {
+        qsizetype end = to;
+        while (end > from && para.at(end - 1).isSpace())
+            --end;
+        // the paragraph's last line measures its trailing spaces too, as Qt's layout does
+        double w = 0.0;
+        for (qsizetype i = from; i < (to == para.size() ? to : end); ++i)
+            w += shape.advances[size_t(i)];
+        lines.push_back(Line{para.mid(from, end - from), w, shape.ascent, height,
+                             end > from ? plainGlyphRuns(shape, from, end) : QList<QGlyphRun>()});
+    };
+    const qsizetype n = para.size();
+    if (!wrap) {
+        addLine(0, n);
+        return lines;
+    }
+    // the break opportunities, the end of the paragraph included: those of the line-breaking
+    // rules and, as Qt's layout has it, after every breakable space
+    std::vector<char> breakable(size_t(n) + 1, 0);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, para);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        breakable[size_t(at)] = 1;
+    for (qsizetype i = 1; i < n; ++i)
+        if (para.at(i - 1).isSpace() && para.at(i - 1).decompositionTag() != QChar::NoBreak &&
+            !para.at(i).isSpace())
+            breakable[size_t(i)] = 1;
+    breakable[size_t(n)] = 1;
+    std::vector<qsizetype> breaks;
+    for (qsizetype i = 1; i <= n; ++i)
+        if (breakable[size_t(i)])
+            breaks.push_back(i);
+    const double limit = width + 1e-6;
+    qsizetype start = 0;    // the line being filled
+    double committed = 0.0; // its width up to its last word, that word's trailing spaces excluded
+    double spaces = 0.0;    // the spaces after that word
+    qsizetype wordStart = 0;
+    for (const qsizetype wordEnd : breaks) {
+        // the word [wordStart, wordEnd): its letters, then its trailing spaces
+        qsizetype letters = wordEnd;
+        while (letters > wordStart && para.at(letters - 1).isSpace())
+            --letters;
+        double word = 0.0, trailing = 0.0;
+        for (qsizetype i = wordStart; i < letters; ++i)
+            word += shape.advances[size_t(i)];
+        for (qsizetype i = letters; i < wordEnd; ++i)
+            trailing += shape.advances[size_t(i)];
+        if (start < wordStart && committed + spaces + word > limit) {
+            addLine(start, wordStart);
+            start = wordStart;
+            committed = spaces = 0.0;
+        }
+        if (start == wordStart && word > limit) {
+            // a word wider than the line: as many characters as fit on each line
+            qsizetype i = wordStart;
+            double w = 0.0;
+            while (i < letters) {
+                const double a = shape.advances[size_t(i)];
+                if (i > start && w + a > limit) {
+                    addLine(start, i);
+                    start = i;
+                    w = 0.0;
+                }
+                w += a;
+                ++i;
+            }
+            committed = w;
+        } else {
+            committed += spaces + word;
+        }
+        spaces = trailing;
+        wordStart = wordEnd;
+    }
+    if (start < n || lines.empty())
+        addLine(start, n);
+    return lines;
+}
+
 // A paragraph broken into lines and shaped by Qt's text layout.
 std::vector<Line> breakParagraph(const QString& para, const QFont& measureFont,
                                  const QTextOption& option, bool wrap, double width, double spacing)
@@ -701,7 +787,7 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
     option.setUseDesignMetrics(true);
 
     std::vector<Line> lines;
-    const QFontMetricsF fm(font);
+    const LineMetrics metrics = lineMetrics(font);
     // Data texts may end their lines Windows-style or the other way round ("\n\r"): each pair,
     // and a lone carriage return, is one line break.
     QString normalised = text;
@@ -709,23 +795,28 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
         .replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
         .replace(u'\r', u'\n');
     const QStringList paragraphs = normalised.split(u'\n');
-    const QString styleKey = QStringLiteral("%1|%2|%3|%4|%5")
-                                 .arg(style.font.family)
-                                 .arg(style.font.sizePt)
-                                 .arg(int(style.font.bold) | int(style.font.italic) << 1 |
-                                      int(style.font.underline) << 2)
-                                 .arg(spacing, 0, 'f', 3)
-                                 .arg(style.wrap ? width : -1.0, 0, 'f', 3);
+    // sizes in thousandths: formatting doubles for every text would cost more than the lookup
+    auto thousandths = [](double v) { return QString::number(qint64(std::llround(v * 1000))); };
+    const QString styleKey = style.font.family + u'|' + thousandths(style.font.sizePt) + u'|' +
+                             QString::number(int(style.font.bold) | int(style.font.italic) << 1 |
+                                             int(style.font.underline) << 2) +
+                             u'|' + thousandths(spacing) + u'|' +
+                             thousandths(style.wrap ? width : -1.0);
     for (const QString& para : paragraphs) {
         if (para.isEmpty()) {
-            lines.push_back(Line{QString(), 0.0, fm.ascent(), fm.height(), {}});
+            lines.push_back(Line{QString(), 0.0, metrics.ascent, metrics.height, {}});
             continue;
         }
         const std::vector<Line>* shaped = cachedLines(styleKey, para);
-        if (!shaped)
-            shaped =
-                &cacheLines(styleKey, para,
-                            breakParagraph(para, measureFont, option, style.wrap, width, spacing));
+        if (!shaped) {
+            std::optional<PlainShape> plain;
+            if (spacing == 0.0)
+                plain = shapePlain(para, font);
+            shaped = &cacheLines(
+                styleKey, para,
+                plain ? breakPlainParagraph(para, *plain, style.wrap, width)
+                      : breakParagraph(para, measureFont, option, style.wrap, width, spacing));
+        }
         lines.insert(lines.end(), shaped->begin(), shaped->end());
     }
     double total = 0;
@@ -762,6 +853,7 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
             if (!l.text.isEmpty())
                 d.lines.append(TextLine{l.text, QPointF(x, y + l.ascent), l.glyphs});
         } else {
+            const QFontMetricsF fm(font);
             double cx = x;
             for (qsizetype i = 0; i < l.text.size();) {
                 const qsizetype len =

@@ -1,8 +1,9 @@
 // ovantis-report-pdf.so: the part of ovantis-report that needs Qt Gui, loaded by the executable
 // (ovantis_report.cpp, where the commands are described) for --pdf only.
 
+#include "BatchPdf.h"
 #include "ReportData.h"
-#include "SectionComposer.h"
+#include "ReportFonts.h"
 #include "Settings.h"
 #include "TDM.h"
 #include "ovantis_report_options.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <vector>
 
 using namespace ovantis;
 
@@ -48,48 +50,59 @@ static int runPdf(const ReportToolOptions& o)
             QStringLiteral("unknown section \"%1\"; sections: %2")
                 .arg(section, ReportData::sectionNames().join(QStringLiteral(", "))));
 
+    // the fonts are read while the database is opened and the first report computed
+    const report::FontsReadAhead fonts;
+    const ConnectionSettings settings = ConnectionSettings::load(o.settingsPath);
     TDM dm(nullptr, QStringLiteral("ovantis-report"));
     QString error;
-    if (!dm.open(ConnectionSettings::load(o.settingsPath), &error))
+    if (!dm.open(settings, &error))
         return reportToolFail(QStringLiteral("cannot open the database: %1").arg(error));
 
     const bool several = o.bhs.size() > 1;
     if (several && !pdf.contains(QLatin1String("{bianh}")) && !QDir().mkpath(pdf))
         return reportToolFail(QStringLiteral("cannot make the folder %1").arg(pdf));
     int status = 0;
+    std::vector<report::PdfJob> jobs;
     for (const QString& bh : o.bhs) {
         const auto id = findAssessment(dm, bh, o.qavoid, &error);
         if (!id) {
             status = reportToolFail(error);
             continue;
         }
-        const auto composed =
-            report::composeSection(dm.connectionName(), reportsDir, bh, *id, section);
-        if (!composed.report) {
-            status = reportToolFail(QStringLiteral("record number %1: %2").arg(bh, composed.error));
-            continue;
-        }
-        for (const QString& w : composed.warnings)
-            std::fprintf(stderr, "ovantis-report: record number %s: %s\n", bh.toUtf8().constData(),
-                         w.toUtf8().constData());
-        if (composed.report->pageCount() == 0) {
-            status = reportToolFail(
-                QStringLiteral("record number %1: the section \"%2\" has no template in %3")
-                    .arg(bh, section, reportsDir));
-            continue;
-        }
-        const QString path = pdfPath(pdf, bh, several);
-        if (!composed.report->writePdf(path, &error)) {
-            status = reportToolFail(QStringLiteral("cannot write %1: %2").arg(path, error));
-            continue;
-        }
-        std::printf("%s\n", QFileInfo(path).absoluteFilePath().toUtf8().constData());
-        // The complete report was written without the sections that could not be computed.
-        if (!composed.failedSections.isEmpty())
-            status =
-                reportToolFail(QStringLiteral("record number %1: sections not composed: %2")
-                                   .arg(bh, composed.failedSections.join(QStringLiteral("; "))));
+        jobs.push_back(report::PdfJob{bh, *id, pdfPath(pdf, bh, several)});
     }
+    // several persons are written on every core, each result reported in the order given
+    report::writePdfs(
+        settings, dm.connectionName(), reportsDir, section, jobs, 0,
+        [&](size_t i, const report::PdfJobResult& r) {
+            const report::PdfJob& job = jobs[i];
+            const QByteArray bh = job.bh.toUtf8();
+            for (const QString& w : r.warnings)
+                std::fprintf(stderr, "ovantis-report: record number %s: %s\n", bh.constData(),
+                             w.toUtf8().constData());
+            if (!r.composed) {
+                status =
+                    reportToolFail(QStringLiteral("record number %1: %2").arg(job.bh, r.error));
+                return;
+            }
+            if (r.noPages) {
+                status = reportToolFail(
+                    QStringLiteral("record number %1: the section \"%2\" has no template in %3")
+                        .arg(job.bh, section, reportsDir));
+                return;
+            }
+            if (!r.written) {
+                status =
+                    reportToolFail(QStringLiteral("cannot write %1: %2").arg(job.path, r.error));
+                return;
+            }
+            std::printf("%s\n", QFileInfo(job.path).absoluteFilePath().toUtf8().constData());
+            // The complete report was written without the sections that could not be computed.
+            if (!r.failedSections.isEmpty())
+                status =
+                    reportToolFail(QStringLiteral("record number %1: sections not composed: %2")
+                                       .arg(job.bh, r.failedSections.join(QStringLiteral("; "))));
+        });
     return status;
 }
 

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace ovantis::report;
@@ -143,4 +145,98 @@ TEST(Layout, EveryKindOfLineEndIsOneLineBreak)
                         QStringLiteral("　动时间！")),
                   expected)
             << QByteArray(end).toHex().toStdString();
+}
+
+// Report texts are measured from the fonts' own tables, not shaped by Qt: the lines, their
+// widths and their spacing must come out as Qt's layout makes them, for Chinese prose with its
+// punctuation, Latin words, numbers with units, a word wider than the box, spaces at line ends,
+// text in the cover's display face and characters the Song face lacks.
+TEST(Layout, ReportTextsBreakAndMeasureAsQtsLayoutDoes)
+{
+    const QStringList texts{
+        QStringLiteral(
+            "您的体重指数为27.3，属于超重。请您控制总能量的摄入，每天主食不超过300克，"
+            "多吃蔬菜水果，少吃油炸食品和甜食；坚持每周5次、每次30分钟以上的中等强度运动。"),
+        QStringLiteral(
+            "Systolic blood pressure 145 mmHg, diastolic 92 mmHg (grade 1 hypertension)"),
+        QStringLiteral("血压（mmHg）：145/92　空腹血糖≥7.0mmol/L　总胆固醇<5.2mmol/L　"
+                       "腰围85cm　℃　①②③　“引号”《书名》"),
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+        QStringLiteral("words   with   many   spaces   at   the   ends   of   lines   "),
+        QStringLiteral("建议：　　　　　　　　　　　　　　　　　　　　　　　　　　　　　　　结束"),
+    };
+    struct Case
+    {
+        const char* family;
+        double sizePt;
+        bool bold;
+        double widthMm;
+    };
+    const Case cases[] = {{"宋体", 10.5, false, 60},
+                          {"黑体", 9, true, 33.3},
+                          {"隶书", 14, false, 47.7},
+                          {"方正大黑简体", 22, true, 120},
+                          {"宋体", 7.5, false, 18.1}};
+    for (const Case& c : cases) {
+        TextStyle style;
+        style.font.family = QString::fromUtf8(c.family);
+        style.font.sizePt = c.sizePt;
+        style.font.bold = c.bold;
+        style.paddingMm = 0;
+        const QFont font = reportFont(style.font);
+        const double width = c.widthMm * LayoutUnitsPerMm;
+        for (const QString& text : texts) {
+            const DisplayItem ours = layoutText(text, style, QRectF(0, 0, c.widthMm, 500), false);
+
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            option.setUseDesignMetrics(true);
+            QTextLayout qt(text, font);
+            qt.setTextOption(option);
+            qt.beginLayout();
+            QStringList theirs;
+            QList<QPointF> baselines;
+            QList<double> widths;
+            double y = 0;
+            for (QTextLine line = qt.createLine(); line.isValid(); line = qt.createLine()) {
+                line.setLineWidth(width);
+                theirs << text.mid(line.textStart(), line.textLength()).trimmed();
+                baselines << QPointF(0, y + line.ascent());
+                // where the line's last letter ends (spaces after it take no room)
+                QString letters = text.mid(line.textStart(), line.textLength());
+                while (!letters.isEmpty() && letters.back().isSpace())
+                    letters.chop(1);
+                widths << line.cursorToX(line.textStart() + letters.size()) -
+                              line.cursorToX(line.textStart());
+                y += line.height();
+            }
+            qt.endLayout();
+
+            const std::string what = std::string(c.family) + " " + std::to_string(c.sizePt) + " " +
+                                     text.left(12).toStdString();
+            QStringList lines;
+            for (const TextLine& l : ours.lines)
+                lines << l.text.trimmed();
+            EXPECT_EQ(lines, theirs) << what;
+            if (lines != theirs)
+                continue;
+            for (qsizetype i = 0; i < ours.lines.size(); ++i) {
+                EXPECT_NEAR(ours.lines[i].baseline.y(), baselines[i].y(), 0.01) << what;
+                double advance = 0;
+                for (const QGlyphRun& run : ours.lines[i].glyphs) {
+                    const QList<QPointF> positions = run.positions();
+                    const QList<quint32> glyphs = run.glyphIndexes();
+                    ASSERT_FALSE(glyphs.contains(0u)) << what << ": a glyph is missing";
+                    advance = std::max(
+                        advance, positions.back().x() +
+                                     run.rawFont()
+                                         .advancesForGlyphIndexes(QList<quint32>{glyphs.back()},
+                                                                  QRawFont::UseDesignMetrics)
+                                         .value(0)
+                                         .x());
+                }
+                EXPECT_NEAR(advance, widths[i], 0.5) << what;
+            }
+        }
+    }
 }

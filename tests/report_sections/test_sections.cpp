@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -474,9 +475,31 @@ TEST_P(Sections, CommandLineWritesOnePdfPerPerson)
                                QStringLiteral("--pdf"), folder},
             &code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(written.trimmed().split(u'\n').size(), 2) << written.toStdString();
+    // the persons are written side by side on several threads, reported in the order given
+    EXPECT_EQ(written.trimmed().split(u'\n'), (QStringList{folder + QStringLiteral("/A001.pdf"),
+                                                           folder + QStringLiteral("/B002.pdf")}))
+        << written.toStdString();
     EXPECT_EQ(pdfPages(folder + QStringLiteral("/A001.pdf")), 24);
     EXPECT_TRUE(pageText(folder + QStringLiteral("/B002.pdf"), 2).contains(QStringLiteral("李四")));
+    // and each document is the one a run for that person alone writes, byte for byte but for
+    // the time of writing
+    const QString alone = m_out.filePath(QStringLiteral("alone/B002.pdf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(alone).path()));
+    run(tool,
+        base + QStringList{QStringLiteral("--bianh"), QStringLiteral("B002"),
+                           QStringLiteral("--pdf"), alone},
+        &code);
+    EXPECT_EQ(code, 0);
+    auto withoutTime = [](const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        static const QRegularExpression time(QStringLiteral("/CreationDate\\(D:\\d{14}Z\\)"));
+        return QString::fromLatin1(f.readAll()).replace(time, QString()).toLatin1();
+    };
+    const QByteArray single = withoutTime(alone);
+    EXPECT_FALSE(single.isEmpty());
+    EXPECT_TRUE(single == withoutTime(folder + QStringLiteral("/B002.pdf")));
 
     run(tool,
         base + QStringList{QStringLiteral("--bianh"), QStringLiteral("A001,NOBODY,B002"),

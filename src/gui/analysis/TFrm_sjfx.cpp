@@ -5,6 +5,7 @@
 #include "ReportData.h"
 #include "TDM.h"
 #include "TFrm_sjfxts.h"
+#include "widgets/BlockingProgress.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PersonPanel.h"
@@ -92,6 +93,7 @@ TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分
     m_progress->setTextVisible(false);
     m_progress->setMaximumWidth(260);
     m_progress->setVisible(false);
+    m_progressShown = std::make_unique<BlockingProgress>(m_progress);
     bottom->addWidget(m_progress);
     bottom->addStretch();
     m_print = button(QStringLiteral("&P 打印报告"), "Myspb_dy");
@@ -297,12 +299,7 @@ void TFrm_sjfx::takeAssessment(const QString& bh, qint64 qavoid, const QString& 
 
 void TFrm_sjfx::reportProgress(int value, int maximum)
 {
-    m_progress->setVisible(true);
-    m_progress->setRange(0, maximum);
-    m_progress->setValue(value);
-    m_progress->repaint();
-    if (value >= maximum)
-        m_progress->setVisible(false);
+    m_progressShown->report(value, maximum);
 }
 
 void TFrm_sjfx::Myspb_dyClick()

@@ -25,6 +25,7 @@ class Report;
 
 namespace ovantis::gui {
 
+class BlockingProgress;
 class PersonPanel;
 
 class ReportPreview;
@@ -114,6 +115,7 @@ private:
     PersonPanel* m_personPanel = nullptr;
     ReportPreview* m_preview = nullptr;
     QProgressBar* m_progress = nullptr;
+    std::unique_ptr<BlockingProgress> m_progressShown;
     TMyspeedbutton* m_print = nullptr;
     TMyspeedbutton* m_pdf = nullptr;
     TMyspeedbutton* m_close = nullptr;

@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "BlockingProgress.h"
 #include "MessageBox.h"
 #include "ReportPageView.h"
 
@@ -74,6 +75,7 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent)
     m_progress->setMaximumWidth(200);
     m_progress->setTextVisible(false);
     m_progress->hide();
+    m_progressShown = std::make_unique<BlockingProgress>(m_progress);
 
     row->addWidget(m_print);
     row->addSpacing(12);
@@ -143,18 +145,13 @@ void ReportPreview::prepareAndShow(std::shared_ptr<report::Report> report,
     m_preparing = true;
     clear();
     const int templatePages = std::max(1, report->templatePageCount());
-    if (m_progressEnabled) {
-        m_progress->setRange(0, templatePages);
-        m_progress->setValue(0);
-        m_progress->show();
-    }
+    if (m_progressEnabled)
+        m_progressShown->report(0, templatePages);
     // Only the progress bar is repainted (synchronously); no events are processed while the
     // report is being laid out, so nothing can re-enter the preview meanwhile.
     report->prepare(data, [this](int done, int total, int) {
-        if (m_progressEnabled) {
-            m_progress->setValue(done);
-            m_progress->repaint();
-        }
+        if (m_progressEnabled)
+            m_progressShown->report(done, total);
         emit preparationProgress(done, total);
     });
     m_progress->hide();

@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace ovantis::gui {
 
+class BlockingProgress;
 class ReportPageView;
 
 class ReportPreview : public QWidget
@@ -117,6 +118,7 @@ private:
     QComboBox* m_zoomBox = nullptr;
     QToolButton* m_print = nullptr;
     QProgressBar* m_progress = nullptr;
+    std::unique_ptr<BlockingProgress> m_progressShown;
     QScrollArea* m_scroll = nullptr;
     ReportPageView* m_view = nullptr;
     QLabel* m_hint = nullptr;
