@@ -437,6 +437,21 @@ void BM_OvantisReportPdfCommand(benchmark::State& state)
     state.counters["pdf_KiB"] = double(QFileInfo(out).size()) / 1024.0;
 }
 
+// ovantis-report --json, the start, connection and analysis that every run of the tool pays
+// (bench/profile-report-json splits it by stage).
+void BM_OvantisReportJson(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    const QStringList args{QStringLiteral("--settings"), s.ini, QStringLiteral("--bianh"),
+                           QStringLiteral("A001"), QStringLiteral("--json")};
+    if (!timeProgram(state, kProgramDir + QStringLiteral("/ovantis-report"), args))
+        state.SkipWithError("ovantis-report failed");
+}
+
 void BM_WkhtmltopdfSectionsHtml(benchmark::State& state)
 {
     Setup& s = setupWithHtml();
@@ -628,5 +643,6 @@ BENCHMARK(BM_OvantisReportPdfBatch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+BENCHMARK(BM_OvantisReportJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_OvantisReportPdfCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WkhtmltopdfSectionsHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
