@@ -140,13 +140,21 @@ std::optional<QHash<QString, rules::ReferenceRange>> TRpDM2::referenceRanges(QSt
     return out;
 }
 
-std::optional<rules::IdealWeightTable> TRpDM2::idealWeightTable(const QString& table,
-                                                                QString* error)
+std::optional<rules::IdealWeightTable>
+TRpDM2::idealWeightTable(const QString& table, QString* error, std::optional<double> forAge)
 {
     if (!plainName(table, error))
         return std::nullopt;
     QSqlQuery q(connection());
-    if (!sql::exec(q, QStringLiteral("select * from %1 order by nianl").arg(table), {}, error))
+    const bool read =
+        forAge
+            ? sql::exec(q,
+                        QStringLiteral("select * from %1 where nianl >= :age "
+                                       "order by nianl limit 1")
+                            .arg(table),
+                        {{QStringLiteral("age"), *forAge}}, error)
+            : sql::exec(q, QStringLiteral("select * from %1 order by nianl").arg(table), {}, error);
+    if (!read)
         return std::nullopt;
     // Columns are taken in order of their height, whatever their order in the table (an
     // upgrade may have added heights at its end).
@@ -557,7 +565,7 @@ bool TRpDM2::ADODS_ydcfBeforeOpen(QString* error)
             *error = QStringLiteral("性别不是“男”或“女”，无法确定理想体重，不能开出运动处方。");
         return false;
     }
-    const auto weights = idealWeightTable(table, error);
+    const auto weights = idealWeightTable(table, error, double(age));
     if (!weights)
         return false;
     const rules::ExercisePrescription p = rules::prescribeExercise(

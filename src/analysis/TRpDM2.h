@@ -58,7 +58,10 @@ public:
     // Every normal range of the examination values (biaomc "qavo_tgjc") by dictionary name,
     // read in one go for one computation; a name without a row has no limits.
     std::optional<QHash<QString, rules::ReferenceRange>> referenceRanges(QString* error);
-    std::optional<rules::IdealWeightTable> idealWeightTable(const QString& table, QString* error);
+    // The ideal-weight table (age rows, height columns); with forAge only the row that age uses
+    // (the first whose bound is not below it), which is all a prescription needs.
+    std::optional<rules::IdealWeightTable> idealWeightTable(const QString& table, QString* error,
+                                                            std::optional<double> forAge = {});
 
     bool openCkzpd(qint64 qavoid, QString* error);
     bool openCkzpdPd(QString* error);  // examination judgement

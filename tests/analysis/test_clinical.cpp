@@ -301,7 +301,8 @@ TEST_P(Clinical, RealisticPersonsThroughTheCommandLine)
 }
 
 // The shipped ideal-weight tables give a weight for every height and age the questionnaire
-// accepts (0.50 to 2.50 m), and the weight agrees with a normal body mass index.
+// accepts (0.50 to 2.50 m), and the weight agrees with a normal body mass index; the row of one
+// age, as a prescription reads it, gives the same weights.
 TEST_P(Clinical, IdealWeightForEveryHeightAndAge)
 {
     ReportData data(QStringLiteral("ws1"));
@@ -310,8 +311,14 @@ TEST_P(Clinical, IdealWeightForEveryHeightAndAge)
         const auto t = data.rpdm2().idealWeightTable(QString::fromLatin1(table), &err);
         ASSERT_TRUE(t) << err.toStdString();
         for (int age : {0, 18, 45, 100, 101, 120}) {
+            // a prescription reads only the row of its age: the same weights
+            const auto row =
+                data.rpdm2().idealWeightTable(QString::fromLatin1(table), &err, double(age));
+            ASSERT_TRUE(row) << err.toStdString();
+            EXPECT_EQ(row->weights.size(), 1);
             for (int cm = 50; cm <= 250; ++cm) {
                 const double w = rules::idealWeight(*t, age, cm);
+                ASSERT_EQ(rules::idealWeight(*row, age, cm), w) << table << " " << age;
                 const double bmi = w / (cm / 100.0) / (cm / 100.0);
                 ASSERT_GT(w, 0) << table << " " << age << " " << cm;
                 ASSERT_TRUE(bmi >= 18.5 && bmi < 24.0) << table << " " << age << " " << cm;
