@@ -1,6 +1,6 @@
 #include "PdfObjects.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,22 +10,24 @@ namespace ovantis::report::pdf {
 
 QByteArray deflate(const QByteArray& data, Packing packing)
 {
-    z_stream z{};
-    if (packing == Packing::None ||
-        deflateInit2(&z, 1, Z_DEFLATED, 15, 8,
-                     packing == Packing::Huffman ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY) != Z_OK)
+    if (packing == Packing::None)
         return QByteArray();
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = ::deflate(&z, Z_FINISH);
-    const qsizetype written = qsizetype(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
+    // one compressor per thread, kept for every later stream: it holds the match finder's tables
+    struct Compressor
+    {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+        ~Compressor() { libdeflate_free_compressor(c); }
+    };
+    thread_local Compressor compressor;
+    if (!compressor.c)
         return QByteArray();
-    out.truncate(written);
+    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.c, size_t(data.size()))),
+                   Qt::Uninitialized);
+    const size_t written = libdeflate_zlib_compress(
+        compressor.c, data.constData(), size_t(data.size()), out.data(), size_t(out.size()));
+    if (written == 0)
+        return QByteArray();
+    out.truncate(qsizetype(written));
     return out;
 }
 
