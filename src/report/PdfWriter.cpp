@@ -67,19 +67,24 @@ struct Resources
     }
 
     // The picture as an image object: JPEG bytes as they are (grey or colour), anything else
-    // as 8-bit RGB, Flate compressed, with a soft mask for its transparency.
-    QByteArray image(const QImage& picture, const QByteArray& jpeg)
+    // as 8-bit RGB, Flate compressed, with a soft mask for its transparency. Empty when the
+    // picture cannot be decoded.
+    QByteArray image(const Picture& picture, const QByteArray& jpeg)
     {
         const qint64 key = picture.cacheKey();
         const auto it = images.constFind(key);
         if (it != images.constEnd())
             return *it;
+        int width = 0, height = 0, components = 0;
+        const bool asStored = !jpeg.isEmpty() && jpegInfo(jpeg, &width, &height, &components) &&
+                              components != 4 && width == picture.width() &&
+                              height == picture.height();
+        if (!asStored && picture.image().isNull())
+            return QByteArray();
         QByteArray name("/Im");
         appendInt(name, ++imageCount);
         const int n = pdf.reserve();
-        int width = 0, height = 0, components = 0;
-        if (!jpeg.isEmpty() && jpegInfo(jpeg, &width, &height, &components) && components != 4 &&
-            width == picture.width() && height == picture.height()) {
+        if (asStored) {
             QByteArray entries("/Type/XObject/Subtype/Image/Width ");
             appendInt(entries, width);
             entries.append("/Height ");
@@ -88,9 +93,10 @@ struct Resources
             entries.append("/BitsPerComponent 8/Interpolate true/Filter/DCTDecode");
             pdf.stream(n, entries, jpeg, Packing::None);
         } else {
-            const bool alpha = picture.hasAlphaChannel();
+            const QImage& decoded = picture.image();
+            const bool alpha = decoded.hasAlphaChannel();
             const QImage rgb =
-                picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+                decoded.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
             const int w = rgb.width(), h = rgb.height();
             QByteArray pixels(qsizetype(w) * h * 3, Qt::Uninitialized);
             QByteArray mask;
@@ -382,11 +388,13 @@ public:
     }
 
     // A picture into target (layout units); the image's first row at the top.
-    void image(const QImage& picture, const QByteArray& jpeg, const QRectF& target)
+    void image(const Picture& picture, const QByteArray& jpeg, const QRectF& target)
     {
         if (picture.isNull() || target.isEmpty())
             return;
         const QByteArray name = res.image(picture, jpeg);
+        if (name.isEmpty())
+            return;
         c.append("q ");
         number(target.width());
         c.append("0 0 ");
