@@ -25,6 +25,9 @@ QByteArray deflate(const QByteArray& data, Packing packing = Packing::Fast);
 
 // Appends v with at most `decimals` digits after the point, without trailing zeros.
 void appendNumber(QByteArray& out, double v, int decimals = 2);
+// Writes v as appendNumber() does at p (room for NumberChars); returns the end.
+constexpr int NumberChars = 24;
+char* writeNumber(char* p, double v, int decimals = 2);
 void appendInt(QByteArray& out, qint64 v);
 // A string as a PDF text string (UTF-16BE with byte order mark in hex).
 QByteArray textString(const QString& s);
