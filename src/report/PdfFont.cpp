@@ -590,6 +590,8 @@ struct DocumentFonts::Face
     std::shared_ptr<FontFace> face;
     QRawFont raw1000;       // Type 3 faces: outlines at 1000 units per em
     std::vector<int> fonts; // document fonts of this face (Type 3: 255 glyphs each)
+    // the glyph of each UTF-16 code unit plus one (0: not asked yet), filled by mapText()
+    std::vector<quint32> charGlyphs;
 
     // The code of a glyph drawn before, else null.
     const GlyphCode* find(quint32 glyph) const
@@ -622,10 +624,15 @@ DocumentFonts::~DocumentFonts() = default;
 
 int DocumentFonts::faceOf(const QRawFont& raw)
 {
-    // raw fonts of one face and size share their font engine, which is what == compares
-    for (const auto& [known, index] : m_rawFaces)
-        if (known == raw)
-            return index;
+    // raw fonts of one face and size share their font engine, which is what == compares; the
+    // one matched last is tried first (texts come in runs of one font)
+    for (size_t i = m_rawFaces.size(); i-- > 0;) {
+        if (m_rawFaces[i].first == raw) {
+            if (i + 1 != m_rawFaces.size())
+                std::swap(m_rawFaces[i], m_rawFaces.back());
+            return m_rawFaces.back().second;
+        }
+    }
     const QString key = faceKey(raw);
     const auto it = m_faceIndex.constFind(key);
     if (it != m_faceIndex.constEnd()) {
@@ -706,19 +713,30 @@ void DocumentFonts::mapText(int faceIndex, const QGlyphRun& run, QStringView tex
     const QList<quint32> glyphs = run.glyphIndexes();
     if (std::none_of(glyphs.begin(), glyphs.end(), unmapped))
         return;
-    // the glyph of each character (one per surrogate pair), asked for the whole text at once
+    // the glyph of each character (one per surrogate pair), asked of the font once per face
     const QRawFont raw = run.rawFont();
-    std::vector<quint32> charGlyphs(size_t(text.size()));
-    int count = int(charGlyphs.size());
-    if (text.isEmpty() ||
-        !raw.glyphIndexesForChars(text.data(), int(text.size()), charGlyphs.data(), &count))
-        return;
-    int k = 0;
-    for (qsizetype i = 0; i < text.size() && k < count; ++k) {
+    auto glyphOf = [&](const QChar* c, int len) {
+        quint32 g = 0;
+        int n = 1;
+        if (!raw.glyphIndexesForChars(c, len, &g, &n) || n != 1)
+            g = 0;
+        return g;
+    };
+    for (qsizetype i = 0; i < text.size();) {
         const qsizetype len =
             text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
                                                                                              : 1;
-        const quint32 g = charGlyphs[size_t(k)];
+        quint32 g = 0;
+        if (len == 2) {
+            g = glyphOf(text.data() + i, 2);
+        } else {
+            if (f.charGlyphs.empty())
+                f.charGlyphs.resize(0x10000);
+            quint32& known = f.charGlyphs[text[i].unicode()];
+            if (known == 0)
+                known = glyphOf(text.data() + i, 1) + 1;
+            g = known - 1;
+        }
         if (g != 0 && unmapped(g)) {
             const GlyphCode* code = f.find(g);
             m_fonts[size_t(code->font)].texts[code->code] = text.mid(i, len).toString();
