@@ -46,6 +46,16 @@ struct Resources
     QHash<qint64, QByteArray> images; // QImage::cacheKey -> resource name
     QByteArray xobjects;              // "/Im1 12 0 R..."
     int imageCount = 0;
+    // chart texts as shaped once per document (tick marks and captions repeat across charts)
+    QHash<std::pair<QString, QFont>, QList<QGlyphRun>> chartTexts;
+
+    const QList<QGlyphRun>& shaped(const QString& text, const QFont& font)
+    {
+        auto it = chartTexts.find({text, font});
+        if (it == chartTexts.end())
+            it = chartTexts.insert({text, font}, shapeText(text, font));
+        return *it;
+    }
 
     QByteArray alphaState(int alpha)
     {
@@ -508,7 +518,7 @@ public:
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
         const QString text = item.text();
-        const QList<QGlyphRun> runs = shapeText(text, item.font());
+        const QList<QGlyphRun>& runs = m_c.res.shaped(text, item.font());
         if (runs.isEmpty())
             return;
         begin();
