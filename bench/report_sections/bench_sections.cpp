@@ -273,7 +273,7 @@ QString htmlOf(const Report& report, const QString& dir)
                 break;
             case DisplayItem::Kind::Image: {
                 const QString file = QStringLiteral("image%1.jpg").arg(images++);
-                d.image.save(dir + u'/' + file, "JPEG", 85);
+                d.image.image().save(dir + u'/' + file, "JPEG", 85);
                 h += QStringLiteral("<img src=\"%1\" style=\"%2\">\n").arg(file, box);
                 break;
             }

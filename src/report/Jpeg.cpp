@@ -37,6 +37,29 @@ bool looksLikeJpeg(const QByteArray& bytes)
            uchar(bytes[2]) == 0xFF;
 }
 
+QSize jpegSize(const QByteArray& bytes, QString* error)
+{
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return QSize();
+    };
+    if (!looksLikeJpeg(bytes))
+        return fail(QStringLiteral("图片不是 JPEG 格式"));
+    TjHandle tj(tjInitDecompress());
+    if (!tj.h)
+        return fail(QStringLiteral("无法初始化 JPEG 解码"));
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.h, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            static_cast<unsigned long>(bytes.size()), &width, &height, &subsamp,
+                            &colorspace) != 0)
+        return fail(QStringLiteral("JPEG 图片无法读取：%1")
+                        .arg(QString::fromLocal8Bit(tjGetErrorStr2(tj.h))));
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > MaxPixels)
+        return fail(QStringLiteral("JPEG 图片尺寸不合理（%1 × %2）").arg(width).arg(height));
+    return QSize(width, height);
+}
+
 bool jpegInfo(const QByteArray& bytes, int* width, int* height, int* components)
 {
     if (!looksLikeJpeg(bytes))
@@ -83,19 +106,14 @@ QImage decodeJpegBytes(const QByteArray& bytes, QString* error)
             *error = message;
         return QImage();
     };
-    if (!looksLikeJpeg(bytes))
-        return fail(QStringLiteral("图片不是 JPEG 格式"));
+    const QSize size = jpegSize(bytes, error);
+    if (!size.isValid())
+        return QImage();
     TjHandle tj(tjInitDecompress());
     if (!tj.h)
         return fail(QStringLiteral("无法初始化 JPEG 解码"));
-    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    const int width = size.width(), height = size.height();
     auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    if (tjDecompressHeader3(tj.h, data, static_cast<unsigned long>(bytes.size()), &width, &height,
-                            &subsamp, &colorspace) != 0)
-        return fail(QStringLiteral("JPEG 图片无法读取：%1")
-                        .arg(QString::fromLocal8Bit(tjGetErrorStr2(tj.h))));
-    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > MaxPixels)
-        return fail(QStringLiteral("JPEG 图片尺寸不合理（%1 × %2）").arg(width).arg(height));
     QImage image(width, height, QImage::Format_RGB888);
     if (image.isNull())
         return fail(QStringLiteral("内存不足，无法解码 JPEG 图片"));

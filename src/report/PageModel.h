@@ -2,10 +2,11 @@
 // A prepared page: display items in millimetres, ready to be painted onto any device. Texts are
 // already broken into lines, so every device shows the same lines at the same places.
 
+#include "Picture.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGlyphRun>
-#include <QImage>
 #include <QLineF>
 #include <QList>
 #include <QPointF>
@@ -95,8 +96,9 @@ struct DisplayItem
     QColor penColor;
     QLineF lineMm;
 
-    // image; jpeg: the picture's JPEG bytes when it came as JPEG (written into a PDF as they are)
-    QImage image;
+    // image; jpeg: the picture's JPEG bytes when it came as JPEG (written into a PDF as they are,
+    // and decoded only when a raster device paints the picture)
+    Picture image;
     QByteArray jpeg;
     bool keepAspect = false;
     bool center = false;

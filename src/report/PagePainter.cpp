@@ -43,7 +43,9 @@ QString markText(double v)
 
 void drawImage(QPainter& p, const DisplayItem& d)
 {
-    p.drawImage(imageTarget(d), d.image, QRectF(QPointF(0, 0), QSizeF(d.image.size())));
+    const QImage& image = d.image.image(); // a JPEG is decoded by its first paint
+    if (!image.isNull())
+        p.drawImage(imageTarget(d), image, QRectF(QPointF(0, 0), QSizeF(image.size())));
 }
 
 // A glyph run as every device shows it alike: the decorations drawn here (Qt draws them off

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainterPath>
+#include <QtEndian>
 
 #include <fontconfig/fontconfig.h>
 
@@ -26,7 +27,7 @@ qint16 s16(const uchar* p)
 }
 quint32 u32(const uchar* p)
 {
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+    return qFromBigEndian<quint32>(p);
 }
 void put16(QByteArray& b, qsizetype at, quint16 v)
 {
@@ -42,18 +43,21 @@ void put32(QByteArray& b, qsizetype at, quint32 v)
 }
 void append16(QByteArray& b, quint16 v)
 {
-    b.append(char(v >> 8)).append(char(v & 0xff));
+    const char bytes[2] = {char(v >> 8), char(v & 0xff)};
+    b.append(bytes, 2);
 }
 void append32(QByteArray& b, quint32 v)
 {
-    append16(b, quint16(v >> 16));
-    append16(b, quint16(v & 0xffff));
+    const char bytes[4] = {char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff),
+                           char(v & 0xff)};
+    b.append(bytes, 4);
 }
 
-quint32 tableChecksum(const QByteArray& t)
+// The sum of the big-endian words of t, padded with zeros to a whole word.
+quint32 tableChecksum(QByteArrayView t)
 {
     quint32 sum = 0;
-    const auto* p = reinterpret_cast<const uchar*>(t.constData());
+    const auto* p = reinterpret_cast<const uchar*>(t.data());
     const qsizetype n = t.size();
     qsizetype i = 0;
     for (; i + 4 <= n; i += 4)
@@ -103,6 +107,7 @@ public:
         quint32 length = 0;
     };
     std::map<quint32, Table> tables;
+    Table hmtx, loca, glyf; // looked up once: every glyph needs them
     int numGlyphs = 0;
     int numberOfHMetrics = 0;
     bool longLoca = false;
@@ -120,7 +125,6 @@ public:
 
     double advance(quint32 glyph) const
     {
-        const Table hmtx = table(tag("hmtx"));
         if (numberOfHMetrics <= 0)
             return 0;
         const quint32 i = std::min<quint32>(glyph, quint32(numberOfHMetrics - 1));
@@ -134,8 +138,6 @@ public:
     {
         if (glyph >= quint32(numGlyphs))
             return {};
-        const Table loca = table(tag("loca"));
-        const Table glyf = table(tag("glyf"));
         quint32 from, to;
         if (longLoca) {
             if ((glyph + 2) * 4 > loca.length)
@@ -199,6 +201,9 @@ public:
                 memcmp(theirs.constData(), mine.at, mine.length) != 0)
                 return false;
         }
+        hmtx = table(tag("hmtx"));
+        loca = table(tag("loca"));
+        glyf = table(tag("glyf"));
         unitsPerEm = u16(head.at + 18);
         if (unitsPerEm < 16)
             return false;
@@ -220,50 +225,57 @@ public:
     // glyphs referred to by composite glyphs are appended.
     QByteArray subset(std::vector<quint32>& glyphs) const
     {
-        QHash<quint32, quint16> newId;
+        // new ids by old id; 0xFFFF: not in the subset (a subset holds fewer glyphs than that)
+        std::vector<quint16> newId(size_t(std::max(numGlyphs, 1)), 0xFFFF);
         for (size_t i = 0; i < glyphs.size(); ++i)
-            newId.insert(glyphs[i], quint16(i));
-        QByteArray glyf, loca, hmtx;
+            if (glyphs[i] < newId.size())
+                newId[glyphs[i]] = quint16(i);
+        qsizetype outlines = 0;
+        for (quint32 g : glyphs)
+            outlines += (glyphBytes(g).size() + 3) & ~3;
+        QByteArray glyf, loca, hmtxOut;
+        glyf.reserve(outlines);
+        loca.reserve(qsizetype(glyphs.size() + 1) * 4);
+        hmtxOut.reserve(qsizetype(glyphs.size()) * 4);
+        // composite glyphs may append their parts: glyphs grows while it is walked
         for (size_t i = 0; i < glyphs.size(); ++i) {
             append32(loca, quint32(glyf.size()));
             const quint32 old = glyphs[i];
-            const Table metrics = table(tag("hmtx"));
             const quint32 m = std::min<quint32>(old, quint32(std::max(numberOfHMetrics - 1, 0)));
             quint16 aw = 0;
             qint16 lsb = 0;
-            if ((m + 1) * 4 <= metrics.length)
-                aw = u16(metrics.at + m * 4);
+            if ((m + 1) * 4 <= hmtx.length)
+                aw = u16(hmtx.at + m * 4);
             const quint32 lsbAt =
                 old < quint32(numberOfHMetrics)
                     ? old * 4 + 2
                     : quint32(numberOfHMetrics) * 4 + (old - quint32(numberOfHMetrics)) * 2;
-            if (lsbAt + 2 <= metrics.length)
-                lsb = s16(metrics.at + lsbAt);
-            append16(hmtx, aw);
-            append16(hmtx, quint16(lsb));
-            QByteArrayView bytes = glyphBytes(old);
+            if (lsbAt + 2 <= hmtx.length)
+                lsb = s16(hmtx.at + lsbAt);
+            append16(hmtxOut, aw);
+            append16(hmtxOut, quint16(lsb));
+            const QByteArrayView bytes = glyphBytes(old);
             if (bytes.size() < 10)
                 continue;
-            QByteArray g(bytes.data(), bytes.size());
-            if (s16(reinterpret_cast<const uchar*>(g.constData())) < 0) {
+            const qsizetype at0 = glyf.size();
+            glyf.append(bytes);
+            if (s16(reinterpret_cast<const uchar*>(bytes.data())) < 0) {
                 // composite: its parts get ids of their own
                 qsizetype at = 10;
                 for (;;) {
-                    if (at + 4 > g.size())
+                    if (at + 4 > bytes.size())
                         break;
-                    const auto* p = reinterpret_cast<const uchar*>(g.constData());
+                    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
                     const quint16 flags = u16(p + at);
                     const quint32 part = u16(p + at + 2);
-                    auto it = newId.constFind(part);
-                    quint16 id;
-                    if (it == newId.constEnd()) {
+                    quint16 id = part < newId.size() ? newId[part] : 0xFFFF;
+                    if (id == 0xFFFF) {
                         id = quint16(glyphs.size());
                         glyphs.push_back(part);
-                        newId.insert(part, id);
-                    } else {
-                        id = *it;
+                        if (part < newId.size())
+                            newId[part] = id;
                     }
-                    put16(g, at + 2, id);
+                    put16(glyf, at0 + at + 2, id);
                     at += 4 + ((flags & ArgsAreWords) ? 4 : 2);
                     if (flags & HaveScale)
                         at += 2;
@@ -275,9 +287,8 @@ public:
                         break;
                 }
             }
-            glyf.append(g);
-            while (glyf.size() % 4)
-                glyf.append('\0');
+            if (const qsizetype pad = (4 - glyf.size() % 4) % 4)
+                glyf.append(pad, '\0');
         }
         append32(loca, quint32(glyf.size()));
 
@@ -297,7 +308,7 @@ public:
         // tables in tag order
         std::vector<std::pair<const char*, QByteArray>> out{
             {"cvt ", copy("cvt ")}, {"fpgm", copy("fpgm")}, {"glyf", glyf},
-            {"head", head},         {"hhea", hhea},         {"hmtx", hmtx},
+            {"head", head},         {"hhea", hhea},         {"hmtx", hmtxOut},
             {"loca", loca},         {"maxp", maxp},         {"prep", copy("prep")}};
         out.erase(std::remove_if(out.begin(), out.end(),
                                  [](const auto& t) { return t.second.isEmpty(); }),
@@ -308,7 +319,11 @@ public:
             power *= 2;
             ++log;
         }
+        qsizetype total = 12 + 16 * n;
+        for (const auto& t : out)
+            total += (t.second.size() + 3) & ~3;
         QByteArray font;
+        font.reserve(total);
         append32(font, 0x00010000);
         append16(font, n);
         append16(font, quint16(power * 16));
@@ -316,21 +331,26 @@ public:
         append16(font, quint16(n * 16 - power * 16));
         quint32 offset = 12 + 16 * n;
         qsizetype headAt = 0;
+        // the checksum of the whole font is the sum of its tables' and its directory's
+        quint32 fontSum = 0;
         for (const auto& [name, bytes] : out) {
+            const quint32 sum = tableChecksum(bytes);
+            fontSum += sum;
             append32(font, tag(name));
-            append32(font, tableChecksum(bytes));
+            append32(font, sum);
             append32(font, offset);
             append32(font, quint32(bytes.size()));
             offset += quint32((bytes.size() + 3) & ~3);
         }
+        fontSum += tableChecksum(font);
         for (const auto& [name, bytes] : out) {
             if (qstrcmp(name, "head") == 0)
                 headAt = font.size();
             font.append(bytes);
-            while (font.size() % 4)
-                font.append('\0');
+            if (const qsizetype pad = (4 - font.size() % 4) % 4)
+                font.append(pad, '\0');
         }
-        put32(font, headAt + 8, 0xB1B0AFBA - tableChecksum(font));
+        put32(font, headAt + 8, 0xB1B0AFBA - fontSum);
         return font;
     }
 
@@ -505,15 +525,15 @@ QByteArray subsetTag(const std::vector<quint32>& glyphs, const QByteArray& name)
     return tagText;
 }
 
-QByteArray hex4(quint32 v)
+// Writes the low `digits` hex digits of v at p; returns the end.
+char* hex(char* p, quint32 v, int digits)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    QByteArray out(4, '0');
-    for (int i = 3; i >= 0; --i) {
-        out[i] = digits[v & 15];
+    static const char symbols[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i) {
+        p[i] = symbols[v & 15];
         v >>= 4;
     }
-    return out;
+    return p + digits;
 }
 
 QByteArray toUnicodeMap(const std::vector<QString>& texts, bool twoByte)
@@ -534,11 +554,27 @@ QByteArray toUnicodeMap(const std::vector<QString>& texts, bool twoByte)
         m.append(" beginbfchar\n");
         for (size_t i = start; i < start + n; ++i) {
             const size_t code = mapped[i];
-            m.append('<');
-            m.append(twoByte ? hex4(quint32(code)) : hex4(quint32(code)).mid(2));
-            m.append("><");
-            for (QChar c : texts[code])
-                m.append(hex4(c.unicode()));
+            const QString& text = texts[code];
+            // "<code><text as UTF-16BE>\n"
+            char line[32];
+            char* p = line;
+            *p++ = '<';
+            p = hex(p, quint32(code), twoByte ? 4 : 2);
+            *p++ = '>';
+            *p++ = '<';
+            if (text.size() <= 4) {
+                for (QChar c : text)
+                    p = hex(p, c.unicode(), 4);
+                *p++ = '>';
+                *p++ = '\n';
+                m.append(line, p - line);
+                continue;
+            }
+            m.append(line, p - line);
+            for (QChar c : text) {
+                char unit[4];
+                m.append(unit, hex(unit, c.unicode(), 4) - unit);
+            }
             m.append(">\n");
         }
         m.append("endbfchar\n");
@@ -552,9 +588,27 @@ QByteArray toUnicodeMap(const std::vector<QString>& texts, bool twoByte)
 struct DocumentFonts::Face
 {
     std::shared_ptr<FontFace> face;
-    QRawFont raw1000; // Type 3 faces: outlines at 1000 units per em
-    QHash<quint32, GlyphCode> codes;
+    QRawFont raw1000;       // Type 3 faces: outlines at 1000 units per em
     std::vector<int> fonts; // document fonts of this face (Type 3: 255 glyphs each)
+    // the glyph of each UTF-16 code unit plus one (0: not asked yet), filled by mapText()
+    std::vector<quint32> charGlyphs;
+
+    // The code of a glyph drawn before, else null.
+    const GlyphCode* find(quint32 glyph) const
+    {
+        return glyph < codeOf.size() && codeOf[glyph] ? &codes[size_t(codeOf[glyph] - 1)] : nullptr;
+    }
+    void insert(quint32 glyph, const GlyphCode& code)
+    {
+        if (glyph >= codeOf.size())
+            codeOf.resize(std::max<size_t>(glyph + 1, codeOf.size() * 2));
+        codes.push_back(code);
+        codeOf[glyph] = int(codes.size());
+    }
+
+private:
+    std::vector<int> codeOf; // glyph index -> 1 + index into codes (0: not drawn yet)
+    std::vector<GlyphCode> codes;
 };
 
 struct DocumentFonts::Font
@@ -570,10 +624,21 @@ DocumentFonts::~DocumentFonts() = default;
 
 int DocumentFonts::faceOf(const QRawFont& raw)
 {
+    // raw fonts of one face and size share their font engine, which is what == compares; the
+    // one matched last is tried first (texts come in runs of one font)
+    for (size_t i = m_rawFaces.size(); i-- > 0;) {
+        if (m_rawFaces[i].first == raw) {
+            if (i + 1 != m_rawFaces.size())
+                std::swap(m_rawFaces[i], m_rawFaces.back());
+            return m_rawFaces.back().second;
+        }
+    }
     const QString key = faceKey(raw);
     const auto it = m_faceIndex.constFind(key);
-    if (it != m_faceIndex.constEnd())
+    if (it != m_faceIndex.constEnd()) {
+        m_rawFaces.emplace_back(raw, *it);
         return *it;
+    }
     auto f = std::make_unique<Face>();
     f->face = sharedFace(raw);
     if (!f->face->trueType) {
@@ -583,15 +648,17 @@ int DocumentFonts::faceOf(const QRawFont& raw)
     m_faces.push_back(std::move(f));
     const int index = int(m_faces.size()) - 1;
     m_faceIndex.insert(key, index);
+    m_rawFaces.emplace_back(raw, index);
     return index;
 }
 
 GlyphCode DocumentFonts::glyph(int faceIndex, quint32 glyphIndex)
 {
     Face& f = *m_faces[size_t(faceIndex)];
-    const auto it = f.codes.constFind(glyphIndex);
-    if (it != f.codes.constEnd())
-        return *it;
+    if (glyphIndex > 0xFFFF)
+        glyphIndex = 0; // glyph indexes are 16 bits in every face a font file holds
+    if (const GlyphCode* known = f.find(glyphIndex))
+        return *known;
     GlyphCode code;
     if (f.face->trueType) {
         if (f.fonts.empty()) {
@@ -622,7 +689,7 @@ GlyphCode DocumentFonts::glyph(int faceIndex, quint32 glyphIndex)
         font.widths.push_back(code.width);
         font.texts.emplace_back();
     }
-    f.codes.insert(glyphIndex, code);
+    f.insert(glyphIndex, code);
     return code;
 }
 
@@ -639,30 +706,40 @@ bool DocumentFonts::twoByteCodes(int font) const
 void DocumentFonts::mapText(int faceIndex, const QGlyphRun& run, QStringView text)
 {
     Face& f = *m_faces[size_t(faceIndex)];
+    auto unmapped = [&](quint32 g) {
+        const GlyphCode* code = f.find(g);
+        return code && code->code != 0 && m_fonts[size_t(code->font)].texts[code->code].isEmpty();
+    };
     const QList<quint32> glyphs = run.glyphIndexes();
-    bool missing = false;
-    for (quint32 g : glyphs) {
-        const auto it = f.codes.constFind(g);
-        if (it != f.codes.constEnd() && it->code != 0 &&
-            m_fonts[size_t(it->font)].texts[it->code].isEmpty()) {
-            missing = true;
-            break;
-        }
-    }
-    if (!missing)
+    if (std::none_of(glyphs.begin(), glyphs.end(), unmapped))
         return;
+    // the glyph of each character (one per surrogate pair), asked of the font once per face
     const QRawFont raw = run.rawFont();
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    auto glyphOf = [&](const QChar* c, int len) {
         quint32 g = 0;
         int n = 1;
-        if (raw.glyphIndexesForChars(text.data() + i, int(len), &g, &n) && n == 1 && g != 0) {
-            const auto it = f.codes.constFind(g);
-            if (it != f.codes.constEnd() && it->code != 0) {
-                QString& t = m_fonts[size_t(it->font)].texts[it->code];
-                if (t.isEmpty())
-                    t = text.mid(i, len).toString();
-            }
+        if (!raw.glyphIndexesForChars(c, len, &g, &n) || n != 1)
+            g = 0;
+        return g;
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        quint32 g = 0;
+        if (len == 2) {
+            g = glyphOf(text.data() + i, 2);
+        } else {
+            if (f.charGlyphs.empty())
+                f.charGlyphs.resize(0x10000);
+            quint32& known = f.charGlyphs[text[i].unicode()];
+            if (known == 0)
+                known = glyphOf(text.data() + i, 1) + 1;
+            g = known - 1;
+        }
+        if (g != 0 && unmapped(g)) {
+            const GlyphCode* code = f.find(g);
+            m_fonts[size_t(code->font)].texts[code->code] = text.mid(i, len).toString();
         }
         i += len;
     }
@@ -717,13 +794,25 @@ std::vector<int> DocumentFonts::write(Objects& pdf)
                            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
                            "/FontDescriptor ");
             appendInt(pdf.out, descriptor);
-            pdf.out.append(" 0 R/CIDToGIDMap/Identity/DW 1000/W[0[");
-            for (size_t i = 0; i < font.widths.size(); ++i) {
-                if (i)
-                    pdf.out.append(' ');
-                appendNumber(pdf.out, font.widths[i], 1);
+            pdf.out.append(" 0 R/CIDToGIDMap/Identity/DW 1000/W[");
+            // runs of codes whose width is not the default one (most CJK glyphs have it)
+            auto isDefault = [](double w) { return std::abs(w - 1000.0) < 0.05; };
+            for (size_t i = 0; i < font.widths.size();) {
+                if (isDefault(font.widths[i])) {
+                    ++i;
+                    continue;
+                }
+                appendInt(pdf.out, qint64(i));
+                pdf.out.append('[');
+                for (bool first = true; i < font.widths.size() && !isDefault(font.widths[i]);
+                     ++i, first = false) {
+                    if (!first)
+                        pdf.out.append(' ');
+                    appendNumber(pdf.out, font.widths[i], 1);
+                }
+                pdf.out.append(']');
             }
-            pdf.out.append("]]>>");
+            pdf.out.append("]>>");
             pdf.end();
             pdf.begin(fontObject);
             pdf.out.append("<</Type/Font/Subtype/Type0/BaseFont/" + base +

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ovantis::report::pdf {
@@ -55,6 +56,7 @@ private:
     std::vector<std::unique_ptr<Face>> m_faces;
     std::vector<Font> m_fonts;
     QHash<QString, int> m_faceIndex;
+    std::vector<std::pair<QRawFont, int>> m_rawFaces; // raw fonts met, and their face
 };
 
 // Releases the faces kept for later documents (for tests of the cache).

@@ -1,76 +1,97 @@
 #include "PdfObjects.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace ovantis::report::pdf {
 
 QByteArray deflate(const QByteArray& data, Packing packing)
 {
-    z_stream z{};
-    if (packing == Packing::None ||
-        deflateInit2(&z, 1, Z_DEFLATED, 15, 8,
-                     packing == Packing::Huffman ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY) != Z_OK)
+    if (packing == Packing::None)
         return QByteArray();
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = ::deflate(&z, Z_FINISH);
-    const qsizetype written = qsizetype(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
+    // one compressor per thread, kept for every later stream: it holds the match finder's tables
+    struct Compressor
+    {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+        ~Compressor() { libdeflate_free_compressor(c); }
+    };
+    thread_local Compressor compressor;
+    if (!compressor.c)
         return QByteArray();
-    out.truncate(written);
+    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.c, size_t(data.size()))),
+                   Qt::Uninitialized);
+    const size_t written = libdeflate_zlib_compress(
+        compressor.c, data.constData(), size_t(data.size()), out.data(), size_t(out.size()));
+    if (written == 0)
+        return QByteArray();
+    out.truncate(qsizetype(written));
     return out;
 }
+
+namespace {
+
+// Writes the decimal digits of u backwards, ending before end; returns the first.
+char* digitsBefore(char* end, quint64 u)
+{
+    do {
+        *--end = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    return end;
+}
+
+} // namespace
 
 void appendInt(QByteArray& out, qint64 v)
 {
     char buf[24];
     char* end = buf + sizeof buf;
-    char* p = end;
-    const bool negative = v < 0;
-    quint64 u = negative ? quint64(-v) : quint64(v);
-    do {
-        *--p = char('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (negative)
+    char* p = digitsBefore(end, v < 0 ? 0 - quint64(v) : quint64(v));
+    if (v < 0)
         *--p = '-';
     out.append(p, end - p);
 }
 
-void appendNumber(QByteArray& out, double v, int decimals)
+char* writeNumber(char* out, double v, int decimals)
 {
     static constexpr qint64 Scale[] = {1, 10, 100, 1000, 10000, 100000};
     decimals = std::clamp(decimals, 0, 5);
     if (!std::isfinite(v) || std::abs(v) > 1e12)
         v = 0;
     const qint64 scaled = qint64(std::llround(v * double(Scale[decimals])));
-    qint64 whole = scaled / Scale[decimals];
-    qint64 frac = std::abs(scaled % Scale[decimals]);
-    if (scaled < 0 && whole == 0)
-        out.append('-');
-    appendInt(out, whole);
-    if (frac == 0)
-        return;
-    int digits = decimals;
-    while (frac % 10 == 0) {
-        frac /= 10;
-        --digits;
+    const quint64 magnitude = scaled < 0 ? 0 - quint64(scaled) : quint64(scaled);
+    quint64 frac = magnitude % quint64(Scale[decimals]);
+    // written backwards, then moved to out
+    char buf[NumberChars];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    if (frac != 0) {
+        int digits = decimals;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --digits;
+        }
+        for (int i = 0; i < digits; ++i) {
+            *--p = char('0' + frac % 10);
+            frac /= 10;
+        }
+        *--p = '.';
     }
-    char buf[8];
-    for (int i = digits - 1; i >= 0; --i) {
-        buf[i] = char('0' + frac % 10);
-        frac /= 10;
-    }
-    out.append('.');
-    out.append(buf, digits);
+    p = digitsBefore(p, magnitude / quint64(Scale[decimals]));
+    if (scaled < 0)
+        *--p = '-';
+    memcpy(out, p, size_t(end - p));
+    return out + (end - p);
+}
+
+void appendNumber(QByteArray& out, double v, int decimals)
+{
+    char buf[NumberChars];
+    out.append(buf, writeNumber(buf, v, decimals) - buf);
 }
 
 QByteArray textString(const QString& s)

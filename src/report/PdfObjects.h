@@ -9,21 +9,25 @@
 
 namespace ovantis::report::pdf {
 
-// How streams are compressed, chosen by measurement on the complete report (24 pages): zlib
-// level 1. Page contents and Unicode maps: 69 KB against 61 KB at the default level 6, in a
-// third less time; font subsets (338 KB): 226 KB against 213 KB at level 6 in less than half
-// the time. Huffman coding alone (278 KB) saved only a fifth of the font subsets' time.
+// Streams are zlib streams made by libdeflate at level 1, chosen by measurement on the complete
+// report (24 pages, callgrind): page contents and Unicode maps (278 KB) become 64 KB, font
+// subsets (338 KB) 220 KB, in 24 M instructions; zlib took 54 M at its level 1 for 297 KB in
+// all (and 93 M at level 6 for 273 KB). Reusing one zlib stream saved nothing, nor did a smaller
+// window for small streams; Huffman coding alone made the page contents twice as large.
 enum class Packing
 {
     None,
-    Fast,    // level 1
-    Huffman, // entropy coding only
+    Fast,
 };
 
+// Empty when packing is None or compression failed (the data is then stored as it is).
 QByteArray deflate(const QByteArray& data, Packing packing = Packing::Fast);
 
 // Appends v with at most `decimals` digits after the point, without trailing zeros.
 void appendNumber(QByteArray& out, double v, int decimals = 2);
+// Writes v as appendNumber() does at p (room for NumberChars); returns the end.
+constexpr int NumberChars = 24;
+char* writeNumber(char* p, double v, int decimals = 2);
 void appendInt(QByteArray& out, qint64 v);
 // A string as a PDF text string (UTF-16BE with byte order mark in hex).
 QByteArray textString(const QString& s);

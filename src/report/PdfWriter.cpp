@@ -46,6 +46,16 @@ struct Resources
     QHash<qint64, QByteArray> images; // QImage::cacheKey -> resource name
     QByteArray xobjects;              // "/Im1 12 0 R..."
     int imageCount = 0;
+    // chart texts as shaped once per document (tick marks and captions repeat across charts)
+    QHash<std::pair<QString, QFont>, QList<QGlyphRun>> chartTexts;
+
+    const QList<QGlyphRun>& shaped(const QString& text, const QFont& font)
+    {
+        auto it = chartTexts.find({text, font});
+        if (it == chartTexts.end())
+            it = chartTexts.insert({text, font}, shapeText(text, font));
+        return *it;
+    }
 
     QByteArray alphaState(int alpha)
     {
@@ -67,19 +77,24 @@ struct Resources
     }
 
     // The picture as an image object: JPEG bytes as they are (grey or colour), anything else
-    // as 8-bit RGB, Flate compressed, with a soft mask for its transparency.
-    QByteArray image(const QImage& picture, const QByteArray& jpeg)
+    // as 8-bit RGB, Flate compressed, with a soft mask for its transparency. Empty when the
+    // picture cannot be decoded.
+    QByteArray image(const Picture& picture, const QByteArray& jpeg)
     {
         const qint64 key = picture.cacheKey();
         const auto it = images.constFind(key);
         if (it != images.constEnd())
             return *it;
+        int width = 0, height = 0, components = 0;
+        const bool asStored = !jpeg.isEmpty() && jpegInfo(jpeg, &width, &height, &components) &&
+                              components != 4 && width == picture.width() &&
+                              height == picture.height();
+        if (!asStored && picture.image().isNull())
+            return QByteArray();
         QByteArray name("/Im");
         appendInt(name, ++imageCount);
         const int n = pdf.reserve();
-        int width = 0, height = 0, components = 0;
-        if (!jpeg.isEmpty() && jpegInfo(jpeg, &width, &height, &components) && components != 4 &&
-            width == picture.width() && height == picture.height()) {
+        if (asStored) {
             QByteArray entries("/Type/XObject/Subtype/Image/Width ");
             appendInt(entries, width);
             entries.append("/Height ");
@@ -88,9 +103,10 @@ struct Resources
             entries.append("/BitsPerComponent 8/Interpolate true/Filter/DCTDecode");
             pdf.stream(n, entries, jpeg, Packing::None);
         } else {
-            const bool alpha = picture.hasAlphaChannel();
+            const QImage& decoded = picture.image();
+            const bool alpha = decoded.hasAlphaChannel();
             const QImage rgb =
-                picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+                decoded.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
             const int w = rgb.width(), h = rgb.height();
             QByteArray pixels(qsizetype(w) * h * 3, Qt::Uninitialized);
             QByteArray mask;
@@ -148,17 +164,29 @@ public:
 
     void number(double v, int decimals = 2)
     {
-        appendNumber(c, v, decimals);
-        c.append(' ');
+        char buf[NumberChars + 1];
+        char* end = writeNumber(buf, v, decimals);
+        *end++ = ' ';
+        c.append(buf, end - buf);
+    }
+    // Numbers, each followed by a blank, then op and a line break, in one append.
+    template <size_t N> void operation(const double (&values)[N], const char* op, int decimals = 2)
+    {
+        char buf[N * (NumberChars + 1) + 8];
+        char* p = buf;
+        for (double v : values) {
+            p = writeNumber(p, v, decimals);
+            *p++ = ' ';
+        }
+        while (*op)
+            *p++ = *op++;
+        *p++ = '\n';
+        c.append(buf, p - buf);
     }
     void color(const QColor& color, const char* op)
     {
         const QColor rgb = color.isValid() ? color.toRgb() : QColor(Qt::black);
-        number(rgb.redF(), 3);
-        number(rgb.greenF(), 3);
-        number(rgb.blueF(), 3);
-        c.append(op);
-        c.append('\n');
+        operation({rgb.redF(), rgb.greenF(), rgb.blueF()}, op, 3);
     }
     // Colours with transparency need a graphics state; the caller brackets them with q ... Q.
     static bool translucent(const QColor& color) { return color.isValid() && color.alpha() < 255; }
@@ -167,33 +195,18 @@ public:
         c.append(res.alphaState(std::clamp(a, 0, 255)));
         c.append(" gs\n");
     }
-    void rect(const QRectF& r)
-    {
-        number(r.x());
-        number(r.y());
-        number(r.width());
-        number(r.height());
-        c.append("re\n");
-    }
+    void rect(const QRectF& r) { operation({r.x(), r.y(), r.width(), r.height()}, "re"); }
     void path(const QPainterPath& path)
     {
         for (int i = 0; i < path.elementCount(); ++i) {
             const QPainterPath::Element e = path.elementAt(i);
             if (e.isCurveTo() && i + 2 < path.elementCount()) {
                 const QPainterPath::Element e1 = path.elementAt(i + 1), e2 = path.elementAt(i + 2);
-                number(e.x);
-                number(e.y);
-                number(e1.x);
-                number(e1.y);
-                number(e2.x);
-                number(e2.y);
-                c.append("c\n");
+                operation({e.x, e.y, e1.x, e1.y, e2.x, e2.y}, "c");
                 i += 2;
                 continue;
             }
-            number(e.x);
-            number(e.y);
-            c.append(e.isMoveTo() ? "m\n" : "l\n");
+            operation({e.x, e.y}, e.isMoveTo() ? "m" : "l");
         }
     }
     // Line width, flat caps and mitred joins as the page painter's pens have.
@@ -241,14 +254,28 @@ public:
             int font = -1;
             bool open = false, hex = false, twoByte = true;
             double penX = 0, lineY = 0;
+            // the TJ arrays are gathered here and appended in pieces
+            char buf[512];
+            char* p = buf;
+            auto flush = [&] {
+                c.append(buf, p - buf);
+                p = buf;
+            };
+            auto put = [&](const char* s) {
+                while (*s)
+                    *p++ = *s++;
+            };
             auto close = [&] {
                 if (hex)
-                    c.append('>');
+                    *p++ = '>';
                 if (open)
-                    c.append("]TJ\n");
+                    put("]TJ\n");
                 open = hex = false;
             };
             for (qsizetype i = 0; i < ids.size() && i < positions.size(); ++i) {
+                // room for a font change and a text matrix, or an adjustment and a glyph
+                if (p - buf > qsizetype(sizeof buf) - 4 * (NumberChars + 8))
+                    flush();
                 const GlyphCode g = res.fonts.glyph(face, ids[i]);
                 const QPointF at = origin + positions[i];
                 const bool newFont = g.font != font;
@@ -256,43 +283,45 @@ public:
                 if (newFont || moved || !open) {
                     close();
                     if (newFont) {
-                        c.append("/F");
-                        appendInt(c, g.font);
-                        c.append(' ');
-                        number(size);
-                        c.append("Tf\n");
+                        put("/F");
+                        p = writeNumber(p, g.font, 0);
+                        *p++ = ' ';
+                        p = writeNumber(p, size);
+                        put(" Tf\n");
                         font = g.font;
                         twoByte = res.fonts.twoByteCodes(g.font);
                     }
-                    c.append("1 0 0 -1 ");
-                    number(at.x());
-                    number(at.y());
-                    c.append("Tm[");
+                    put("1 0 0 -1 ");
+                    p = writeNumber(p, at.x());
+                    *p++ = ' ';
+                    p = writeNumber(p, at.y());
+                    put(" Tm[");
                     open = true;
                     lineY = at.y();
                 } else {
                     const double adjust = (at.x() - penX) * 1000.0 / size;
                     if (std::abs(adjust) >= 0.05) {
                         if (hex)
-                            c.append('>');
+                            *p++ = '>';
                         hex = false;
-                        appendNumber(c, -adjust, 1);
+                        p = writeNumber(p, -adjust, 1);
                     }
                 }
                 if (!hex) {
-                    c.append('<');
+                    *p++ = '<';
                     hex = true;
                 }
                 static const char digits[] = "0123456789ABCDEF";
                 if (twoByte) {
-                    c.append(digits[g.code >> 12]);
-                    c.append(digits[(g.code >> 8) & 15]);
+                    *p++ = digits[g.code >> 12];
+                    *p++ = digits[(g.code >> 8) & 15];
                 }
-                c.append(digits[(g.code >> 4) & 15]);
-                c.append(digits[g.code & 15]);
+                *p++ = digits[(g.code >> 4) & 15];
+                *p++ = digits[g.code & 15];
                 penX = at.x() + g.width * size / 1000.0;
             }
             close();
+            flush();
             res.fonts.mapText(face, run, text);
         }
         if (stroking)
@@ -382,11 +411,13 @@ public:
     }
 
     // A picture into target (layout units); the image's first row at the top.
-    void image(const QImage& picture, const QByteArray& jpeg, const QRectF& target)
+    void image(const Picture& picture, const QByteArray& jpeg, const QRectF& target)
     {
         if (picture.isNull() || target.isEmpty())
             return;
         const QByteArray name = res.image(picture, jpeg);
+        if (name.isEmpty())
+            return;
         c.append("q ");
         number(target.width());
         c.append("0 0 ");
@@ -487,7 +518,7 @@ public:
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
         const QString text = item.text();
-        const QList<QGlyphRun> runs = shapeText(text, item.font());
+        const QList<QGlyphRun>& runs = m_c.res.shaped(text, item.font());
         if (runs.isEmpty())
             return;
         begin();

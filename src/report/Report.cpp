@@ -78,13 +78,14 @@ bool Report::setPictureJpeg(const QString& objectName, const QByteArray& jpeg)
         m_error = QStringLiteral("报表中没有名为 %1 的对象").arg(objectName);
         return false;
     }
+    // only the header is read here: the PDF stores the bytes, a raster device decodes them
     QString error;
-    const QImage image = decodeJpeg(jpeg, &error);
-    if (image.isNull()) {
+    const QSize size = jpegSize(jpeg, &error);
+    if (!size.isValid()) {
         m_error = error;
         return false;
     }
-    if (!setPicture(objectName, image))
+    if (!setPicture(objectName, Picture::fromJpeg(jpeg, size)))
         return false;
     for (ReportObject* o : m_template.findObjects(objectName))
         if (o->kind == ReportObject::Kind::Picture)
@@ -92,12 +93,12 @@ bool Report::setPictureJpeg(const QString& objectName, const QByteArray& jpeg)
     return true;
 }
 
-bool Report::setPicture(const QString& objectName, const QImage& image)
+bool Report::setPicture(const QString& objectName, const Picture& picture)
 {
     bool found = false;
     for (ReportObject* o : m_template.findObjects(objectName)) {
         if (o->kind == ReportObject::Kind::Picture) {
-            o->image = image;
+            o->image = picture;
             o->imageJpeg.clear();
             found = true;
         }

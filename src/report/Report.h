@@ -40,11 +40,12 @@ public:
     int templatePageCount() const { return int(m_template.pages.size()); }
     bool hasObject(const QString& name) { return !m_template.findObjects(name).empty(); }
 
-    // Puts a picture given as JPEG bytes (decoded with libjpeg-turbo) into every picture object
-    // of that name. False with errorString() when there is no such object or the bytes are not
-    // a readable JPEG; the object then keeps what it had.
+    // Puts a picture given as JPEG bytes into every picture object of that name. Only the header
+    // is read here: a PDF stores the bytes as they are, and the picture is decoded (libjpeg-turbo)
+    // when a raster device first paints it. False with errorString() when there is no such
+    // object or the header is unreadable or too large; the object then keeps what it had.
     bool setPictureJpeg(const QString& objectName, const QByteArray& jpeg);
-    bool setPicture(const QString& objectName, const QImage& image);
+    bool setPicture(const QString& objectName, const Picture& picture);
     // Shows or hides every object of that name; false when there is none.
     bool setObjectVisible(const QString& objectName, bool visible);
 

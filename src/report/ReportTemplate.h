@@ -4,6 +4,7 @@
 // given as JPEG bytes, a hidden object). Coordinates are millimetres from the paper's top-left
 // corner; band children are relative to their header or row.
 
+#include "Picture.h"
 #include "TextExpression.h"
 
 #include <QColor>
@@ -139,8 +140,8 @@ struct ReportObject
     QColor fill; // invalid: no fill
     QLineF lineMm;
 
-    // picture; imageJpeg: the bytes it was decoded from when it came as JPEG (a PDF keeps them)
-    QImage image;
+    // picture; imageJpeg: its bytes when it came as JPEG (a PDF keeps them)
+    Picture image;
     QByteArray imageJpeg;
     bool keepAspect = false;
     bool center = false;

@@ -3,6 +3,7 @@
 // left in build/tests/report-output for inspection.
 
 #include "DemoReport.h"
+#include "PagePainter.h"
 #include "PdfPageCompare.h"
 
 #include <QFile>
@@ -193,13 +194,79 @@ TEST(Pdf, ABadPictureIsRefusedAndTheOldOneKept)
 {
     DataRegistry registry;
     Report report = demoReport(registry);
-    EXPECT_FALSE(report.setPictureJpeg(QStringLiteral("pic_fm"), QByteArray("not a jpeg")));
-    EXPECT_FALSE(report.errorString().isEmpty());
+    // a header claiming 30000 x 30000 pixels is refused before anything is decoded
+    QByteArray huge = demoCoverJpeg();
+    const qsizetype frame = huge.indexOf("\xff\xc0");
+    ASSERT_GT(frame, 0);
+    for (int at : {5, 7})
+        huge.replace(frame + at, 2, QByteArray("\x75\x30", 2));
+    for (const auto& [bytes, message] :
+         {std::pair{QByteArray("not a jpeg"), "不是 JPEG"}, std::pair{huge, "尺寸不合理"}}) {
+        EXPECT_FALSE(report.setPictureJpeg(QStringLiteral("pic_fm"), bytes));
+        EXPECT_TRUE(report.errorString().contains(QString::fromUtf8(message)))
+            << report.errorString().toStdString();
+    }
+    EXPECT_EQ(report.reportTemplate().pages.at(0).objects.at(0).image.size(), QSize(1240, 1754));
     QByteArray truncated = demoCoverJpeg();
     truncated.truncate(600);
     report.setPictureJpeg(QStringLiteral("pic_fm"), truncated); // may decode partly; must not crash
     EXPECT_FALSE(report.setPictureJpeg(QStringLiteral("no_such_picture"), demoCoverJpeg()));
     EXPECT_FALSE(report.reportTemplate().pages.at(0).objects.at(0).image.isNull());
+}
+
+const DisplayItem* pictureOn(const PageModel& page)
+{
+    for (const DisplayItem& d : page.items)
+        if (d.kind == DisplayItem::Kind::Image)
+            return &d;
+    return nullptr;
+}
+
+// The cover's JPEG bytes go into a PDF as they are; only a raster device decodes them, once for
+// the template and every page that shows the picture, however often it paints.
+TEST(Pdf, AJpegPictureIsDecodedByItsFirstPaintOnly)
+{
+    DataRegistry registry;
+    Report report = demoReport(registry);
+    const Picture& stored = report.reportTemplate().pages.at(0).objects.at(0).image;
+    EXPECT_EQ(stored.size(), QSize(1240, 1754));
+    QString error;
+    ASSERT_TRUE(report.writePdf(outputDir() + QStringLiteral("/lazy-cover.pdf"), &error))
+        << error.toStdString();
+    EXPECT_FALSE(stored.decoded()) << "writing the PDF decoded the cover";
+    const DisplayItem* cover = pictureOn(report.page(0));
+    ASSERT_NE(cover, nullptr);
+    QImage page(420, 594, QImage::Format_RGB32);
+    auto paint = [&] {
+        page.fill(Qt::white);
+        QPainter p(&page);
+        report.paintPage(p, 0, QRectF(page.rect()));
+    };
+    paint();
+    ASSERT_TRUE(stored.decoded());
+    const qint64 decoded = stored.image().cacheKey();
+    paint();
+    EXPECT_EQ(cover->image.image().cacheKey(), decoded) << "decoded again";
+    // the cover's gradient, light blue at the top, is on the painted page
+    const QRect target = imageTarget(*cover).toRect();
+    const QColor top = page.pixelColor(int(target.center().x() * page.width() / 21000.0),
+                                       int((target.top() + 200) * page.height() / 29700.0));
+    EXPECT_GT(top.blue(), top.red()) << top.name().toStdString();
+
+    // a JPEG whose header reads but whose data is broken paints what it can, and the PDF
+    // still takes it as it is
+    QByteArray broken = demoCoverJpeg();
+    const qsizetype scan = broken.indexOf("\xff\xda");
+    ASSERT_GT(scan, 0);
+    broken.replace(scan + 20, 2000, QByteArray(2000, '\x55'));
+    ASSERT_TRUE(report.setPictureJpeg(QStringLiteral("pic_fm"), broken));
+    report.prepare(registry);
+    paint();
+    const QString pdf = outputDir() + QStringLiteral("/broken-cover.pdf");
+    ASSERT_TRUE(report.writePdf(pdf, &error)) << error.toStdString();
+    int exit = -1;
+    const QString check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &exit);
+    EXPECT_EQ(exit, 0) << check.toStdString();
 }
 
 TEST(Jpeg, RoundTripAndGarbage)

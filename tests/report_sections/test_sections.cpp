@@ -301,7 +301,7 @@ TEST_P(Sections, CoverShowsTheStoredPictureOrNone)
         EXPECT_EQ(picture->rect, QRectF(0, 0, 210, 297));
         EXPECT_FALSE(picture->keepAspect);
         EXPECT_EQ(picture->image.size(), QSize(300, 200));
-        EXPECT_GT(qRed(picture->image.pixel(150, 100)), 150);
+        EXPECT_GT(qRed(picture->image.image().pixel(150, 100)), 150);
 
         // bytes that are no JPEG: the cover is shown without them, with a warning
         storeCover(QByteArray("not a picture"));
