@@ -10,7 +10,6 @@
 #include <QRawFont>
 #include <QSet>
 #include <QTextLayout>
-#include <QThread>
 
 #include <cmath>
 #include <deque>
@@ -335,16 +334,6 @@ QList<QGlyphRun> shapeText(const QString& text, const QFont& font)
         run.setPositions(positions);
     }
     return runs;
-}
-
-FontsReadAhead::FontsReadAhead() : m_thread(QThread::create([] { QFontDatabase::families(); }))
-{
-    m_thread->start();
-}
-
-FontsReadAhead::~FontsReadAhead()
-{
-    m_thread->wait();
 }
 
 bool isSyntheticBold(const QRawFont& font)

@@ -10,11 +10,8 @@
 #include <QList>
 #include <QRawFont>
 
-#include <memory>
 #include <optional>
 #include <vector>
-
-class QThread;
 
 namespace ovantis::report {
 
@@ -54,21 +51,6 @@ struct LineMetrics
     double ascent = 0.0, height = 0.0;
 };
 LineMetrics lineMetrics(const QFont& font);
-
-// Reads the installed fonts (fontconfig's configuration and Qt's font list, some milliseconds)
-// on a thread of its own while its owner connects and computes; the first text laid out waits
-// for it if need be. The destructor waits for the thread.
-class FontsReadAhead
-{
-public:
-    FontsReadAhead();
-    ~FontsReadAhead();
-    FontsReadAhead(const FontsReadAhead&) = delete;
-    FontsReadAhead& operator=(const FontsReadAhead&) = delete;
-
-private:
-    std::unique_ptr<QThread> m_thread;
-};
 
 // True when the face behind a glyph run was asked for bold but has no bold of its own. Such runs
 // are drawn as their outlines, filled and stroked syntheticBoldWidth() wide, on every device

@@ -2,8 +2,8 @@
 // (ovantis_report.cpp, where the commands are described) for --pdf only.
 
 #include "BatchPdf.h"
+#include "ReadAhead.h"
 #include "ReportData.h"
-#include "ReportFonts.h"
 #include "Settings.h"
 #include "TDM.h"
 #include "ovantis_report_options.h"
@@ -50,8 +50,9 @@ static int runPdf(const ReportToolOptions& o)
             QStringLiteral("unknown section \"%1\"; sections: %2")
                 .arg(section, ReportData::sectionNames().join(QStringLiteral(", "))));
 
-    // the fonts are read while the database is opened and the first report computed
-    const report::FontsReadAhead fonts;
+    // the templates and fonts are read while the database is opened and the first report
+    // computed
+    const report::ReadAhead early(reportsDir, section);
     const ConnectionSettings settings = ConnectionSettings::load(o.settingsPath);
     TDM dm(nullptr, QStringLiteral("ovantis-report"));
     QString error;
