@@ -769,8 +769,9 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
     d.fill = style.fill;
     d.borderPt = style.borderPt;
     d.borderColor = style.borderColor;
-    // Letter spacing is laid out here, character by character: Qt's own letter spacing comes
-    // out several times too wide on a scaled painter (PDF, preview zoom).
+    // Letter spacing is laid out here, added to each character's advance (or character by
+    // character for text that needs Qt's shaper): Qt's own letter spacing comes out several
+    // times too wide on a scaled painter (PDF, preview zoom).
     const QFont font = reportFont(style.font);
     const double spacing = style.letterSpacingMm * U;
     QFont measureFont = font;
@@ -809,9 +810,10 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
         }
         const std::vector<Line>* shaped = cachedLines(styleKey, para);
         if (!shaped) {
-            std::optional<PlainShape> plain;
-            if (spacing == 0.0)
-                plain = shapePlain(para, font);
+            std::optional<PlainShape> plain = shapePlain(para, font);
+            if (plain)
+                for (double& advance : plain->advances)
+                    advance += spacing;
             shaped = &cacheLines(
                 styleKey, para,
                 plain ? breakPlainParagraph(para, *plain, style.wrap, width)
@@ -849,7 +851,7 @@ DisplayItem layoutText(const QString& text, const TextStyle& style, const QRectF
             x += (width - l.width) / 2;
         else if (style.hAlign & Qt::AlignRight)
             x += width - l.width;
-        if (spacing == 0.0) {
+        if (spacing == 0.0 || !l.glyphs.isEmpty()) {
             if (!l.text.isEmpty())
                 d.lines.append(TextLine{l.text, QPointF(x, y + l.ascent), l.glyphs});
         } else {

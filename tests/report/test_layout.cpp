@@ -88,11 +88,16 @@ TEST(Layout, LetterSpacingWidensByTheGivenMillimetres)
     style.letterSpacingMm = 4;
     const DisplayItem spaced =
         layoutText(QStringLiteral("Ovantis"), style, QRectF(0, 0, 190, 30), false);
-    ASSERT_EQ(spaced.lines.size(), 7) << "one piece per letter";
+    ASSERT_EQ(spaced.lines.size(), 1);
+    QList<double> starts; // where each letter starts
+    for (const QGlyphRun& run : spaced.lines[0].glyphs)
+        for (const QPointF& at : run.positions())
+            starts << spaced.lines[0].baseline.x() + at.x();
+    ASSERT_EQ(starts.size(), 7);
     const double plainS = plain.lines[0].baseline.x();
     const double plainEnd =
         plainS + QFontMetricsF(plain.font).horizontalAdvance(QStringLiteral("Ovanti"));
-    EXPECT_NEAR((spaced.lines[6].baseline.x() - plainEnd) / LayoutUnitsPerMm, 6 * 4.0, 0.05);
+    EXPECT_NEAR((starts[6] - plainEnd) / LayoutUnitsPerMm, 6 * 4.0, 0.05);
 }
 
 // The same page painted at screen and printer resolution: text occupies the same share of the
