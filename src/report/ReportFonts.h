@@ -44,6 +44,19 @@ std::optional<PlainShape> shapePlain(QStringView text, const QFont& font);
 // The glyph runs of [from, to) of a plain shape, placed from the baseline origin.
 QList<QGlyphRun> plainGlyphRuns(const PlainShape& shape, qsizetype from, qsizetype to);
 
+// A line of a plain text: [from, to) without the spaces that end it, and its width (the
+// text's last line measures its trailing spaces too, as Qt's layout does).
+struct PlainLine
+{
+    qsizetype from = 0, to = 0;
+    double width = 0.0;
+};
+
+// A plain text broken into lines no wider than width as Qt's layout breaks them: at the break
+// opportunities of the Unicode line-breaking rules and after breakable spaces, a word wider than
+// the line anywhere; spaces ending a line take no room. One line when width is 0 or less.
+std::vector<PlainLine> breakPlain(QStringView text, const PlainShape& shape, double width);
+
 // Ascent and height of a line in font (a line without text included), as the layout spaces
 // lines.
 struct LineMetrics

@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -599,88 +598,16 @@ struct Line
     QList<QGlyphRun> glyphs;
 };
 
-// A plain paragraph broken into lines as Qt's layout breaks them: at the break opportunities
-// of the Unicode line-breaking rules, a word wider than the line anywhere; spaces ending a line
-// take no room.
+// A plain paragraph broken into lines (see breakPlain) with their glyphs.
 std::vector<Line> breakPlainParagraph(const QString& para, const PlainShape& shape, bool wrap,
                                       double width)
 {
     const double height = std::ceil(shape.ascent + shape.descent);
     std::vector<Line> lines;
-    auto addLine = [&](qsizetype from, qsizetype to) {
-        qsizetype end = to;
-        while (end > from && para.at(end - 1).isSpace())
-            --end;
-        // the paragraph's last line measures its trailing spaces too, as Qt's layout does
-        double w = 0.0;
-        for (qsizetype i = from; i < (to == para.size() ? to : end); ++i)
-            w += shape.advances[size_t(i)];
-        lines.push_back(Line{para.mid(from, end - from), w, shape.ascent, height,
-                             end > from ? plainGlyphRuns(shape, from, end) : QList<QGlyphRun>()});
-    };
-    const qsizetype n = para.size();
-    if (!wrap) {
-        addLine(0, n);
-        return lines;
-    }
-    // the break opportunities, the end of the paragraph included: those of the line-breaking
-    // rules and, as Qt's layout has it, after every breakable space
-    std::vector<char> breakable(size_t(n) + 1, 0);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, para);
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
-        breakable[size_t(at)] = 1;
-    for (qsizetype i = 1; i < n; ++i)
-        if (para.at(i - 1).isSpace() && para.at(i - 1).decompositionTag() != QChar::NoBreak &&
-            !para.at(i).isSpace())
-            breakable[size_t(i)] = 1;
-    breakable[size_t(n)] = 1;
-    std::vector<qsizetype> breaks;
-    for (qsizetype i = 1; i <= n; ++i)
-        if (breakable[size_t(i)])
-            breaks.push_back(i);
-    const double limit = width + 1e-6;
-    qsizetype start = 0;    // the line being filled
-    double committed = 0.0; // its width up to its last word, that word's trailing spaces excluded
-    double spaces = 0.0;    // the spaces after that word
-    qsizetype wordStart = 0;
-    for (const qsizetype wordEnd : breaks) {
-        // the word [wordStart, wordEnd): its letters, then its trailing spaces
-        qsizetype letters = wordEnd;
-        while (letters > wordStart && para.at(letters - 1).isSpace())
-            --letters;
-        double word = 0.0, trailing = 0.0;
-        for (qsizetype i = wordStart; i < letters; ++i)
-            word += shape.advances[size_t(i)];
-        for (qsizetype i = letters; i < wordEnd; ++i)
-            trailing += shape.advances[size_t(i)];
-        if (start < wordStart && committed + spaces + word > limit) {
-            addLine(start, wordStart);
-            start = wordStart;
-            committed = spaces = 0.0;
-        }
-        if (start == wordStart && word > limit) {
-            // a word wider than the line: as many characters as fit on each line
-            qsizetype i = wordStart;
-            double w = 0.0;
-            while (i < letters) {
-                const double a = shape.advances[size_t(i)];
-                if (i > start && w + a > limit) {
-                    addLine(start, i);
-                    start = i;
-                    w = 0.0;
-                }
-                w += a;
-                ++i;
-            }
-            committed = w;
-        } else {
-            committed += spaces + word;
-        }
-        spaces = trailing;
-        wordStart = wordEnd;
-    }
-    if (start < n || lines.empty())
-        addLine(start, n);
+    for (const PlainLine& l : breakPlain(para, shape, wrap ? width : 0.0))
+        lines.push_back(
+            Line{para.mid(l.from, l.to - l.from), l.width, shape.ascent, height,
+                 l.to > l.from ? plainGlyphRuns(shape, l.from, l.to) : QList<QGlyphRun>()});
     return lines;
 }
 
