@@ -139,55 +139,124 @@ std::vector<double> axisTicks(const ChartData& c)
     return ticks;
 }
 
+// The texts of a chart, measured from the fonts' own tables and drawn as glyph runs shaped once;
+// a device that keeps text as text takes them through its sink. Texts that need Qt's shaper
+// are drawn by the painter.
+class ChartTexts
+{
+public:
+    ChartTexts(QPainter& p, const QFont& font, const ChartTextSink& sink)
+        : m_p(p), m_font(font), m_sink(sink), m_metrics(lineMetrics(font))
+    {
+    }
+
+    double lineHeight() const { return m_metrics.height; }
+
+    double width(const QString& text) const
+    {
+        if (const auto shape = shapePlain(text, m_font)) {
+            double w = 0;
+            for (double a : shape->advances)
+                w += a;
+            return w;
+        }
+        return QFontMetricsF(m_font).horizontalAdvance(text);
+    }
+
+    void setBold(bool bold)
+    {
+        m_font.setBold(bold);
+        m_metrics = lineMetrics(m_font);
+    }
+
+    // text in box as QPainter::drawText places it: flags align it and may wrap it
+    // (Qt::TextWordWrap).
+    void draw(const QRectF& box, int flags, const QString& text)
+    {
+        const auto shape = shapePlain(text, m_font);
+        if (!shape) {
+            m_p.setFont(m_font);
+            m_p.drawText(box, flags, text);
+            return;
+        }
+        const std::vector<PlainLine> lines =
+            breakPlain(text, *shape, flags & Qt::TextWordWrap ? box.width() : 0.0);
+        const double total = m_metrics.height * double(lines.size());
+        double y = box.top();
+        if (flags & Qt::AlignVCenter)
+            y += (box.height() - total) / 2;
+        else if (flags & Qt::AlignBottom)
+            y += box.height() - total;
+        for (const PlainLine& line : lines) {
+            double x = box.left();
+            if (flags & Qt::AlignHCenter)
+                x += (box.width() - line.width) / 2;
+            else if (flags & Qt::AlignRight)
+                x += box.width() - line.width;
+            const QPointF origin(x, y + m_metrics.ascent);
+            const QList<QGlyphRun> runs = plainGlyphRuns(*shape, line.from, line.to);
+            if (m_sink)
+                m_sink(m_p, origin, runs, QStringView(text).mid(line.from, line.to - line.from));
+            else
+                for (const QGlyphRun& run : runs)
+                    m_p.drawGlyphRun(origin, run);
+            y += m_metrics.height;
+        }
+    }
+
+private:
+    QPainter& m_p;
+    QFont m_font;
+    const ChartTextSink& m_sink;
+    LineMetrics m_metrics;
+};
+
 // The chart's white background, clipped to rect, and its centred bold title: the area left
 // inside the margin below the title, which takes titleLines lines.
-QRectF chartArea(QPainter& p, const ChartData& c, const QRectF& rect, double titleLines)
+QRectF chartArea(QPainter& p, ChartTexts& texts, const ChartData& c, const QRectF& rect,
+                 double titleLines)
 {
     p.setClipRect(rect);
     p.fillRect(rect, Qt::white);
-    p.setFont(c.font);
-    const double lh = QFontMetricsF(c.font).height();
+    const double lh = texts.lineHeight();
     const double gap = lh * 0.4;
     QRectF plot = rect.adjusted(gap, gap, -gap, -gap);
     if (!c.title.isEmpty()) {
-        QFont bold = c.font;
-        bold.setBold(true);
-        p.setFont(bold);
+        texts.setBold(true);
         p.setPen(Qt::black);
-        p.drawText(QRectF(plot.left(), plot.top(), plot.width(), lh * 1.2),
+        texts.draw(QRectF(plot.left(), plot.top(), plot.width(), lh * 1.2),
                    Qt::AlignHCenter | Qt::AlignVCenter, c.title);
-        p.setFont(c.font);
+        texts.setBold(false);
         plot.setTop(plot.top() + lh * titleLines);
     }
     return plot;
 }
 
 // Room for the value labels left of the plot and two lines of category captions below it.
-void reserveAxisRoom(QRectF& plot, const QFontMetricsF& fm, const std::vector<double>& ticks)
+void reserveAxisRoom(QRectF& plot, const ChartTexts& texts, const std::vector<double>& ticks)
 {
-    const double lh = fm.height();
+    const double lh = texts.lineHeight();
     double labelWidth = 0;
     for (double t : ticks)
-        labelWidth = std::max(labelWidth, fm.horizontalAdvance(markText(t)));
+        labelWidth = std::max(labelWidth, texts.width(markText(t)));
     plot.setLeft(plot.left() + labelWidth + lh * 0.4);
     plot.setBottom(plot.bottom() - lh * 2.2);
 }
 
 // Lines over categories: the bands shaded first, then grid, lines, points and values.
-void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
+void paintLineChart(QPainter& p, ChartTexts& texts, const ChartData& c, const QRectF& rect)
 {
     p.save();
-    const QFontMetricsF fm(c.font);
-    const double lh = fm.height();
+    const double lh = texts.lineHeight();
     const double gap = lh * 0.4;
-    QRectF plot = chartArea(p, c, rect, 1.4);
+    QRectF plot = chartArea(p, texts, c, rect, 1.4);
     // legend: a short line and the label of each named series, in one centred row
     {
         double width = 0;
         const double sample = lh * 1.6;
         for (const ChartSeries& s : c.series)
             if (!s.label.isEmpty())
-                width += sample + gap + fm.horizontalAdvance(s.label) + lh;
+                width += sample + gap + texts.width(s.label) + lh;
         if (width > 0) {
             double x = plot.center().x() - width / 2;
             const double y = plot.top() + lh * 0.6;
@@ -197,8 +266,8 @@ void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
                 p.setPen(QPen(s.color, ptToUnits(1.2)));
                 p.drawLine(QPointF(x, y), QPointF(x + sample, y));
                 p.setPen(Qt::black);
-                const double w = fm.horizontalAdvance(s.label);
-                p.drawText(QRectF(x + sample + gap, y - lh / 2, w + gap, lh),
+                const double w = texts.width(s.label);
+                texts.draw(QRectF(x + sample + gap, y - lh / 2, w + gap, lh),
                            Qt::AlignLeft | Qt::AlignVCenter, s.label);
                 x += sample + gap + w + lh;
             }
@@ -206,7 +275,7 @@ void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
         }
     }
     const std::vector<double> ticks = axisTicks(c);
-    reserveAxisRoom(plot, fm, ticks);
+    reserveAxisRoom(plot, texts, ticks);
     if (c.marks)
         plot.setTop(plot.top() + lh * 1.1);
     if (plot.width() <= 0 || plot.height() <= 0 || c.axisMax <= c.axisMin) {
@@ -245,14 +314,14 @@ void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
         p.drawLine(QPointF(plot.left(), yOf(t)), QPointF(plot.right(), yOf(t)));
     p.setPen(Qt::black);
     for (double t : ticks)
-        p.drawText(QRectF(rect.left(), yOf(t) - lh / 2, plot.left() - gap - rect.left(), lh),
+        texts.draw(QRectF(rect.left(), yOf(t) - lh / 2, plot.left() - gap - rect.left(), lh),
                    Qt::AlignRight | Qt::AlignVCenter, markText(t));
     // category captions
     const int n = int(c.categories.size());
     const double slot = n > 0 ? plot.width() / n : plot.width();
     auto xOf = [&](int i) { return plot.left() + slot * (i + 0.5); };
     for (int i = 0; i < n; ++i)
-        p.drawText(QRectF(plot.left() + slot * i, plot.bottom() + gap * 0.5, slot, lh * 2.1),
+        texts.draw(QRectF(plot.left() + slot * i, plot.bottom() + gap * 0.5, slot, lh * 2.1),
                    Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, c.categories[size_t(i)]);
     // lines: solid between neighbouring values, dashed across missing ones
     const double radius = lh * 0.22;
@@ -286,8 +355,8 @@ void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
             if (c.marks) {
                 p.setPen(s.color.darker(130));
                 const QString text = markText(*s.values[size_t(i)]);
-                const double w = fm.horizontalAdvance(text) + gap;
-                p.drawText(QRectF(at.x() - w / 2, at.y() - radius - lh * 1.1, w, lh),
+                const double w = texts.width(text) + gap;
+                texts.draw(QRectF(at.x() - w / 2, at.y() - radius - lh * 1.1, w, lh),
                            Qt::AlignCenter, text);
             }
         }
@@ -301,19 +370,19 @@ void paintLineChart(QPainter& p, const ChartData& c, const QRectF& rect)
 
 } // namespace
 
-void paintChart(QPainter& p, const ChartData& c, const QRectF& rect)
+void paintChart(QPainter& p, const ChartData& c, const QRectF& rect, const ChartTextSink& sink)
 {
+    ChartTexts texts(p, c.font, sink);
     if (c.kind == ChartData::Kind::Lines) {
-        paintLineChart(p, c, rect);
+        paintLineChart(p, texts, c, rect);
         return;
     }
     p.save();
-    const QFontMetricsF fm(c.font);
-    const double lh = fm.height();
+    const double lh = texts.lineHeight();
     const double gap = lh * 0.4;
-    QRectF plot = chartArea(p, c, rect, 1.5);
+    QRectF plot = chartArea(p, texts, c, rect, 1.5);
     const std::vector<double> ticks = axisTicks(c);
-    reserveAxisRoom(plot, fm, ticks);
+    reserveAxisRoom(plot, texts, ticks);
     const double range = c.axisMax - c.axisMin;
     if (c.marks)
         plot.setTop(plot.top() + lh * 1.4);
@@ -331,7 +400,7 @@ void paintChart(QPainter& p, const ChartData& c, const QRectF& rect)
         p.drawLine(QPointF(plot.left(), yOf(t)), QPointF(plot.right(), yOf(t)));
     p.setPen(Qt::black);
     for (double t : ticks)
-        p.drawText(QRectF(rect.left(), yOf(t) - lh / 2, plot.left() - gap - rect.left(), lh),
+        texts.draw(QRectF(rect.left(), yOf(t) - lh / 2, plot.left() - gap - rect.left(), lh),
                    Qt::AlignRight | Qt::AlignVCenter, markText(t));
     // bars
     const int n = int(c.bars.size());
@@ -349,19 +418,19 @@ void paintChart(QPainter& p, const ChartData& c, const QRectF& rect)
             p.setBrush(Qt::NoBrush);
             p.setPen(Qt::black);
             if (!b.label.isEmpty())
-                p.drawText(
+                texts.draw(
                     QRectF(plot.left() + slot * i, plot.bottom() + gap * 0.5, slot, lh * 2.1),
                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, b.label);
             if (c.marks) {
                 const QString text = markText(b.value);
-                const double w = fm.horizontalAdvance(text) + gap;
+                const double w = texts.width(text) + gap;
                 const QRectF box(x + barW / 2 - w / 2, bar.top() - lh * 1.25, w, lh * 1.1);
                 p.setPen(QPen(QColor(0x80, 0x80, 0x80), ptToUnits(0.4)));
                 p.setBrush(QColor(0xff, 0xff, 0xe1));
                 p.drawRect(box);
                 p.setBrush(Qt::NoBrush);
                 p.setPen(Qt::black);
-                p.drawText(box, Qt::AlignCenter, text);
+                texts.draw(box, Qt::AlignCenter, text);
             }
         }
     }

@@ -3,6 +3,8 @@
 
 #include "PageModel.h"
 
+#include <functional>
+
 class QPainter;
 
 namespace ovantis::report {
@@ -19,8 +21,15 @@ QRectF imageTarget(const DisplayItem& item);
 // The underline, strike-out and overline bars of a glyph run drawn at origin (layout units).
 QList<QRectF> textDecorations(const QGlyphRun& run, const QPointF& origin);
 
+// Where a device that keeps text as text takes the texts of a chart: glyph runs at origin
+// (painter coordinates), drawn with the painter's pen, transformation and clip.
+using ChartTextSink = std::function<void(QPainter& painter, const QPointF& origin,
+                                         const QList<QGlyphRun>& runs, QStringView text)>;
+
 // A chart into rect (layout units): white background, value axis, one bar per entry or, for a
-// line chart, one line per series over the categories with its band shaded.
-void paintChart(QPainter& painter, const ChartData& chart, const QRectF& rect);
+// line chart, one line per series over the categories with its band shaded. Its texts are drawn
+// as glyph runs, or handed to sink when one is given.
+void paintChart(QPainter& painter, const ChartData& chart, const QRectF& rect,
+                const ChartTextSink& sink = {});
 
 } // namespace ovantis::report

@@ -529,6 +529,34 @@ public:
         m_c.c.append("Q\n");
     }
 
+    // A chart text as glyph runs at origin, with the painter's pen, transformation and clip.
+    void glyphs(const QPainter& p, const QPointF& origin, const QList<QGlyphRun>& runs,
+                QStringView text)
+    {
+        if (runs.isEmpty())
+            return;
+        m_c.c.append("q\n");
+        const QTransform m = p.transform();
+        if (p.hasClipping()) {
+            m_c.path(m.map(p.clipPath()));
+            m_c.c.append("W n\n");
+        }
+        if (!m.isIdentity()) {
+            m_c.number(m.m11(), 5);
+            m_c.number(m.m12(), 5);
+            m_c.number(m.m21(), 5);
+            m_c.number(m.m22(), 5);
+            m_c.number(m.dx(), 3);
+            m_c.number(m.dy(), 3);
+            m_c.c.append("cm\n");
+        }
+        QColor color = p.pen().color();
+        color.setAlphaF(color.alphaF() * float(p.opacity()));
+        // charts draw their texts as the raster painters do, without synthetic bold
+        m_c.glyphs(runs, origin, color, text, false);
+        m_c.c.append("Q\n");
+    }
+
 private:
     void clip(const QPainterPath& path, Qt::ClipOperation op)
     {
@@ -640,6 +668,7 @@ public:
     }
     ~ChartDevice() override = default;
     QPaintEngine* paintEngine() const override { return &m_engine; }
+    ChartEngine& engine() const { return m_engine; }
 
 protected:
     int metric(PaintDeviceMetric m) const override
@@ -707,7 +736,10 @@ QByteArray pageContent(const PageModel& page, Resources& res)
                 QPainter painter(&device);
                 painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                                        QPainter::SmoothPixmapTransform);
-                paintChart(painter, *d.chart, units(d.rect));
+                paintChart(
+                    painter, *d.chart, units(d.rect),
+                    [&device](QPainter& p, const QPointF& origin, const QList<QGlyphRun>& runs,
+                              QStringView text) { device.engine().glyphs(p, origin, runs, text); });
             }
             break;
         }
