@@ -42,7 +42,8 @@ struct Resources
     explicit Resources(Objects& o) : pdf(o) {}
     Objects& pdf;
     DocumentFonts fonts;
-    QHash<int, int> alphaStates;      // alpha 0..254 -> object
+    QMap<int, int>
+        alphaStates; // alpha 0..254 -> object (in order: the same document, byte for byte)
     QHash<qint64, QByteArray> images; // QImage::cacheKey -> resource name
     QByteArray xobjects;              // "/Im1 12 0 R..."
     int imageCount = 0;
