@@ -86,12 +86,12 @@ QString sectionFailure(const QString& section, const QMap<QString, QString>& fai
     return QString();
 }
 
-} // namespace
-
-bool composeSection(Report& report, ReportData& data, const QString& connectionName,
-                    const QString& reportsDir, const QString& bh, qint64 qavoid,
-                    const QString& section, QString* error, const ProgressCallback& progress,
-                    QStringList* warnings, QStringList* failedSections)
+// reload: the assessment is read again after the section's datasets are reopened (it may have
+// changed since the window loaded it); a caller that has just loaded it skips that.
+bool compose(Report& report, ReportData& data, const QString& connectionName,
+             const QString& reportsDir, const QString& bh, qint64 qavoid, const QString& section,
+             QString* error, const ProgressCallback& progress, QStringList* warnings,
+             QStringList* failedSections, bool reload)
 {
     report.clear();
     const QString file = sectionTemplateFile(section);
@@ -102,7 +102,7 @@ bool composeSection(Report& report, ReportData& data, const QString& connectionN
     const QString path = QDir(reportsDir).filePath(file);
     if (!QFileInfo::exists(path))
         return true; // a missing template leaves the report empty
-    if (!data.LoadAssessment(bh, qavoid, error))
+    if (reload && !data.LoadAssessment(bh, qavoid, error))
         return false;
     QMap<QString, QString> failures;
     const QList<ReportTable> tables =
@@ -164,6 +164,17 @@ bool composeSection(Report& report, ReportData& data, const QString& connectionN
     return true;
 }
 
+} // namespace
+
+bool composeSection(Report& report, ReportData& data, const QString& connectionName,
+                    const QString& reportsDir, const QString& bh, qint64 qavoid,
+                    const QString& section, QString* error, const ProgressCallback& progress,
+                    QStringList* warnings, QStringList* failedSections)
+{
+    return compose(report, data, connectionName, reportsDir, bh, qavoid, section, error, progress,
+                   warnings, failedSections, true);
+}
+
 ComposedSection composeSection(const QString& connectionName, const QString& reportsDir,
                                const QString& bh, qint64 qavoid, const QString& section,
                                const ProgressCallback& progress)
@@ -172,9 +183,10 @@ ComposedSection composeSection(const QString& connectionName, const QString& rep
     ReportData data(connectionName);
     if (!data.LoadAssessment(bh, qavoid, &out.error))
         return out;
+    // the assessment was read just now: composing does not read it a second time
     auto report = std::make_unique<Report>();
-    if (!composeSection(*report, data, connectionName, reportsDir, bh, qavoid, section, &out.error,
-                        progress, &out.warnings, &out.failedSections))
+    if (!compose(*report, data, connectionName, reportsDir, bh, qavoid, section, &out.error,
+                 progress, &out.warnings, &out.failedSections, false))
         return out;
     out.report = std::move(report);
     return out;
