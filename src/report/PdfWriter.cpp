@@ -536,21 +536,9 @@ public:
     {
         if (runs.isEmpty())
             return;
-        m_c.c.append("q\n");
         const QTransform m = p.transform();
-        if (p.hasClipping()) {
-            m_c.path(m.map(p.clipPath()));
-            m_c.c.append("W n\n");
-        }
-        if (!m.isIdentity()) {
-            m_c.number(m.m11(), 5);
-            m_c.number(m.m12(), 5);
-            m_c.number(m.m21(), 5);
-            m_c.number(m.m22(), 5);
-            m_c.number(m.dx(), 3);
-            m_c.number(m.dy(), 3);
-            m_c.c.append("cm\n");
-        }
+        const QPainterPath clip = p.hasClipping() ? m.map(p.clipPath()) : QPainterPath();
+        begin(p.hasClipping() ? &clip : nullptr, m);
         QColor color = p.pen().color();
         color.setAlphaF(color.alphaF() * float(p.opacity()));
         // charts draw their texts as the raster painters do, without synthetic bold
@@ -575,20 +563,22 @@ private:
     }
 
     // q, the clip (page coordinates), then the painter's transformation
-    void begin()
+    void begin() { begin(m_clipEnabled && m_hasClip ? &m_clip : nullptr, m_matrix); }
+
+    void begin(const QPainterPath* clip, const QTransform& matrix)
     {
         m_c.c.append("q\n");
-        if (m_clipEnabled && m_hasClip) {
-            m_c.path(m_clip);
-            m_c.c.append(m_clip.fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n");
+        if (clip) {
+            m_c.path(*clip);
+            m_c.c.append(clip->fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n");
         }
-        if (!m_matrix.isIdentity()) {
-            m_c.number(m_matrix.m11(), 5);
-            m_c.number(m_matrix.m12(), 5);
-            m_c.number(m_matrix.m21(), 5);
-            m_c.number(m_matrix.m22(), 5);
-            m_c.number(m_matrix.dx(), 3);
-            m_c.number(m_matrix.dy(), 3);
+        if (!matrix.isIdentity()) {
+            m_c.number(matrix.m11(), 5);
+            m_c.number(matrix.m12(), 5);
+            m_c.number(matrix.m21(), 5);
+            m_c.number(matrix.m22(), 5);
+            m_c.number(matrix.dx(), 3);
+            m_c.number(matrix.dy(), 3);
             m_c.c.append("cm\n");
         }
     }
