@@ -18,6 +18,7 @@
 #include "Settings.h"
 #include "Statistics.h"
 #include "TDM.h"
+#include "ovantis_report_options.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -42,12 +43,6 @@ int statsUsage()
                  "--age-to N,\n"
                  "            --work-unit TEXT, --all (every assessment, not only the latest)\n");
     return 2;
-}
-
-int statsFail(const QString& message)
-{
-    std::fprintf(stderr, "ovantis-report: %s\n", message.toUtf8().constData());
-    return 1;
 }
 
 } // namespace
@@ -102,17 +97,17 @@ static std::optional<int> runStatsCommand(const QStringList& args, QString setti
             return statsUsage();
     }
     if (!exportPath.isEmpty() && !stats::exportFormatOf(exportPath))
-        return statsFail(QStringLiteral("the export file must end in .csv or .xlsx"));
+        return reportToolFail(QStringLiteral("the export file must end in .csv or .xlsx"));
 
     TDM dm(nullptr, QStringLiteral("ovantis-report"));
     QString error;
     if (!dm.open(ConnectionSettings::load(settingsPath), &error))
-        return statsFail(QStringLiteral("cannot open the database: %1").arg(error));
+        return reportToolFail(QStringLiteral("cannot open the database: %1").arg(error));
 
     if (statsWanted) {
         const auto r = stats::computeStatistics(dm.ADOConn(), c, &error);
         if (!r)
-            return statsFail(error);
+            return reportToolFail(error);
         const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(r->toVariant()))
                                     .toJson(QJsonDocument::Indented);
         std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
@@ -121,7 +116,7 @@ static std::optional<int> runStatsCommand(const QStringList& args, QString setti
     const stats::ExportOutcome out =
         stats::exportAssessments(dm.ADOConn(), c, exportPath, deidentify);
     if (!out.ok)
-        return statsFail(out.error);
+        return reportToolFail(out.error);
     std::printf("%s\n", QFileInfo(exportPath).absoluteFilePath().toUtf8().constData());
     return 0;
 }
