@@ -1,6 +1,7 @@
 #include "TFrm_sjfx.h"
 
 #include "QuestionnaireData.h"
+#include "ReadAhead.h"
 #include "Report.h"
 #include "ReportData.h"
 #include "TDM.h"
@@ -39,6 +40,9 @@ TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分
     setObjectName(QStringLiteral("TFrm_sjfx"));
     s_instance = this;
     m_report = std::make_shared<report::Report>();
+    // the complete report's templates are parsed while the operator picks a person
+    m_readAhead =
+        std::make_unique<report::ReadAhead>(reportsFolder(), ReportData::completeReport());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
