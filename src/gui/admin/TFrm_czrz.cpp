@@ -6,6 +6,7 @@
 #include "TDM.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordGrid.h"
 #include "widgets/TMyspeedbutton.h"
 
 #include <QComboBox>
@@ -80,16 +81,10 @@ TFrm_czrz::TFrm_czrz(QWidget* parent) : QDialog(parent)
     criteria->addStretch();
     criteria->addWidget(find);
 
-    m_grid = new QTableWidget(this);
-    m_grid->setObjectName(QStringLiteral("Grid_czrz"));
-    m_grid->setColumnCount(7);
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("时间"), QStringLiteral("操作员"),
-                                       QStringLiteral("工作站"), QStringLiteral("操作"),
-                                       QStringLiteral("编号"), QStringLiteral("评估号"),
-                                       QStringLiteral("说明")});
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
+    m_grid = newItemGrid(this, QStringLiteral("Grid_czrz"),
+                         {QStringLiteral("时间"), QStringLiteral("操作员"),
+                          QStringLiteral("工作站"), QStringLiteral("操作"), QStringLiteral("编号"),
+                          QStringLiteral("评估号"), QStringLiteral("说明")});
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setColumnWidth(0, 150);
 

@@ -3,6 +3,7 @@
 #include "CheckedFile.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordGrid.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 
@@ -61,18 +62,12 @@ TFrm_sfzh::TFrm_sfzh(QSqlDatabase db, QWidget* parent)
     criteria->addStretch();
     criteria->addWidget(find);
 
-    m_grid = new QTableWidget(this);
-    m_grid->setObjectName(QStringLiteral("Grid_sfzh"));
-    const QStringList headers{
-        QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("性别"),
-        QStringLiteral("年龄"),     QStringLiteral("联系电话"), QStringLiteral("通讯地址"),
-        QStringLiteral("电子邮件"), QStringLiteral("工作单位"), QStringLiteral("最近评估"),
-        QStringLiteral("月数"),     QStringLiteral("主要发现")};
-    m_grid->setColumnCount(int(headers.size()));
-    m_grid->setHorizontalHeaderLabels(headers);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
+    m_grid = newItemGrid(this, QStringLiteral("Grid_sfzh"),
+                         {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("性别"),
+                          QStringLiteral("年龄"), QStringLiteral("联系电话"),
+                          QStringLiteral("通讯地址"), QStringLiteral("电子邮件"),
+                          QStringLiteral("工作单位"), QStringLiteral("最近评估"),
+                          QStringLiteral("月数"), QStringLiteral("主要发现")});
     m_grid->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {70, 60, 40, 40, 100, 150, 120, 110, 85, 45};
     for (int c = 0; c < int(std::size(widths)); ++c)

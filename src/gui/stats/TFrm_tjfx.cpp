@@ -5,6 +5,7 @@
 #include "StatsReport.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordGrid.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 
@@ -193,11 +194,7 @@ TFrm_tjfx::TFrm_tjfx(QSqlDatabase db, QWidget* parent)
     m_tables = new QListWidget(this);
     m_tables->setObjectName(QStringLiteral("LB_xm"));
     m_tables->setFixedWidth(200);
-    m_grid = new QTableWidget(this);
-    m_grid->setObjectName(QStringLiteral("Grid_tj"));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->hide();
+    m_grid = newItemGrid(this, QStringLiteral("Grid_tj"));
     m_chart = new StatsChart(this);
     m_chart->setObjectName(QStringLiteral("Chart_tj"));
     auto* right = new QSplitter(Qt::Vertical, this);

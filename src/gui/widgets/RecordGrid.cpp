@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
+#include <QTableWidget>
 
 namespace ovantis::gui {
 
@@ -208,6 +209,20 @@ QString DateTimeDelegate::displayText(const QVariant& value, const QLocale& loca
     if (when.isValid())
         return dialect::displayDateTime(value);
     return QStyledItemDelegate::displayText(value, locale);
+}
+
+QTableWidget* newItemGrid(QWidget* parent, const QString& objectName, const QStringList& titles)
+{
+    auto* grid = new QTableWidget(parent);
+    grid->setObjectName(objectName);
+    if (!titles.isEmpty()) {
+        grid->setColumnCount(int(titles.size()));
+        grid->setHorizontalHeaderLabels(titles);
+    }
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->hide();
+    return grid;
 }
 
 } // namespace ovantis::gui

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 class QIdentityProxyModel;
+class QTableWidget;
 
 namespace ovantis::gui {
 
@@ -75,5 +76,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale& locale) const override;
 };
+
+// The grid of a list filled row by row (audit trail, recall list, statistics): read-only, one
+// whole row selected at a time, no row numbers, the given column titles.
+QTableWidget* newItemGrid(QWidget* parent, const QString& objectName,
+                          const QStringList& titles = {});
 
 } // namespace ovantis::gui
