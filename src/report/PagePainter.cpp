@@ -243,6 +243,21 @@ void reserveAxisRoom(QRectF& plot, const ChartTexts& texts, const std::vector<do
     plot.setBottom(plot.bottom() - lh * 2.2);
 }
 
+// The grid line of each tick across the plot and its value left of the plot; yOf places a value.
+template <typename Y>
+void valueGrid(QPainter& p, ChartTexts& texts, const QRectF& rect, const QRectF& plot,
+               const std::vector<double>& ticks, const QColor& gridColor, Y yOf)
+{
+    const double lh = texts.lineHeight();
+    p.setPen(QPen(gridColor, ptToUnits(0.4)));
+    for (double t : ticks)
+        p.drawLine(QPointF(plot.left(), yOf(t)), QPointF(plot.right(), yOf(t)));
+    p.setPen(Qt::black);
+    for (double t : ticks)
+        texts.draw(QRectF(rect.left(), yOf(t) - lh / 2, plot.left() - lh * 0.4 - rect.left(), lh),
+                   Qt::AlignRight | Qt::AlignVCenter, markText(t));
+}
+
 // Lines over categories: the bands shaded first, then grid, lines, points and values.
 void paintLineChart(QPainter& p, ChartTexts& texts, const ChartData& c, const QRectF& rect)
 {
@@ -308,14 +323,7 @@ void paintLineChart(QPainter& p, ChartTexts& texts, const ChartData& c, const QR
         if (s.bandMin)
             p.drawLine(QPointF(plot.left(), bottom), QPointF(plot.right(), bottom));
     }
-    // grid and axis labels
-    p.setPen(QPen(QColor(0xd8, 0xd8, 0xd8), ptToUnits(0.4)));
-    for (double t : ticks)
-        p.drawLine(QPointF(plot.left(), yOf(t)), QPointF(plot.right(), yOf(t)));
-    p.setPen(Qt::black);
-    for (double t : ticks)
-        texts.draw(QRectF(rect.left(), yOf(t) - lh / 2, plot.left() - gap - rect.left(), lh),
-                   Qt::AlignRight | Qt::AlignVCenter, markText(t));
+    valueGrid(p, texts, rect, plot, ticks, QColor(0xd8, 0xd8, 0xd8), yOf);
     // category captions
     const int n = int(c.categories.size());
     const double slot = n > 0 ? plot.width() / n : plot.width();
@@ -394,14 +402,7 @@ void paintChart(QPainter& p, const ChartData& c, const QRectF& rect, const Chart
         v = std::clamp(v, c.axisMin, c.axisMax);
         return plot.bottom() - (v - c.axisMin) / range * plot.height();
     };
-    // grid and axis labels
-    p.setPen(QPen(QColor(0xd0, 0xd0, 0xd0), ptToUnits(0.4)));
-    for (double t : ticks)
-        p.drawLine(QPointF(plot.left(), yOf(t)), QPointF(plot.right(), yOf(t)));
-    p.setPen(Qt::black);
-    for (double t : ticks)
-        texts.draw(QRectF(rect.left(), yOf(t) - lh / 2, plot.left() - gap - rect.left(), lh),
-                   Qt::AlignRight | Qt::AlignVCenter, markText(t));
+    valueGrid(p, texts, rect, plot, ticks, QColor(0xd0, 0xd0, 0xd0), yOf);
     // bars
     const int n = int(c.bars.size());
     if (n > 0) {
