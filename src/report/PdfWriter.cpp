@@ -42,21 +42,11 @@ struct Resources
     explicit Resources(Objects& o) : pdf(o) {}
     Objects& pdf;
     DocumentFonts fonts;
-    QMap<int, int>
-        alphaStates; // alpha 0..254 -> object (in order: the same document, byte for byte)
+    // alpha 0..254 -> object, in order: the same pages make the same file byte for byte
+    QMap<int, int> alphaStates;
     QHash<qint64, QByteArray> images; // QImage::cacheKey -> resource name
     QByteArray xobjects;              // "/Im1 12 0 R..."
     int imageCount = 0;
-    // chart texts as shaped once per document (tick marks and captions repeat across charts)
-    QHash<std::pair<QString, QFont>, QList<QGlyphRun>> chartTexts;
-
-    const QList<QGlyphRun>& shaped(const QString& text, const QFont& font)
-    {
-        auto it = chartTexts.find({text, font});
-        if (it == chartTexts.end())
-            it = chartTexts.insert({text, font}, shapeText(text, font));
-        return *it;
-    }
 
     QByteArray alphaState(int alpha)
     {
@@ -516,10 +506,11 @@ public:
         m_c.image(part, QByteArray(), r);
         m_c.c.append("Q\n");
     }
+    // chart texts arrive as glyph runs (glyphs() below); this takes those that need Qt's shaper
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
         const QString text = item.text();
-        const QList<QGlyphRun>& runs = m_c.res.shaped(text, item.font());
+        const QList<QGlyphRun> runs = shapeText(text, item.font());
         if (runs.isEmpty())
             return;
         begin();
