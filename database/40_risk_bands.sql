@@ -7,6 +7,9 @@
 -- disease in China, women lag men by about ten years, and diabetes incidence levels off after
 -- 70. The first band covers every age up to 24 (and an unknown age); the last goes to 100.
 --
+-- The peer value printed beside each index is not the base alone but the index of the typical
+-- person of the band (upgrade/0008_peer_typical_values.sql, with the sources of its values).
+--
 -- Point tables (added to 1 and multiplied by the age-band value): the extra relative risk of a
 -- band, graded after the Chinese guidelines: blood pressure after the Chinese hypertension
 -- guideline (optimal <120/80, normal-high 120-139/80-89, grades 1 to 3 from 140/90, 160/100,

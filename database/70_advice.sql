@@ -5,7 +5,8 @@
 -- for non-alcoholic fatty liver disease (2018 revision), and the Dietary Guidelines for Chinese
 -- Residents (2022: salt below 5 g a day, the one figure for salt throughout the report). They are general health advice and do not replace a doctor's consultation.
 --
--- xiangm 'gaoxyjb' with jib: advice of a blood-pressure grade.
+-- xiangm 'gaoxyjb' with jib: advice of a blood-pressure grade (the ungraded situations and the
+-- reworded normal and metabolic texts come with upgrade/0010_clinical_advice.sql).
 -- jib alone (xiangm 'dxzhz'): advice of a metabolic-disorder level.
 -- xiangm TC / TG / HDL-C / LDL-C / TZZS / YAOW with zhuangt: advice of an examination judgement;
 -- xiangm ZIFG with zhuangt: advice of a fatty-liver ultrasound finding.

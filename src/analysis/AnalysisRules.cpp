@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
 
 #include <cfenv>
 #include <cmath>
@@ -37,8 +38,10 @@ const ComparedAnswer kType2Diabetes{"qavo_mqzk", "erxtnb", "2型糖尿病"};
 const ComparedAnswer kCoronaryDisease{"qavo_mqzk", "guanxb", "冠心病"};
 const ComparedAnswer kCerebralHaemorrhage{"qavo_mqzk", "naocx", "脑出血"};
 const ComparedAnswer kCerebralThrombosis{"qavo_mqzk", "naoxs", "脑血栓"};
+const ComparedAnswer kHypertension{"qavo_mqzk", "gaoxy", "高血压"};
 const ComparedAnswer kManualLabour{"qavo_jbxx", "zhiy", "体力劳动"};
 const ComparedAnswer kWorker{"qavo_jbxx", "zhiy", "工人"};
+const ComparedAnswer kOffice{"qavo_jbxx", "zhiy", "公司职员"};
 const ComparedAnswer kFarmer{"qavo_jbxx", "zhiy", "农民"};
 const ComparedAnswer kActivityLight{"qavo_ydfs", "duanlfs", "散步,一般家务,乘车"};
 const ComparedAnswer kActivityModerate{"qavo_ydfs", "duanlfs", "太极拳,上楼梯"};
@@ -57,6 +60,12 @@ bool operator==(const QString& stored, const ComparedAnswer& answer)
 static bool isText(const QVariant& v)
 {
     return v.typeId() == QMetaType::QString;
+}
+
+// Exact comparison of a stored text; null never matches.
+static bool is(const QVariant& v, const ComparedAnswer& answer)
+{
+    return !v.isNull() && v.toString() == answer.text;
 }
 
 std::optional<double> numberOf(const QVariant& v, bool* ok)
@@ -162,10 +171,16 @@ BloodPressureGrading gradeBloodPressure(std::optional<qint64> s, std::optional<q
     static const QString systolic = QStringLiteral("您的收缩压异常");
     static const QString diastolic = QStringLiteral("您的舒张压异常");
     BloodPressureGrading g;
-    g.adviceLevel = QStringLiteral("0级");
+    g.adviceLevel = QString::fromUtf8(kBpNormal);
     g.rows << GradingRow{QStringLiteral("正常人的级别"), 0};
-    if (!s || !d || *s < 0 || *s > 800 || *d < 0 || *d > 800)
+    if (!s || !d) {
+        g.adviceLevel = QString::fromUtf8(kBpUnmeasured);
         return g;
+    }
+    if (*s < 0 || *s > 800 || *d < 0 || *d > 800) {
+        g.adviceLevel = QString::fromUtf8(kBpOther);
+        return g;
+    }
     const qint64 sv = *s, dv = *d;
     int level = -1;
     bool sysAbnormal = false, diaAbnormal = false;
@@ -190,11 +205,88 @@ BloodPressureGrading gradeBloodPressure(std::optional<qint64> s, std::optional<q
         g.rows << GradingRow{QStringLiteral("您为%1级高血压").arg(level), level};
     if (level > 0)
         g.adviceLevel = QStringLiteral("%1级").arg(level);
+    // Without a grade, each abnormal situation has advice of its own: a diastolic pressure above
+    // its range with a normal systolic one, a low pressure, or a pair that contradicts itself.
+    if (level < 0) {
+        if (!sysAbnormal && dv > 90)
+            g.adviceLevel = QString::fromUtf8(kBpDiastolicHigh);
+        else if (dv > 90)
+            g.adviceLevel = QString::fromUtf8(kBpOther);
+        else
+            g.adviceLevel = QString::fromUtf8(kBpLow);
+    }
     if (sysAbnormal)
         g.rows << GradingRow{systolic, sv};
     if (diaAbnormal)
         g.rows << GradingRow{diastolic, dv};
     return g;
+}
+
+bool hasKnownHypertension(const QVariantMap& mqzk)
+{
+    return is(mqzk.value(QStringLiteral("gaoxy")), kHypertension);
+}
+
+bool hasHadStroke(const QVariantMap& mqzk)
+{
+    return is(mqzk.value(QStringLiteral("naocx")), kCerebralHaemorrhage) ||
+           is(mqzk.value(QStringLiteral("naoxs")), kCerebralThrombosis);
+}
+
+bool hasKnownDiabetes(const QVariantMap& mqzk)
+{
+    return is(mqzk.value(QStringLiteral("yixtnb")), kType1Diabetes) ||
+           is(mqzk.value(QStringLiteral("erxtnb")), kType2Diabetes);
+}
+
+QString knownHypertensionAdvice(const QVariantMap& mqzk, std::optional<qint64> s,
+                                std::optional<qint64> d)
+{
+    const bool hypertension = hasKnownHypertension(mqzk);
+    const bool stroke = hasHadStroke(mqzk);
+    if (!hypertension && !stroke)
+        return QString();
+    const bool diabetes = hasKnownDiabetes(mqzk);
+    QStringList has, known;
+    if (hypertension)
+        has << QStringLiteral("高血压");
+    if (diabetes)
+        has << QStringLiteral("糖尿病");
+    if (!has.isEmpty())
+        known << QStringLiteral("已患有") + has.join(QStringLiteral("和"));
+    if (stroke)
+        known << QStringLiteral("曾患脑卒中");
+    // The Chinese hypertension guideline: below 140/90 mmHg for most, below 130/80 mmHg after a
+    // stroke or with diabetes.
+    const bool strict = stroke || diabetes;
+    const int ts = strict ? 130 : 140, td = strict ? 80 : 90;
+    QString text = QStringLiteral("您在问卷中填写%1。").arg(known.join(QStringLiteral("，")));
+    text += strict ? QStringLiteral("按《中国高血压防治指南》，%1的人血压应控制在130/80mmHg以下。")
+                         .arg(stroke ? QStringLiteral("患过脑卒中或患有糖尿病")
+                                     : QStringLiteral("患有糖尿病"))
+                   : QStringLiteral("按《中国高血压防治指南》，高血压患者的血压一般应控制在"
+                                    "140/90mmHg以下。");
+    if (!s || !d) {
+        text += QStringLiteral("本次没有测量血压，请在家中或医院测量并记录，复诊时带给医生。");
+    } else {
+        const QString now = QStringLiteral("%1/%2mmHg").arg(*s).arg(*d);
+        if (*s < ts && *d < td)
+            text += QStringLiteral("您本次测得的血压为%1，已在这一目标以内。请继续按医嘱坚持治疗，"
+                                   "不要因为血压正常就自行停药或减量，在家定期自测血压，按时复诊。")
+                        .arg(now);
+        else if (*s >= 180 || *d >= 110)
+            text +=
+                QStringLiteral("您本次测得的血压为%1，明显高于目标。请今天就到医院就诊；如同时"
+                               "有剧烈头痛、胸痛、气短、一侧肢体无力或说话不清，请立即拨打120。")
+                    .arg(now);
+        else
+            text +=
+                QStringLiteral("您本次测得的血压为%1，高于这一目标。请带上近期的家庭自测血压记录"
+                               "到心内科%2复诊，由医生调整治疗；不要自行加减药物。")
+                    .arg(now, stroke ? QStringLiteral("或神经内科") : QString());
+    }
+    text += QStringLiteral("平时每日食盐不超过5克，控制体重，戒烟限酒，规律运动。");
+    return text;
 }
 
 // ---- diet judgement and lifestyle texts ------------------------------------------------------
@@ -356,12 +448,6 @@ void blankUnchecked(QVariantList& row)
 }
 
 // ---- disease risk indices ------------------------------------------------------------------
-
-// Exact comparison of a stored text; null never matches.
-static bool is(const QVariant& v, const ComparedAnswer& answer)
-{
-    return !v.isNull() && v.toString() == answer.text;
-}
 
 PersonKey personKey(const QVariantMap& tgjc)
 {
@@ -553,83 +639,129 @@ struct Activity
 {
     const char* name;
     int perMille; // minutes per kilocalorie x 1000
+    bool light;   // also for a frail person or after a stroke
 };
+// Activities that are exercise: sitting ones (flower arranging, cards) are not listed.
 const Activity kActivities[] = {
-    {"散步", 550}, {"健身操/跳舞/打桌球", 200}, {"慢跑", 92},    {"自行车", 326}, {"爬楼梯", 125},
-    {"插花", 526}, {"有氧运动", 238},           {"打网球", 170},
+    {"散步", 550, true},    {"健身操/跳舞/打桌球", 200, false},
+    {"慢跑", 92, false},    {"自行车", 326, false},
+    {"爬楼梯", 125, false}, {"有氧运动", 238, false},
+    {"打网球", 170, false},
 };
+const QChar kIdeo(0x3000);
 } // namespace
 
 QString exerciseForm(qint64 e)
 {
-    if (e > 0 && e < 100)
-        return QStringLiteral("驾驶、打字、玩牌等同等强度的运动方式。");
-    if (e >= 100 && e < 200)
-        return QStringLiteral("散步、打扫房间、打高尔夫等同等强度的运动方式。");
+    if (e > 0 && e < 200)
+        return QStringLiteral("快走、打太极拳、做广播操、打扫房间等同等强度的运动方式。");
     if (e >= 200 && e <= 300)
-        return QStringLiteral("羽毛球、跳舞、重的家务活等同等强度的运动方式。");
+        return QStringLiteral("快走、骑自行车、羽毛球、跳舞等同等强度的运动方式。");
     if (e > 300)
-        return QStringLiteral("爬山、足球、爬山等同等强度的运动方式。");
+        return QStringLiteral("慢跑、游泳、爬山、打球等同等强度的运动方式。");
     return QString();
 }
 
+namespace {
+// The heart-rate text; a light prescription stays at the lower end of the range.
+QString intensityText(const QString& sex, qint64 age, bool light)
+{
+    const HeartRate hr = effectiveHeartRate(sex, age);
+    if (light)
+        return QStringLiteral(
+                   "有效心率：%1-%2次/分；以运动时能正常说话、不气喘为度，心率不超过%2次/分")
+            .arg(hr.lower)
+            .arg(hr.lower + (hr.upper - hr.lower) / 2);
+    return QStringLiteral("有效心率：%1-%2次/分").arg(hr.lower).arg(hr.upper);
+}
+
+QString lightForm()
+{
+    return QStringLiteral("散步、打太极拳、做简单的家务等低强度活动，最好有家人陪同，量力而行。");
+}
+} // namespace
+
 ExercisePrescription prescribeExercise(const QString& sex, qint64 age, std::optional<double> weight,
-                                       std::optional<double> bmi, double ideal, double activity)
+                                       std::optional<double> bmi, double ideal, double activity,
+                                       bool light)
 {
     ExercisePrescription p;
-    const HeartRate hr = effectiveHeartRate(sex, age);
-    p.yundqd = QStringLiteral("有效心率：%1-%2次/分").arg(hr.lower).arg(hr.upper);
-    const QChar ideo(0x3000);
+    p.yundqd = intensityText(sex, age, light);
+    const QString ideo2 = QString(kIdeo) + QString(kIdeo);
+    const QString weekly =
+        light
+            ? QStringLiteral("每周活动5天以上，每天累计30分钟左右，可分成几次进行，每次10～15分钟；"
+                             "开始运动或加大运动量前请先征求医生意见，运动中如有胸闷、头晕、"
+                             "肢体无力，应立即停止并就医。")
+            : QStringLiteral("每周至少运动5天，累计至少150分钟的中等强度运动（每天30分钟左右），"
+                             "运动时心率保持在下面的有效心率范围内。");
     if (!weight || !bmi) {
         p.jianyydl = QStringLiteral("身高体重未测");
-        p.yundsj = QString(ideo) + QString(ideo) +
+        p.yundsj = ideo2 +
                    QStringLiteral("本次没有测量身高或体重，无法计算您每天需要的运动量。请补测身高"
-                                  "体重后重新评估；在此之前，建议每周至少运动5天，每天累计30分钟"
-                                  "左右的中等强度运动，运动时心率保持在下面的有效心率范围内。");
-        p.yundfs = QStringLiteral("快走、骑自行车、游泳、跳舞等中等强度的运动方式。");
+                                  "体重后重新评估；在此之前，建议") +
+                   weekly;
+        p.yundfs = light ? lightForm()
+                         : QStringLiteral("快走、骑自行车、游泳、跳舞等中等强度的运动方式。");
         return p;
     }
     if (*bmi < kThinBmi) {
         p.jianyydl = QStringLiteral("您的体重偏瘦!");
-        p.yundsj = QString(ideo) + QString(ideo) +
-                   QStringLiteral("请您增加膳食营养，结合自身体质情况选择适当的运") +
-                   QStringLiteral("\n\r") + QString(ideo) + QStringLiteral("动时间！");
+        p.yundsj = ideo2 + QStringLiteral("请您增加膳食营养，结合自身体质情况选择适当的运") +
+                   QStringLiteral("\n\r") + QString(kIdeo) + QStringLiteral("动时间！");
         p.yundfs = QStringLiteral("请增加膳食营养，结合体力选择适当的运动方式。");
         return p;
     }
     const double excess = *weight - ideal;
-    if (ideal > 0 && excess > 0) {
+    if (*bmi >= kOverweightBmi && ideal > 0 && excess > 0) {
         const double q = energyFactor(sex, age);
         // The small allowance keeps a product that is a whole number from losing one through
         // floating-point error (100 must not become 99).
-        p.energy = qint64(std::floor((1 + activity) * 1.1 * q * excess + 1e-9));
-        QStringList lines{QString(ideo) +
+        p.formulaEnergy = qint64(std::floor((1 + activity) * 1.1 * q * excess + 1e-9));
+        // A daily target that a person can keep: at least the weekly 150 minutes, at most what
+        // agrees with losing 1 to 2 kg a month together with eating a little less (300 kcal a
+        // day is about 1.2 kg of body weight a month on its own).
+        p.energy = std::clamp<qint64>(p.formulaEnergy, kMinExerciseEnergy,
+                                      light ? kMinExerciseEnergy : kMaxExerciseEnergy);
+        QStringList lines{QString(kIdeo) +
                           QStringLiteral("建议您的运动（或同等强度）类型和时间为：")};
         for (const Activity& a : kActivities) {
+            if (light && !a.light)
+                continue;
             const qint64 minutes = p.energy * a.perMille / 1000;
             p.minutes << minutes;
-            lines << QString(ideo) + QString::fromUtf8(a.name) + QStringLiteral("：") +
+            lines << QString(kIdeo) + QString::fromUtf8(a.name) + QStringLiteral("：") +
                          QString::number(minutes) + QStringLiteral("分钟");
         }
+        lines << QString(kIdeo) +
+                     QStringLiteral(
+                         "以上任选一项或几项组合，可分几次完成。每天通过运动多消耗约%1千卡，"
+                         "再配合饮食少吃一些，体重以每月下降1～2公斤为宜。")
+                         .arg(p.energy);
         p.yundsj = lines.join(QLatin1Char('\n'));
         p.jianyydl = QString::number(p.energy) + QStringLiteral("千卡左右");
-        p.yundfs = exerciseForm(p.energy);
+        p.yundfs = light ? lightForm() : exerciseForm(p.energy);
         return p;
     }
-    // A normal weight at or below the ideal weight: keep it.
+    // A normal weight (or no excess over the ideal weight): keep it.
     p.jianyydl = QStringLiteral("保持现有体重");
-    p.yundsj = QString(ideo) + QString(ideo) +
-               QStringLiteral("您的体重在正常范围内，不需要为减重而增加运动量。请保持现有体重，"
-                              "每周至少运动5天，每天累计30分钟左右的中等强度运动，运动时心率保持"
-                              "在下面的有效心率范围内；饮食做到吃动平衡，每月称一次体重。");
-    p.yundfs = QStringLiteral("快走、骑自行车、游泳、跳舞等中等强度的运动方式。");
+    p.yundsj = ideo2 +
+               QStringLiteral("您的体重在正常范围内，不需要为减重而增加运动量。请保持现有体重，") +
+               weekly + QStringLiteral("饮食做到吃动平衡，每月称一次体重。");
+    p.yundfs =
+        light ? lightForm() : QStringLiteral("快走、骑自行车、游泳、跳舞等中等强度的运动方式。");
     return p;
 }
 
 ExercisePrescription prescribeExercise(const QString& sex, qint64 age, double weight, double ideal,
                                        double activity)
 {
-    return prescribeExercise(sex, age, weight, 22.0, ideal, activity);
+    return prescribeExercise(sex, age, weight, 26.0, ideal, activity);
+}
+
+bool needsLightExercise(const QVariantMap& mqzk, qint64 age)
+{
+    return hasHadStroke(mqzk) || age >= 80;
 }
 
 double heightInCentimetres(const QVariant& sheng)
@@ -674,22 +806,58 @@ std::optional<double> measuredValue(const QVariant& value)
     return ok ? v : std::nullopt;
 }
 
+// Decimals a limit needs in its shortest form (6 -> 0, 0.56 -> 2).
+static int decimalsOf(double v)
+{
+    const QString t = QString::number(v, 'g', QLocale::FloatingPointShortest);
+    const int dot = t.indexOf(QLatin1Char('.'));
+    return dot < 0 || t.contains(QLatin1Char('e')) ? 0 : int(t.size()) - dot - 1;
+}
+
+int rangeDecimals(const ReferenceRange& r)
+{
+    // Laboratory values in mmol/L and percent are written with at least one decimal (1.0, 6.0).
+    int decimals = r.unit == QLatin1String("mmol/L") || r.unit == QLatin1String("%") ? 1 : 0;
+    if (r.min && *r.min > 0)
+        decimals = std::max(decimals, decimalsOf(*r.min));
+    if (r.max)
+        decimals = std::max(decimals, decimalsOf(*r.max));
+    return decimals;
+}
+
+bool aboveRange(double v, const ReferenceRange& r)
+{
+    if (!r.max)
+        return false;
+    // An upper limit written with k decimals covers every value below the next step at k
+    // decimals: 6.0 covers 6.05, 5.19 covers 5.195, 23.99 covers 23.999.
+    const double step = std::pow(10.0, -rangeDecimals(r));
+    return v >= *r.max + step - 1e-9;
+}
+
+bool belowRange(double v, const ReferenceRange& r)
+{
+    // A lower limit covers every value from itself up: a value cut to the limit's decimals is
+    // below it exactly when the value is.
+    return r.min && v < *r.min - 1e-9;
+}
+
 QVariant judgeValue(const QVariant& value, const ReferenceRange& r, bool waist, QString*)
 {
     const std::optional<double> v = measuredValue(value);
     if (!v)
         return QStringLiteral("未测");
     if (r.min && r.max) {
-        if (*v < *r.min)
+        if (belowRange(*v, r))
             return QStringLiteral("↓");
-        if (*v > *r.max)
+        if (aboveRange(*v, r))
             return QStringLiteral("↑");
         return waist ? QStringLiteral("不超标") : QStringLiteral("正常");
     }
     if (r.min)
-        return *v >= *r.min ? QStringLiteral("正常") : QStringLiteral("↓");
+        return belowRange(*v, r) ? QStringLiteral("↓") : QStringLiteral("正常");
     if (r.max)
-        return *v > *r.max ? QStringLiteral("↑") : QStringLiteral("正常");
+        return aboveRange(*v, r) ? QStringLiteral("↑") : QStringLiteral("正常");
     return {};
 }
 
@@ -702,32 +870,19 @@ QVariant abnormalText(const QString& label, const QVariant& value, const Referen
     const QString low = label + QStringLiteral("偏低");
     const QString high = label + QStringLiteral("偏高");
     if (r.min && r.max)
-        return *v < *r.min ? low : *v > *r.max ? high : QString();
+        return belowRange(*v, r) ? low : aboveRange(*v, r) ? high : QString();
     if (r.min)
-        return *v < *r.min ? low : QString();
+        return belowRange(*v, r) ? low : QString();
     if (r.max)
-        return *v > *r.max ? high : QString();
+        return aboveRange(*v, r) ? high : QString();
     return {};
-}
-
-// Decimals a limit needs in its shortest form (6 -> 0, 0.56 -> 2).
-static int decimalsOf(double v)
-{
-    const QString t = QString::number(v, 'g', QLocale::FloatingPointShortest);
-    const int dot = t.indexOf(QLatin1Char('.'));
-    return dot < 0 || t.contains(QLatin1Char('e')) ? 0 : int(t.size()) - dot - 1;
 }
 
 QString rangeText(const ReferenceRange& r)
 {
     const std::optional<double> lo = r.min && *r.min > 0 ? r.min : std::nullopt;
     const std::optional<double> hi = r.max;
-    // Laboratory values in mmol/L and percent are written with at least one decimal (1.0, 6.0).
-    int decimals = r.unit == QLatin1String("mmol/L") || r.unit == QLatin1String("%") ? 1 : 0;
-    if (lo)
-        decimals = std::max(decimals, decimalsOf(*lo));
-    if (hi)
-        decimals = std::max(decimals, decimalsOf(*hi));
+    const int decimals = rangeDecimals(r);
     auto n = [&](double v) { return QString::number(v, 'f', decimals); };
     if (lo && hi)
         return n(*lo) + QStringLiteral("～") + n(*hi) + r.unit;
@@ -747,7 +902,7 @@ struct MetabolicCriteria
     QList<std::optional<bool>> met; // in criterion order; nullopt = not measured
 };
 
-MetabolicCriteria metabolicCriteria(const QVariantMap& t)
+MetabolicCriteria metabolicCriteria(const QVariantMap& t, const QVariantMap& mqzk)
 {
     const QString sex = t.value(QStringLiteral("xingb")).toString();
     MetabolicCriteria c;
@@ -765,16 +920,19 @@ MetabolicCriteria metabolicCriteria(const QVariantMap& t)
         c.met << ((sex == QStringLiteral("男") && *hdl < 0.9) ||
                   (sex == QStringLiteral("女") && *hdl < 1.1));
     // Either pressure at its limit meets the criterion; only when neither does and one of
-    // them is missing the criterion cannot be judged.
+    // them is missing the criterion cannot be judged. Known hypertension meets it.
     const std::optional<bool> s = atLeast("shousy", 130);
     const std::optional<bool> d = atLeast("shuzy", 85);
-    if ((s && *s) || (d && *d))
+    if ((s && *s) || (d && *d) || hasKnownHypertension(mqzk))
         c.met << true;
     else if (!s || !d)
         c.met << std::nullopt;
     else
         c.met << false;
-    c.met << atLeast("kongfxt", 5.6);
+    if (hasKnownDiabetes(mqzk))
+        c.met << true;
+    else
+        c.met << atLeast("kongfxt", 5.6);
     return c;
 }
 
@@ -782,34 +940,89 @@ const char* const kMetabolicNames[] = {"体重指数", "甘油三酯", "高密�
                                        "空腹血糖"};
 } // namespace
 
-int metabolicCount(const QVariantMap& t)
+int metabolicCount(const QVariantMap& t, const QVariantMap& mqzk)
 {
     int n = 0;
-    for (const std::optional<bool>& m : metabolicCriteria(t).met)
+    for (const std::optional<bool>& m : metabolicCriteria(t, mqzk).met)
         if (m && *m)
             ++n;
     return n;
 }
 
-QStringList metabolicUnmeasured(const QVariantMap& t)
+QStringList metabolicUnmeasured(const QVariantMap& t, const QVariantMap& mqzk)
 {
     QStringList out;
-    const MetabolicCriteria c = metabolicCriteria(t);
+    const MetabolicCriteria c = metabolicCriteria(t, mqzk);
     for (int i = 0; i < c.met.size(); ++i)
         if (!c.met.at(i))
             out << QString::fromUtf8(kMetabolicNames[i]);
     return out;
 }
 
-QString metabolicUnmeasuredText(const QVariantMap& t)
+QString metabolicUnmeasuredText(const QVariantMap& t, const QVariantMap& mqzk)
 {
-    const QStringList missing = metabolicUnmeasured(t);
+    const QStringList missing = metabolicUnmeasured(t, mqzk);
     if (missing.isEmpty())
         return QString();
     return QStringLiteral("本次未测：%1。以上判断只依据已测的%2项指标，未测的项目没有计为异常，"
                           "但也不能排除异常，请补测后重新评估。")
         .arg(missing.join(QStringLiteral("、")))
         .arg(5 - missing.size());
+}
+
+QString metabolicCriteriaText(const QVariantMap& t, const QVariantMap& mqzk)
+{
+    QString text = QStringLiteral(
+        "计入的五项及切点：体重指数≥25；甘油三酯≥1.7mmol/L；高密度脂蛋白胆固醇男性<0.9、女性"
+        "<1.1mmol/L；血压≥130/85mmHg或已患高血压；空腹血糖≥5.6mmol/L或已患糖尿病。这是筛查代谢"
+        "紊乱（代谢综合征）用的切点，与第一部分判断单项指标的正常范围不同（例如高密度脂蛋白在"
+        "第一部分低于1.0mmol/L即标“↓”），所以同一数值在两处的结论可能不同。");
+    const MetabolicCriteria c = metabolicCriteria(t, mqzk);
+    QStringList met;
+    auto value = [&](const char* column) {
+        const auto v = measuredValue(t.value(QString::fromLatin1(column)));
+        return v ? shortestText(*v) : QString();
+    };
+    if (c.met.value(0).value_or(false))
+        met << QStringLiteral("体重指数%1").arg(value("tizzs"));
+    if (c.met.value(1).value_or(false))
+        met << QStringLiteral("甘油三酯%1mmol/L").arg(value("ganysz"));
+    if (c.met.value(2).value_or(false))
+        met << QStringLiteral("高密度脂蛋白胆固醇%1mmol/L").arg(value("gaomdzdb"));
+    if (c.met.value(3).value_or(false)) {
+        const auto s = measuredValue(t.value(QStringLiteral("shousy")));
+        const auto d = measuredValue(t.value(QStringLiteral("shuzy")));
+        const QString bp = s && d
+                               ? QStringLiteral("%1/%2mmHg").arg(shortestText(*s), shortestText(*d))
+                               : QString();
+        const bool high = (s && *s >= 130) || (d && *d >= 85);
+        met << (high ? QStringLiteral("血压%1").arg(bp)
+                     : QStringLiteral("血压（已患高血压%1）")
+                           .arg(bp.isEmpty() ? QString() : QStringLiteral("，本次") + bp));
+    }
+    if (c.met.value(4).value_or(false)) {
+        const auto g = measuredValue(t.value(QStringLiteral("kongfxt")));
+        const bool high = g && *g >= 5.6;
+        met << (high && !hasKnownDiabetes(mqzk)
+                    ? QStringLiteral("空腹血糖%1mmol/L").arg(shortestText(*g))
+                    : QStringLiteral("空腹血糖（已患糖尿病%1）")
+                          .arg(g ? QStringLiteral("，本次") + shortestText(*g) +
+                                       QStringLiteral("mmol/L")
+                                 : QString()));
+    }
+    text += met.isEmpty()
+                ? QStringLiteral("您没有达到切点的项目。")
+                : QStringLiteral("您达到切点的项目：%1。").arg(met.join(QStringLiteral("、")));
+    QStringList known;
+    if (hasKnownHypertension(mqzk))
+        known << QStringLiteral("高血压");
+    if (hasKnownDiabetes(mqzk))
+        known << QStringLiteral("糖尿病");
+    if (!known.isEmpty())
+        text += QStringLiteral("您在问卷中填写已患有%1，请按医嘱坚持治疗、定期复诊；本页只是筛查，"
+                               "不代替专科医生的评估。")
+                    .arg(known.join(QStringLiteral("和")));
+    return text;
 }
 
 QString metabolicLevel(int count)
@@ -919,7 +1132,7 @@ std::optional<double> aboveLimit(const QVariantMap& row, const QString& column,
                                  const ReferenceRange& range)
 {
     const std::optional<double> v = measuredValue(row.value(column));
-    if (!v || !range.max || *v <= *range.max)
+    if (!v || !range.max || !aboveRange(*v, range))
         return std::nullopt;
     return range.max;
 }
@@ -946,34 +1159,126 @@ int smokingRank(const QVariant& shifxy)
     return -1;
 }
 
-std::optional<IndexResult> riskIndex(RiskIndexKind kind, const IndexInputs& in, const IndexBands& b)
+namespace {
+// The factor the formula multiplies the age band's base with: 1 + the person's points and terms
+// (summed in the order the formulas write them). Nothing when the stroke terms cannot be
+// computed.
+std::optional<double> indexMultiplier(RiskIndexKind kind, const IndexInputs& in,
+                                      const IndexBands& b, const QString& sex)
 {
-    const PersonKey person = personKey(in.tgjc);
     switch (kind) {
     case RiskIndexKind::Coronary: {
         const CoronaryFactors f = coronaryFactors(in.tgjc, in.mqzk, in.shfs);
-        const double base = bandValue(b.ageCoronary, person.age, person.sex);
-        const double points =
-            bandValue(b.sbp, f.sbp, person.sex) + bandValue(b.dbp, f.dbp, person.sex) +
-            bandValue(b.tc, f.tc, person.sex) + bandValue(b.bmiCoronary, f.bmi, person.sex);
-        return IndexResult{base, coronaryIndex(base, points, f)};
+        const double points = bandValue(b.sbp, f.sbp, sex) + bandValue(b.dbp, f.dbp, sex) +
+                              bandValue(b.tc, f.tc, sex) + bandValue(b.bmiCoronary, f.bmi, sex);
+        return 1 + points + f.triglyceride + f.diabetes + f.smoking;
     }
     case RiskIndexKind::Stroke: {
         const auto terms = strokeTerms(in.tgjc, in.mqzk, in.shfs, nullptr);
         if (!terms)
             return std::nullopt;
-        const double base = bandValue(b.ageStroke, person.age, person.sex);
-        return IndexResult{base, (1 + *terms) * base};
+        return 1 + *terms;
     }
     case RiskIndexKind::Diabetes: {
         const double terms = diabetesTerms(in.tgjc, in.mqzk, in.shfs);
         const double points =
-            bandValue(b.bmiDiabetes, numberOr0(in.tgjc.value(QStringLiteral("tizzs"))), person.sex);
-        const double base = bandValue(b.ageDiabetes, person.age, person.sex);
-        return IndexResult{base, (1 + terms + points) * base};
+            bandValue(b.bmiDiabetes, numberOr0(in.tgjc.value(QStringLiteral("tizzs"))), sex);
+        return 1 + terms + points;
     }
     }
     return std::nullopt;
+}
+
+double baseOf(RiskIndexKind kind, const IndexBands& b, const PersonKey& person)
+{
+    const QList<BandRow>& rows = kind == RiskIndexKind::Coronary ? b.ageCoronary
+                                 : kind == RiskIndexKind::Stroke ? b.ageStroke
+                                                                 : b.ageDiabetes;
+    return bandValue(rows, person.age, person.sex);
+}
+
+int typicalRowOf(const IndexBands& b, const QString& sex, double age)
+{
+    for (int i = 0; i < b.typical.size(); ++i)
+        if (b.typical.at(i).sex == sex && b.typical.at(i).ageBound >= age)
+            return i;
+    return -1;
+}
+
+// The typical person's multiplier: the formula is a sum of terms, so a share of the band
+// with an answer adds that share of the answer's term.
+double typicalMultiplier(RiskIndexKind kind, const TypicalPerson& t, const IndexBands& b)
+{
+    const QString no = QStringLiteral("0");
+    IndexInputs ref;
+    ref.tgjc = {{QStringLiteral("xingb"), t.sex},      {QStringLiteral("shousy"), t.sbp},
+                {QStringLiteral("shuzy"), t.dbp},      {QStringLiteral("zongdgc"), t.tc},
+                {QStringLiteral("ganysz"), t.tg},      {QStringLiteral("tizzs"), t.bmi},
+                {QStringLiteral("zhiy"), kOffice.text}};
+    ref.mqzk = {{QStringLiteral("erxtnb"), no},
+                {QStringLiteral("guanxb"), no},
+                {QStringLiteral("naocx"), no},
+                {QStringLiteral("jiazs_nzz"), no},
+                {QStringLiteral("jiazs_2tnb"), no}};
+    ref.shfs = {{QStringLiteral("shifxy"), kNonSmoker.text},
+                {QStringLiteral("shifyj"), kNonDrinker.text}};
+    const double m0 = indexMultiplier(kind, ref, b, t.sex).value_or(1.0);
+    double m = m0;
+    auto add = [&](double share, const std::function<void(IndexInputs&)>& change) {
+        if (share <= 0)
+            return;
+        IndexInputs v = ref;
+        change(v);
+        m += share * (indexMultiplier(kind, v, b, t.sex).value_or(m0) - m0);
+    };
+    add(t.manual, [](IndexInputs& v) { v.tgjc.insert(QStringLiteral("zhiy"), kWorker.text); });
+    add(std::max(0.0, t.smokers - t.heavySmokers),
+        [](IndexInputs& v) { v.shfs.insert(QStringLiteral("shifxy"), kSmokes.text); });
+    add(t.heavySmokers, [](IndexInputs& v) {
+        v.shfs.insert(QStringLiteral("shifxy"), kSmokes.text);
+        v.shfs.insert(QStringLiteral("xiyzs"), kOver20Cigarettes.text);
+    });
+    add(t.heavyDrinkers, [](IndexInputs& v) {
+        v.shfs.insert(QStringLiteral("shifyj"), kDrinks.text);
+        v.shfs.insert(QStringLiteral("meirjl"), QStringLiteral("100"));
+    });
+    add(t.familyDiabetes, [](IndexInputs& v) {
+        v.mqzk.insert(QStringLiteral("jiazs_2tnb"), QStringLiteral("父亲"));
+    });
+    add(t.familyStroke,
+        [](IndexInputs& v) { v.mqzk.insert(QStringLiteral("jiazs_nzz"), QStringLiteral("父亲")); });
+    return m;
+}
+} // namespace
+
+void preparePeers(IndexBands& bands)
+{
+    bands.typicalMultipliers.clear();
+    for (const TypicalPerson& t : bands.typical)
+        bands.typicalMultipliers << std::array<double, 3>{
+            typicalMultiplier(RiskIndexKind::Coronary, t, bands),
+            typicalMultiplier(RiskIndexKind::Stroke, t, bands),
+            typicalMultiplier(RiskIndexKind::Diabetes, t, bands)};
+}
+
+std::optional<IndexResult> riskIndex(RiskIndexKind kind, const IndexInputs& in, const IndexBands& b)
+{
+    const PersonKey person = personKey(in.tgjc);
+    const auto multiplier = indexMultiplier(kind, in, b, person.sex);
+    if (!multiplier)
+        return std::nullopt;
+    IndexResult r;
+    r.base = baseOf(kind, b, person);
+    r.index = *multiplier * r.base;
+    // The peer: the base times the typical person's multiplier.
+    double peer = 1.0;
+    if (const int row = typicalRowOf(b, person.sex, person.age); row >= 0) {
+        peer = b.typicalMultipliers.size() == b.typical.size()
+                   ? b.typicalMultipliers.at(row).at(size_t(kind))
+                   : typicalMultiplier(kind, b.typical.at(row), b);
+    }
+    r.sameAge = peer * r.base;
+    return r;
 }
 
 QList<ModifiableFactor> modifiableFactors(RiskIndexKind kind, const IndexInputs& in,
@@ -983,8 +1288,11 @@ QList<ModifiableFactor> modifiableFactors(RiskIndexKind kind, const IndexInputs&
     const bool coronary = kind == RiskIndexKind::Coronary;
     const bool stroke = kind == RiskIndexKind::Stroke;
     if (coronary || stroke) {
-        const ReferenceRange s = ranges.value(QStringLiteral("shousy"));
-        const ReferenceRange d = ranges.value(QStringLiteral("shuzy"));
+        // The treatment target of the Chinese hypertension guideline: below 140/90 mmHg, below
+        // 130/80 mmHg with diabetes or after a stroke (whole mmHg: at most 139/89 or 129/79).
+        const bool strict = hasKnownDiabetes(in.mqzk) || hasHadStroke(in.mqzk);
+        const ReferenceRange s{std::nullopt, strict ? 129.0 : 139.0, QStringLiteral("mmHg")};
+        const ReferenceRange d{std::nullopt, strict ? 79.0 : 89.0, QStringLiteral("mmHg")};
         const auto sTarget = aboveLimit(in.tgjc, QStringLiteral("shousy"), s);
         const auto dTarget = aboveLimit(in.tgjc, QStringLiteral("shuzy"), d);
         if (sTarget || dTarget) {
@@ -994,10 +1302,7 @@ QList<ModifiableFactor> modifiableFactors(RiskIndexKind kind, const IndexInputs&
                 f.tgjc.insert(QStringLiteral("shousy"), *sTarget);
             if (dTarget)
                 f.tgjc.insert(QStringLiteral("shuzy"), *dTarget);
-            f.target = QStringLiteral("≤%1/%2%3")
-                           .arg(s.max ? limitText(*s.max) : QStringLiteral("—"),
-                                d.max ? limitText(*d.max) : QStringLiteral("—"),
-                                d.unit.isEmpty() ? s.unit : d.unit);
+            f.target = strict ? QStringLiteral("<130/80mmHg") : QStringLiteral("<140/90mmHg");
             out << f;
         }
     }
@@ -1040,10 +1345,11 @@ QList<ModifiableFactor> modifiableFactors(RiskIndexKind kind, const IndexInputs&
         // The index counts a daily amount above 60 ml.
         const std::optional<double> amount = measuredValue(in.shfs.value(QStringLiteral("meirjl")));
         if (amount && *amount > 60) {
+            // The dietary guideline: no more than 15 g of alcohol a day, about 37 ml of spirits.
             ModifiableFactor f;
             f.name = QStringLiteral("饮酒");
-            f.target = QStringLiteral("每日≤60ml");
-            f.shfs.insert(QStringLiteral("meirjl"), QStringLiteral("60"));
+            f.target = QStringLiteral("每日酒精≤15克");
+            f.shfs.insert(QStringLiteral("meirjl"), QStringLiteral("37"));
             out << f;
         }
     }
@@ -1074,7 +1380,8 @@ void orderByGain(AttainableRisk& risk)
 
 QString indexShortText(double v)
 {
-    QString t = QString::number(v, 'f', 2);
+    // A decimal half stored in binary rounds away from zero, as the charts round it.
+    QString t = QString::number(v * (1 + 1e-12), 'f', 2);
     while (t.contains(QLatin1Char('.')) &&
            (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
         t.chop(1);
@@ -1126,8 +1433,10 @@ QList<ComparedAnswer> comparedAnswers()
         kCoronaryDisease,
         kCerebralHaemorrhage,
         kCerebralThrombosis,
+        kHypertension,
         kManualLabour,
         kWorker,
+        kOffice,
         kFarmer,
         kActivityLight,
         kActivityModerate,

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <array>
 #include <optional>
 
 namespace ovantis::rules {
@@ -68,14 +69,34 @@ struct GradingRow
     qint64 value = 0;
 };
 
+// The situations of a pressure that gets no grade, each with advice of its own (jib of the
+// advice rows, and the statistics' categories beside "0级" ... "3级").
+inline constexpr const char* kBpNormal = "0级";
+inline constexpr const char* kBpDiastolicHigh = "舒张压升高"; // systolic normal, diastolic > 90
+inline constexpr const char* kBpLow = "血压偏低";             // systolic < 90 or diastolic < 60
+inline constexpr const char* kBpOther = "血压异常";           // a pair to measure again
+inline constexpr const char* kBpUnmeasured = "血压未测";
+
 struct BloodPressureGrading
 {
     QList<GradingRow> rows; // the reference row first, then grading and abnormal rows
-    QString adviceLevel;    // "0级" ... "3级": jib of the advice row
+    QString adviceLevel;    // "0级" ... "3级" or one of the situations above: jib of the advice
 };
 
 // Grading of systolic s and diastolic d (mmHg). Either absent: only the reference row.
 BloodPressureGrading gradeBloodPressure(std::optional<qint64> s, std::optional<qint64> d);
+
+// For a person who ticked hypertension or a stroke in the questionnaire: the known disease, the
+// treatment target (below 140/90 mmHg, below 130/80 after a stroke or with diabetes) and
+// whether today's pressure meets it. It takes the place of the grade's advice, which is written
+// for a person without a diagnosis. Empty for everyone else.
+QString knownHypertensionAdvice(const QVariantMap& mqzk, std::optional<qint64> s,
+                                std::optional<qint64> d);
+// Ticked in the questionnaire: hypertension; a stroke (haemorrhage or thrombosis); diabetes
+// (type 1 or 2).
+bool hasKnownHypertension(const QVariantMap& mqzk);
+bool hasHadStroke(const QVariantMap& mqzk);
+bool hasKnownDiabetes(const QVariantMap& mqzk);
 
 // ---- diet judgement and lifestyle texts ------------------------------------------------------
 
@@ -167,24 +188,35 @@ HeartRate effectiveHeartRate(const QString& sex, qint64 age);
 struct ExercisePrescription
 {
     QString jianyydl, yundfs, yundsj, yundqd;
-    qint64 energy = 0;     // kilocalories; 0 unless the weight is above the ideal weight
-    QList<qint64> minutes; // per example activity; empty unless an energy was computed
+    qint64 energy = 0;        // the daily target in kilocalories; 0 without a weight to lose
+    qint64 formulaEnergy = 0; // the energy the excess weight gives, before the limits
+    QList<qint64> minutes;    // per example activity; empty unless an energy was computed
 };
-// Form of exercise for a daily energy E (kcal): four intensity classes; empty for E = 0.
+// Form of exercise for a daily energy E (kcal): intensity classes of real exercise; empty for
+// E = 0.
 QString exerciseForm(qint64 energy);
 // The lower limit of a normal body mass index: below it a person is thin.
 constexpr double kThinBmi = 18.5;
-// sex must be "男" or "女". The energy is computed only for a weight above the ideal weight;
-// a body mass index below 18.5 gets the advice for a thin person, a normal one at or below the
-// ideal weight the advice to keep the weight. Without a measured weight and body mass index
-// (nullopt) only the heart-rate range is given. An ideal weight of 0 (no table cell) computes
-// no energy.
+// From it a person is overweight (WS/T 428-2013): only then is weight to be lost.
+constexpr double kOverweightBmi = 24.0;
+// The daily exercise target of a person who is to lose weight: at least the weekly 150
+// minutes of moderate exercise, at most what fits losing 1 to 2 kg a month.
+constexpr qint64 kMinExerciseEnergy = 150;
+constexpr qint64 kMaxExerciseEnergy = 300;
+// sex must be "男" or "女". A body mass index below 18.5 gets the advice for a thin person, a
+// normal one (below 24) the advice to keep the weight and exercise 150 minutes a week. From 24
+// with a weight above the ideal weight the excess gives the daily energy, kept between 150 and
+// 300 kcal. Without a measured weight and body mass index (nullopt) only the heart-rate range is
+// given. An ideal weight of 0 (no table cell) computes no energy. light: a frail person or one
+// after a stroke, who gets light activities only and the lower heart rates.
 ExercisePrescription prescribeExercise(const QString& sex, qint64 age, std::optional<double> weight,
                                        std::optional<double> bmi, double idealWeight,
-                                       double activity);
-// The same with a measured weight and a body mass index taken as normal (for the energy rules).
+                                       double activity, bool light = false);
+// The same for an overweight person (the body mass index is taken as 26).
 ExercisePrescription prescribeExercise(const QString& sex, qint64 age, double weight,
                                        double idealWeight, double activity);
+// Whether a person gets the light prescription: after a stroke, or from 80 years of age.
+bool needsLightExercise(const QVariantMap& mqzk, qint64 age);
 // Height in centimetres from the stored height in metres (two decimals), free of
 // floating-point error.
 double heightInCentimetres(const QVariant& sheng);
@@ -220,6 +252,13 @@ QVariant judgeValue(const QVariant& value, const ReferenceRange& range, bool wai
 // has no limit at all.
 QVariant abnormalText(const QString& label, const QVariant& value, const ReferenceRange& range,
                       QString* error);
+// The decimals a range is written with: those of its limits, at least one for mmol/L and %.
+int rangeDecimals(const ReferenceRange& range);
+// A value is judged at the precision its range is written with: above an upper limit M with k
+// decimals means at or above M + one step at k decimals (max 6.0: normal below 6.1); below a
+// lower limit means below it.
+bool aboveRange(double value, const ReferenceRange& range);
+bool belowRange(double value, const ReferenceRange& range);
 // The printed form of a normal range: "3.9～6.0mmol/L", "≥1.00mmol/L", "≤89.9cm" (a lower limit
 // of 0 or less is no limit); both limits written with the same number of decimals, at least one
 // for mmol/L and %. Empty for a range without limits.
@@ -227,15 +266,21 @@ QString rangeText(const ReferenceRange& range);
 
 // ---- metabolic disorder --------------------------------------------------------------------
 
-// The number of the five criteria met by measured values; a value that was not measured never
-// counts.
-int metabolicCount(const QVariantMap& tgjc);
+// The number of the five screening criteria met by measured values; a value that was not
+// measured never counts. Hypertension or diabetes ticked in the questionnaire (mqzk) meets the
+// blood-pressure or the glucose criterion: the questionnaire has no answer on treatment, and a
+// treated value may lie below the cut-off.
+int metabolicCount(const QVariantMap& tgjc, const QVariantMap& mqzk = {});
 QString metabolicLevel(int count);
 // Names of the criteria that could not be judged because their values were not measured, in
 // criterion order ("体重指数", "甘油三酯", "高密度脂蛋白胆固醇", "血压", "空腹血糖").
-QStringList metabolicUnmeasured(const QVariantMap& tgjc);
+QStringList metabolicUnmeasured(const QVariantMap& tgjc, const QVariantMap& mqzk = {});
 // The sentence that names them, empty when all five were measured.
-QString metabolicUnmeasuredText(const QVariantMap& tgjc);
+QString metabolicUnmeasuredText(const QVariantMap& tgjc, const QVariantMap& mqzk = {});
+// What the count was made of: the five criteria with their cut-offs, why they differ from the
+// normal ranges of the examination table, and the items the person met with their values (a
+// known disease named as such).
+QString metabolicCriteriaText(const QVariantMap& tgjc, const QVariantMap& mqzk = {});
 
 // ---- diseases the person already has ---------------------------------------------------------
 
@@ -285,18 +330,42 @@ bool smokesNow(const QVariant& shifxy);
 // answer.
 int smokingRank(const QVariant& shifxy);
 
+// The typical person of an age band and sex (qavo_tlr_dxz): the values a peer value is
+// computed from. Measured values are the band's typical ones; the answers enter with the share
+// of the band that gives them.
+struct TypicalPerson
+{
+    double ageBound = 0; // inclusive upper bound of the age band
+    QString sex;
+    double sbp = 0, dbp = 0, tc = 0, tg = 0, bmi = 0;
+    double smokers = 0;      // current smokers
+    double heavySmokers = 0; // more than 20 a day (part of the smokers)
+    double manual = 0;       // manual occupations
+    double heavyDrinkers = 0;
+    double familyDiabetes = 0, familyStroke = 0;
+};
+
 // The band tables of the three indices.
 struct IndexBands
 {
-    QList<BandRow> ageCoronary, ageStroke, ageDiabetes; // the same-age normal index
+    QList<BandRow> ageCoronary, ageStroke, ageDiabetes; // the formula's base by age
     QList<BandRow> sbp, dbp, tc, bmiCoronary;           // coronary points
     QList<BandRow> bmiDiabetes;                         // diabetes points
+    QList<TypicalPerson> typical;                       // by age bound, both sexes
+    // The multipliers (1 + terms) of each typical person for the coronary, stroke and
+    // diabetes index, worked out once by preparePeers(); computed on demand when missing.
+    QList<std::array<double, 3>> typicalMultipliers;
 };
+// Works out the multipliers of the typical persons (after the tables were read).
+void preparePeers(IndexBands& bands);
 
 struct IndexResult
 {
-    double sameAge = 0; // the age band's value: the index of a person without risk factors
+    // The peer value: the index of the typical person of the same age band and sex under the
+    // same formula (the base when there is no typical person for the band).
+    double sameAge = 0;
     double index = 0;
+    double base = 0; // the formula's base of the age band
 };
 
 // One index of the given rows: the one place that puts its terms and band values together,
@@ -309,16 +378,18 @@ std::optional<IndexResult> riskIndex(RiskIndexKind kind, const IndexInputs& in,
 struct ModifiableFactor
 {
     QString name;     // "血压"
-    QString target;   // "≤139/90mmHg", "不吸烟"
+    QString target;   // "<140/90mmHg", "不吸烟"
     QVariantMap tgjc; // replaced values of the examination row
     QVariantMap shfs; // replaced values of the lifestyle row
 };
 
-// The factors of the index that are off target, in a fixed order: blood pressure, total
-// cholesterol, triglycerides and body mass index at the upper limit of their normal range in
-// ranges (dictionary names as the judgement uses them), smoking ("是", "偶吸") stopped, a daily
-// drinking amount above 60 ml cut to 60. A value not measured, one at or below its target, a
-// range without an upper limit and a former smoker give no factor.
+// The factors of the index that are off target, in a fixed order: blood pressure above the
+// guideline's treatment target (below 140/90 mmHg, below 130/80 with diabetes or after a stroke),
+// total cholesterol, triglycerides and body mass index at the upper limit of their normal range
+// in ranges (dictionary names as the judgement uses them), smoking ("是", "偶吸") stopped, a daily
+// drinking amount above 60 ml cut to the dietary guideline's 15 g of alcohol. A value not
+// measured, one at or below its target, a range without an upper limit and a former smoker give
+// no factor.
 QList<ModifiableFactor> modifiableFactors(RiskIndexKind kind, const IndexInputs& in,
                                           const QHash<QString, ReferenceRange>& ranges);
 // The inputs with the values of the factors put in.

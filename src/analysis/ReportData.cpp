@@ -280,17 +280,28 @@ ReportTable withUnmeasured(ReportTable t, const QStringList& fields)
     return t;
 }
 // The grade chart draws whole grades 0 to 3: field jib is the grade of a grading row and 0 for
-// the rows of an abnormal pressure, whose gxy1 is the pressure in mmHg (shown in the tables).
+// the rows of an abnormal pressure, whose gxy1 is the pressure in mmHg. Field biaot is the bar's
+// caption: the pressure rows name their value and whether it is high or low, since their bar
+// (a grade) stays at 0.
 ReportTable withGrade(ReportTable t)
 {
     const int text = t.fieldIndex(QStringLiteral("gxyjb"));
     const int value = t.fieldIndex(QStringLiteral("gxy1"));
-    t.fields << QStringLiteral("jib");
+    t.fields << QStringLiteral("jib") << QStringLiteral("biaot");
     for (QVariantList& row : t.rows) {
         const QString label = row.value(text).toString();
-        const bool pressure =
-            label == QStringLiteral("您的收缩压异常") || label == QStringLiteral("您的舒张压异常");
-        row << (pressure ? QVariant(0) : row.value(value));
+        const bool systolic = label == QStringLiteral("您的收缩压异常");
+        const bool diastolic = label == QStringLiteral("您的舒张压异常");
+        const qint64 mmHg = rules::wholeNumberOf(row.value(value)).value_or(0);
+        const bool low = systolic ? mmHg < 90 : mmHg < 60;
+        row << (systolic || diastolic ? QVariant(0) : row.value(value))
+            << (systolic || diastolic
+                    ? QVariant(
+                          QStringLiteral("%1%2mmHg（%3，未分级）")
+                              .arg(systolic ? QStringLiteral("收缩压") : QStringLiteral("舒张压"))
+                              .arg(mmHg)
+                              .arg(low ? QStringLiteral("偏低") : QStringLiteral("偏高")))
+                    : QVariant(label));
     }
     return t;
 }
@@ -422,7 +433,7 @@ QList<ReportTable> ReportData::reportDatasets(const QStringList& names,
             out << m_rp2.ADODS_ydcf.select(name,
                                            {"jianyydl", "yundfs", "yundsj", "yundqd", "yundpd"});
         else if (name == QLatin1String("frxDBD_dxzhz"))
-            out << m_rp2.ADODS_dxzhz.select(name, {"jib", "tis", "weic"});
+            out << m_rp2.ADODS_dxzhz.select(name, {"jib", "tis", "weic", "tiaoj"});
         else if (name == QLatin1String("frxDBD_shfs_wxys"))
             out << m_rp2.ADODS_shfs_wxys.without(name, {});
         else if (name == QLatin1String("frxDB_ckfw"))

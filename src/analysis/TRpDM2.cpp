@@ -372,6 +372,34 @@ std::optional<rules::IndexBands> TRpDM2::indexBands(QString* error)
             return std::nullopt;
         bands.*(s.target) = *rows;
     }
+    // The typical person of each age band and sex, for the peer values.
+    QSqlQuery q(connection());
+    if (!sql::exec(q,
+                   QStringLiteral("select nianl, xingb, shousy, shuzy, zongdgc, ganysz, tizzs, "
+                                  "xiyl, dxyl, tllz, yjl, jzs_tnb, jzs_nzz from qavo_tlr_dxz "
+                                  "order by nianl"),
+                   {}, error))
+        return std::nullopt;
+    while (q.next()) {
+        rules::TypicalPerson t;
+        t.ageBound = rules::numberOr0(q.value(0));
+        t.sex = q.value(1).toString();
+        double* values[] = {&t.sbp,
+                            &t.dbp,
+                            &t.tc,
+                            &t.tg,
+                            &t.bmi,
+                            &t.smokers,
+                            &t.heavySmokers,
+                            &t.manual,
+                            &t.heavyDrinkers,
+                            &t.familyDiabetes,
+                            &t.familyStroke};
+        for (int i = 0; i < int(std::size(values)); ++i)
+            *values[i] = rules::numberOr0(q.value(i + 2));
+        bands.typical << t;
+    }
+    rules::preparePeers(bands);
     return bands;
 }
 
@@ -448,9 +476,12 @@ bool TRpDM2::openIndex(rules::RiskIndexKind kind, ReportTable& dataset, const QS
         !read(dataset, name, QStringLiteral("select * from %1").arg(table), {}, error))
         return false;
     sortByLabel(dataset, idColumn, {kSameAge, label});
+    // A person who has diabetes cannot lower the risk of getting it: no attainable index.
+    const bool hasDisease =
+        kind == rules::RiskIndexKind::Diabetes && rules::hasKnownDiabetes(in.mqzk);
     // The third bar: the index with every modifiable factor at its target.
     const int id = dataset.fieldIndex(idColumn), value = dataset.fieldIndex(valueColumn);
-    if (id >= 0 && value >= 0) {
+    if (id >= 0 && value >= 0 && !hasDisease) {
         QVariantList row(dataset.fields.size());
         row[id] = kAttainable;
         row[value] = attainable->attainable;
@@ -458,10 +489,14 @@ bool TRpDM2::openIndex(rules::RiskIndexKind kind, ReportTable& dataset, const QS
     }
     addDiseaseStatement(dataset, idColumn, statement);
     dataset.fields << QStringLiteral("kdsm");
-    const QString text = rules::attainableText(*attainable);
+    const QString text =
+        hasDisease ? QStringLiteral("您已患有糖尿病，可达到的指数对您不适用；请按医嘱把血糖、血压、"
+                                    "血脂和体重控制在医生要求的目标以内。")
+                   : rules::attainableText(*attainable);
     for (QVariantList& r : dataset.rows)
         r << text;
-    m_attainable.insert(int(kind), *attainable);
+    if (!hasDisease)
+        m_attainable.insert(int(kind), *attainable);
     return true;
 }
 
@@ -569,7 +604,8 @@ bool TRpDM2::ADODS_ydcfBeforeOpen(QString* error)
     if (!weights)
         return false;
     const rules::ExercisePrescription p = rules::prescribeExercise(
-        sex, age, weight, bmi, rules::idealWeight(*weights, double(age), height), activity);
+        sex, age, weight, bmi, rules::idealWeight(*weights, double(age), height), activity,
+        rules::needsLightExercise(m_rp.ADODS_jbxx_mqzk.rowMap(0), age));
     return exec(QStringLiteral("insert into qavo_ydcf(jianyydl, yundfs, yundsj, yundqd) "
                                "values(:jyydl, :ydfs, :ydsj, :ydqd)"),
                 {{"jyydl", p.jianyydl}, {"ydfs", p.yundfs}, {"ydsj", p.yundsj}, {"ydqd", p.yundqd}},
@@ -590,16 +626,18 @@ bool TRpDM2::openDxzhz(QString* error)
 {
     close(ADODS_dxzhz);
     const QVariantMap tgjc = m_rp.ADODS_jbxx_tgjc.rowMap(0);
-    const QString level = rules::metabolicLevel(rules::metabolicCount(tgjc));
+    const QVariantMap mqzk = m_rp.ADODS_jbxx_mqzk.rowMap(0);
+    const QString level = rules::metabolicLevel(rules::metabolicCount(tgjc, mqzk));
     if (!read(ADODS_dxzhz, QStringLiteral("ADODS_dxzhz"),
               QStringLiteral("select * from qavo_sjzd_ts where jib=:jb order by id"),
               {{"jb", level}}, error))
         return false;
     // Which of the five values were not measured, beside the level on every row.
-    const QString missing = rules::metabolicUnmeasuredText(tgjc);
-    ADODS_dxzhz.fields << QStringLiteral("weic");
+    const QString missing = rules::metabolicUnmeasuredText(tgjc, mqzk);
+    const QString criteria = rules::metabolicCriteriaText(tgjc, mqzk);
+    ADODS_dxzhz.fields << QStringLiteral("weic") << QStringLiteral("tiaoj");
     for (QVariantList& row : ADODS_dxzhz.rows)
-        row << missing;
+        row << missing << criteria;
     return true;
 }
 

@@ -38,7 +38,10 @@ QString markText(double v)
 {
     if (std::abs(v - std::round(v)) < 1e-9)
         return QString::number(qint64(std::llround(v)));
-    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("0+$")));
+    // A decimal half stored in binary (108.255 as 108.25499...) rounds up, as the text beside
+    // the chart rounds it.
+    return QString::number(v * (1 + 1e-12), 'f', 2)
+        .remove(QRegularExpression(QStringLiteral("0+$")));
 }
 
 void drawImage(QPainter& p, const DisplayItem& d)

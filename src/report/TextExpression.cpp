@@ -34,7 +34,8 @@ QString formatNumber(double v, const QString& pattern)
     const int maxDecimals = int(fracPart.count(u'0') + fracPart.count(u'#'));
     const bool grouping = intPart.contains(u',');
 
-    QString s = QString::number(v, 'f', maxDecimals);
+    // A decimal half stored in binary (5.255 as 5.25499...) rounds away from zero.
+    QString s = QString::number(v * (1 + 1e-12), 'f', maxDecimals);
     if (maxDecimals > minDecimals) {
         // drop optional trailing zeros
         qsizetype keep = s.size();
