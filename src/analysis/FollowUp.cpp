@@ -95,11 +95,11 @@ QString trendText(Trend t)
 {
     switch (t) {
     case Trend::Better:
-        return QStringLiteral("↑好转");
+        return QStringLiteral("√好转");
     case Trend::Worse:
-        return QStringLiteral("↓变差");
+        return QStringLiteral("×变差");
     case Trend::Same:
-        return QStringLiteral("→持平");
+        return QStringLiteral("＝持平");
     case Trend::None:
         break;
     }
@@ -334,9 +334,11 @@ ReportTable headerTable(const QList<Visit>& visits)
                               "逐项对比两次评估的结果：每项指标是好转、变差还是持平，并画出血压、"
                               "体重指数、总胆固醇和空腹血糖的变化曲线。");
     else
-        row << QStringLiteral("您在本中心共有%1次评估，下表列出最近%2次的主要结果。每个值后的箭头"
-                              "是与上一次相比：↑好转（更接近正常范围），↓变差（离正常范围更远），"
-                              "→持平（包括两次都在正常范围内）。")
+        // The marks on a line of their own, so that a line break never parts a mark from its
+        // word.
+        row << QStringLiteral("您在本中心共有%1次评估，下表列出最近%2次的主要结果，每个值后的标记"
+                              "是与上一次相比的变化：\n√好转（更接近正常范围）　×变差（离正常范围"
+                              "更远）　＝持平（包括两次都在正常范围内）")
                    .arg(visits.size())
                    .arg(std::min<qsizetype>(visits.size(), kShownVisits));
     t.rows << row;

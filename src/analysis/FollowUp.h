@@ -41,7 +41,8 @@ enum class Trend
     Worse,
     Same
 };
-// "↑好转", "↓变差", "→持平", or empty.
+// "√好转", "×变差", "＝持平", or empty. No arrows: the examination tables print ↑ and ↓ for
+// high and low, and "134/86 ↑好转" would read as a high pressure.
 QString trendText(Trend t);
 
 // How far a value lies outside its range (0 inside or on a limit).

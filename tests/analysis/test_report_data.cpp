@@ -570,7 +570,7 @@ TEST_P(Analysis, CommandLinePrintsEveryReportDataset)
     const QJsonArray visits = doc["frxDB_sfjl"].toArray();
     ASSERT_EQ(visits.size(), 2);
     EXPECT_EQ(visits.at(1).toObject()["xueya"].toString(), "165/90");
-    EXPECT_EQ(visits.at(1).toObject()["xueya_qs"].toString(), "↓变差");
+    EXPECT_EQ(visits.at(1).toObject()["xueya_qs"].toString(), "×变差");
     EXPECT_TRUE(visits.at(0).toObject()["dimdzdb"].isDouble());
     EXPECT_EQ(doc["frxDB_kdzs"].toArray().size(), 3);
     EXPECT_EQ(doc["frxDB_kdzs_ys"].toArray().at(0).toObject()["yinsu"].toString(), "吸烟");

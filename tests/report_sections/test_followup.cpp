@@ -1,5 +1,5 @@
 // The comparison across visits on SQLite and PostgreSQL: three visits with known values give
-// the table of each visit, the arrows against the visit before (missing values give none) and
+// the table of each visit, the marks against the visit before (missing values give none) and
 // the series of the line charts; a person with one visit is told that the comparison follows;
 // an older assessment is compared only with those before it.
 
@@ -141,7 +141,7 @@ protected:
     QSqlDatabase m_db;
 };
 
-TEST_P(FollowUp, ThreeVisitsGiveTheTableArrowsAndCurves)
+TEST_P(FollowUp, ThreeVisitsGiveTheTableMarksAndCurves)
 {
     addThreeVisits();
     const QList<ReportTable> tables = datasets(3);
@@ -155,14 +155,14 @@ TEST_P(FollowUp, ThreeVisitsGiveTheTableArrowsAndCurves)
     EXPECT_EQ(column(*visits, "kongfxt"), "6.5|7|-");
     EXPECT_EQ(column(*visits, "xiyan"), "是|偶吸|否");
     // Better is closer to the normal range: both pressures inside it are unchanged, a missing
-    // value at either visit gives no arrow.
+    // value at either visit gives no mark.
     const std::pair<const char*, const char*> trends[] = {
-        {"xueya_qs", "|↑好转|→持平"},  {"tizzs_qs", "|↑好转|↓变差"},
-        {"yaow_qs", "|↑好转|→持平"},   {"zongdgc_qs", "|→持平|↑好转"},
-        {"ganysz_qs", "|↑好转|→持平"}, {"gaomdzdb_qs", "|↑好转|→持平"},
-        {"dimdzdb_qs", "||"},          {"kongfxt_qs", "|↓变差|"},
-        {"xiyan_qs", "|↑好转|↑好转"},  {"yundong_qs", "|↑好转|↑好转"},
-        {"gxb_qs", "|↑好转|↑好转"},
+        {"xueya_qs", "|√好转|＝持平"},  {"tizzs_qs", "|√好转|×变差"},
+        {"yaow_qs", "|√好转|＝持平"},   {"zongdgc_qs", "|＝持平|√好转"},
+        {"ganysz_qs", "|√好转|＝持平"}, {"gaomdzdb_qs", "|√好转|＝持平"},
+        {"dimdzdb_qs", "||"},           {"kongfxt_qs", "|×变差|"},
+        {"xiyan_qs", "|√好转|√好转"},   {"yundong_qs", "|√好转|√好转"},
+        {"gxb_qs", "|√好转|√好转"},
     };
     for (const auto& [field, expected] : trends)
         EXPECT_EQ(column(*visits, field).toStdString(), expected) << field;
@@ -183,7 +183,7 @@ TEST_P(FollowUp, ThreeVisitsGiveTheTableArrowsAndCurves)
     EXPECT_EQ(table->value(bp, "fanw").toString(), "90～139/60～90");
     EXPECT_EQ(table->value(bp, "v1").toString(), "150/95");
     EXPECT_EQ(table->value(bp, "v3").toString(), "132/84");
-    EXPECT_EQ(table->value(bp, "q2").toString(), "↑好转");
+    EXPECT_EQ(table->value(bp, "q2").toString(), "√好转");
     EXPECT_EQ(table->value(bp, "v4").toString(), "");
     const int ldl = rowOf(*table, QStringLiteral("低密度脂蛋白"));
     EXPECT_EQ(table->value(ldl, "v2").toString(), "未测");
