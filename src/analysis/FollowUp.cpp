@@ -385,12 +385,16 @@ std::optional<QList<Visit>> loadVisits(TRpDM2& rp2, const QString& bh, qint64 qa
         }
         return true;
     };
-    if (!read(QStringLiteral(
-                  "select j.xingb, j.nianl, j.zhiy, t.qavo_id, t.lurrq, t.sheng, t.tiz, t.tizzs, "
-                  "t.yaow, t.tunw, t.shousy, t.shuzy, t.zuoxsfd, t.zongdgc, t.ganysz, t.gaomdzdb, "
-                  "t.dimdzdb, t.kongfxt, t.canhexsxt, t.tanghxhdb, t.xuens, t.zhifg_bc "
-                  "from qavo_jbxx j inner join qavo_tgjc t on t.bianh = j.bianh "
-                  "where t.qavo_id in (%1)"),
+    // Each visit at the age the person had then: an earlier visit keeps its indices when the
+    // person's age is corrected later.
+    if (!read(QStringLiteral("select j.xingb, ") + kAgeAtAssessment +
+                  QStringLiteral(" as nianl, j.zhiy, t.qavo_id, t.lurrq, t.sheng, t.tiz, t.tizzs, "
+                                 "t.yaow, t.tunw, t.shousy, t.shuzy, t.zuoxsfd, t.zongdgc, "
+                                 "t.ganysz, t.gaomdzdb, t.dimdzdb, t.kongfxt, t.canhexsxt, "
+                                 "t.tanghxhdb, t.xuens, t.zhifg_bc "
+                                 "from qavo_jbxx j inner join qavo_tgjc t on t.bianh = j.bianh "
+                                 "left join qavo_id i on i.qavo_id = t.qavo_id "
+                                 "where t.qavo_id in (%1)"),
               [](Visit& v, const QVariantMap& m) { v.in.tgjc = m; }) ||
         !read(QStringLiteral("select * from qavo_mqzk where qavo_id in (%1)"),
               [](Visit& v, const QVariantMap& m) { v.in.mqzk = m; }) ||

@@ -76,7 +76,8 @@ ReportTable comparisonTable(const QList<Visit>& visits,
 ReportTable headerTable(const QList<Visit>& visits);
 
 // The visits of person bh up to and including assessment qavoid, in the order they were
-// entered, with their indices computed by the report's own index rules.
+// entered, with their indices computed by the report's own index rules, each at the age saved
+// with the visit (the person's age for a visit saved without one).
 std::optional<QList<Visit>> loadVisits(TRpDM2& rp2, const QString& bh, qint64 qavoid,
                                        QString* error);
 

@@ -97,12 +97,14 @@ bool TRpDM::openJbxxTgjc(qint64 qavoid, QString* error)
 {
     return run(
         ADODS_jbxx_tgjc, QStringLiteral("ADODS_jbxx_tgjc"),
-        QStringLiteral("select j.bianh, j.xingm, j.xingb, j.nianl, j.zhiy, t.tgjc_id, t.qavo_id, "
+        QStringLiteral("select j.bianh, j.xingm, j.xingb, %1, j.zhiy, t.tgjc_id, t.qavo_id, "
                        "t.bianh as bianh_1, t.lurrq, t.sheng, t.tiz, t.tizzs, t.yaow, t.tunw, "
                        "t.shousy, t.shuzy, t.zuoxsfd, t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, "
                        "t.kongfxt, t.canhexsxt, t.tanghxhdb, t.xuens, t.zhifg_bc "
                        "from qavo_jbxx j inner join qavo_tgjc t on t.bianh = j.bianh "
-                       "where t.qavo_id = :qavoid"),
+                       "left join qavo_id i on i.qavo_id = t.qavo_id "
+                       "where t.qavo_id = :qavoid")
+            .arg(kAgeAtAssessment + QStringLiteral(" as nianl")),
         {{"qavoid", qavoid}}, error);
 }
 
@@ -110,11 +112,13 @@ bool TRpDM::openJbxxYdfs(qint64 qavoid, QString* error)
 {
     return run(
         ADODS_jbxx_ydfs, QStringLiteral("ADODS_jbxx_ydfs"),
-        QStringLiteral("select j.bianh, j.xingm, j.xingm as xingm_1, j.xingb, j.nianl, y.ydfs_id, "
+        QStringLiteral("select j.bianh, j.xingm, j.xingm as xingm_1, j.xingb, %1, y.ydfs_id, "
                        "y.qavo_id, y.bianh as bianh_1, y.lurrq, y.meizgzts, y.zuozsj, y.chuxfs, "
                        "y.duanlfs, y.duanlcs, y.duanlsj, y.yundjg "
                        "from qavo_jbxx j inner join qavo_ydfs y on y.bianh = j.bianh "
-                       "where y.qavo_id = :qavoid"),
+                       "left join qavo_id i on i.qavo_id = y.qavo_id "
+                       "where y.qavo_id = :qavoid")
+            .arg(kAgeAtAssessment + QStringLiteral(" as nianl")),
         {{"qavoid", qavoid}}, error);
 }
 
@@ -122,12 +126,14 @@ bool TRpDM::openJbxxShfs(qint64 qavoid, QString* error)
 {
     if (!run(ADODS_jbxx_shfs, QStringLiteral("ADODS_jbxx_shfs"),
              QStringLiteral(
-                 "select j.bianh, j.xingm, j.xingm as xingm_1, j.xingb, j.nianl, s.shfs_id, "
+                 "select j.bianh, j.xingm, j.xingm as xingm_1, j.xingb, %1, s.shfs_id, "
                  "s.qavo_id, s.bianh as bianh_1, s.lurrq, s.beidxy, s.shifxy, s.xiyzs, s.yanl, "
                  "s.shifyj, s.yinjzl_bj, s.yinjzl_pj, s.yinjzl_gj, s.yinjzl_qt, s.meirjl, "
                  "s.shifjlcp, s.shifcs, s.shifzz, s.shuimzk, s.shuimsj, s.shifay "
                  "from qavo_jbxx j inner join qavo_shfs s on s.bianh = j.bianh "
-                 "where s.qavo_id = :qavoid"),
+                 "left join qavo_id i on i.qavo_id = s.qavo_id "
+                 "where s.qavo_id = :qavoid")
+                 .arg(kAgeAtAssessment + QStringLiteral(" as nianl")),
              {{"qavoid", qavoid}}, error))
         return false;
     ADODS_jbxx_shfsCalcFields();

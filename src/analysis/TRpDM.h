@@ -15,6 +15,10 @@
 
 namespace ovantis {
 
+// The person's age at an assessment, over a person j joined with the assessment i (qavo_id): the
+// age saved with the assessment, or the person's for an assessment that has none.
+inline const QString kAgeAtAssessment = QStringLiteral("coalesce(i.nianl, j.nianl)");
+
 class TRpDM
 {
 public:
@@ -27,6 +31,7 @@ public:
     ReportTable ADODS_jbxx;      // the person (entry date as "yyyy-mm-dd" in lrrq)
     ReportTable ADODS_jbxx_mqzk; // current status and family history
     ReportTable ADODS_RPssyy;    // diet section with the ten calculated judgements
+    // The person joined with a section; nianl is the age at the assessment.
     ReportTable ADODS_jbxx_tgjc; // person joined with the examination section
     ReportTable ADODS_jbxx_ydfs; // person joined with the exercise section
     ReportTable ADODS_jbxx_shfs; // person joined with the lifestyle section, xiy_pd, yinj_pd

@@ -3,7 +3,11 @@
 #include "Dialect.h"
 #include "Sql.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <optional>
 
 namespace ovantis {
 
@@ -50,10 +54,37 @@ QStringList splitSqlScript(const QString& script)
     return out;
 }
 
+namespace {
+// SQLite's form of "alter table T add column if not exists C ...": the statement without the
+// clause, or empty when T already has C.
+std::optional<QString> sqliteAddColumn(QSqlDatabase& db, const QString& statement)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^alter\\s+table\\s+(\\w+)\\s+add\\s+column\\s+if\\s+not\\s+exists\\s+(\\w+)"
+                       "(\\s.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = form.match(statement);
+    if (!m.hasMatch())
+        return std::nullopt;
+    if (db.record(m.captured(1)).contains(m.captured(2)))
+        return QString();
+    return QStringLiteral("alter table %1 add column %2%3")
+        .arg(m.captured(1), m.captured(2), m.captured(3));
+}
+} // namespace
+
 bool runSqlScript(QSqlDatabase& db, const QString& script, QString* error)
 {
     QSqlQuery q(db);
-    for (const QString& statement : splitSqlScript(dialect::fillTokens(engineOf(db), script))) {
+    const Engine engine = engineOf(db);
+    for (QString statement : splitSqlScript(dialect::fillTokens(engine, script))) {
+        if (engine == Engine::Sqlite) {
+            if (const auto added = sqliteAddColumn(db, statement)) {
+                if (added->isEmpty())
+                    continue;
+                statement = *added;
+            }
+        }
         QString why;
         if (!sql::exec(q, statement, {}, &why)) {
             if (error)

@@ -13,7 +13,9 @@ namespace ovantis {
 QStringList splitSqlScript(const QString& script);
 
 // Executes every statement, with the engine's words filled in (dialect::fillTokens); stops at
-// the first failure and describes it in *error.
+// the first failure and describes it in *error. "alter table T add column if not exists C ..."
+// runs on both engines: SQLite, which lacks the clause, adds the column only when T has none of
+// that name, so that an upgrade step can meet a database that already has it.
 bool runSqlScript(QSqlDatabase& db, const QString& script, QString* error);
 
 } // namespace ovantis

@@ -2,6 +2,7 @@
 
 #include "AuditTrail.h"
 #include "Dialect.h"
+#include "QuestionnaireData.h"
 #include "Sql.h"
 #include "SqlScript.h"
 
@@ -85,6 +86,22 @@ static bool updatePersonRow(const QSqlDatabase& db, const QSqlRecord& person, QS
         if (error)
             *error = QStringLiteral("no person with this number");
         return false;
+    }
+    // An assessment is made at the age the person has when it is saved. A corrected age holds
+    // for the assessments still open; the finished ones keep the age they were made at, and so
+    // their results.
+    if (person.contains(QStringLiteral("nianl"))) {
+        QSqlQuery a(db);
+        a.prepare(
+            QStringLiteral("update qavo_id set nianl=:nianl where bianh=:bh and zhuangt=:open"));
+        a.bindValue(QStringLiteral(":nianl"), person.value(QStringLiteral("nianl")));
+        a.bindValue(QStringLiteral(":bh"), person.value(QStringLiteral("bianh")));
+        a.bindValue(QStringLiteral(":open"), kStateOpen);
+        if (!sql::exec(a)) {
+            if (error)
+                *error = sql::reason(a);
+            return false;
+        }
     }
     return true;
 }

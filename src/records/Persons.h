@@ -19,8 +19,9 @@ QString honorificFor(const QString& sex, const QString& current);
 // Inserts the person row; lurrq = now and zunc from the sex. False with *error when the
 // database refuses it (a number already used, among others).
 bool insertPerson(const QSqlDatabase& db, QSqlRecord person, const QDateTime& now, QString* error);
-// Rewrites the person with the number person["bianh"]; zunc and lurrq stay as stored.
-// False when the database refuses it or no person has that number.
+// Rewrites the person with the number person["bianh"]; zunc and lurrq stay as stored. A new
+// age also becomes the age of the person's open assessments (finished ones keep theirs), in the
+// same transaction. False when the database refuses it or no person has that number.
 bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* error);
 // Records the photo file name of a person, once the file has been written.
 bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name, QString* error);

@@ -320,9 +320,11 @@ bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString
                            placeholders.join(QLatin1Char(','))));
     } else if (set.table == ADODS_qavoid.table) {
         // The creation copy id and the state stay as they are: a stored assessment is
-        // never reopened by a save.
+        // never reopened by a save. The age is the person's now, but a finished assessment
+        // keeps the age it was made at.
         q.prepare(QStringLiteral(
-            "update qavo_id set bianh=:bianh, lurrq=:lurrq where qavo_id=:k_qavoid"));
+            "update qavo_id set bianh=:bianh, lurrq=:lurrq, nianl=case when zhuangt=:finished "
+            "and nianl is not null then nianl else :nianl end where qavo_id=:k_qavoid"));
     } else {
         q.prepare(QStringLiteral("update %1 set %2 where bianh=:k_bh and qavo_id=:k_qavoid")
                       .arg(set.table, assignments.join(QLatin1Char(','))));
@@ -333,6 +335,8 @@ bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString
     } else {
         q.bindValue(QStringLiteral(":bianh"), row.value(QStringLiteral("bianh")));
         q.bindValue(QStringLiteral(":lurrq"), row.value(QStringLiteral("lurrq")));
+        q.bindValue(QStringLiteral(":finished"), kStateFinished);
+        q.bindValue(QStringLiteral(":nianl"), row.value(QStringLiteral("nianl")));
     }
     if (!inserting) {
         if (set.table != ADODS_qavoid.table)
@@ -385,6 +389,7 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
         return false;
     };
     const Engine engine = engineOf(conn);
+    QVariant age;
     {
         // The person must still exist under this number; a record-number change on another
         // workstation waits for this save, or this save for it, so nothing is half-moved.
@@ -396,6 +401,14 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
             return fail(sql::reason(q));
         if (!q.next())
             return fail(QStringLiteral("no person with record number %1").arg(person.toString()));
+        // The assessment is made at the person's age now.
+        QString why;
+        const auto row =
+            sql::firstRow(conn, QStringLiteral("select nianl from qavo_jbxx where bianh = :bh"),
+                          {{QStringLiteral("bh"), person}}, &why);
+        if (!row)
+            return fail(why);
+        age = row->value(0);
     }
     if (ADODS_qavoid.state == DataSetRow::State::Inserting &&
         !dialect::lockNewAssessmentNumbers(engine).isEmpty()) {
@@ -425,6 +438,11 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
     if (!now.isValid())
         return fail(err);
     record.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
+    // A finished assessment that the administrator corrects keeps the age it was made at (the
+    // update keeps the stored one too).
+    if (record.value(QStringLiteral("zhuangt")).toString() != kStateFinished ||
+        record.value(QStringLiteral("nianl")).isNull())
+        record.setValue(QStringLiteral("nianl"), age);
     if (!writeRow(ADODS_qavoid, record, &err))
         return fail(err);
 

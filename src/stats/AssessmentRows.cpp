@@ -92,6 +92,10 @@ bool forEachAssessment(QSqlDatabase db, const Filter& filter,
             AssessmentRow row;
             for (int i = 0; i < columnSlots.size(); ++i)
                 (row.*(columnSlots.at(i).target)).insert(columnSlots.at(i).field, q.value(i));
+            // The person as at this assessment: the age saved with it (an assessment saved
+            // without one keeps the person's), as the grouped counts take it.
+            if (const QVariant age = row.assessment.value(QStringLiteral("nianl")); !age.isNull())
+                row.person.insert(QStringLiteral("nianl"), age);
             after = row.assessment.value(QStringLiteral("qavo_id")).toLongLong();
             ++n;
             if (!visit(row))

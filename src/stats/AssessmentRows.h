@@ -20,8 +20,8 @@ namespace ovantis::stats {
 
 struct AssessmentRow
 {
-    QVariantMap assessment; // qavo_id, bianh, zhuangt, lurrq of qavo_id
-    QVariantMap person;     // qavo_jbxx
+    QVariantMap assessment; // qavo_id, bianh, zhuangt, lurrq, nianl of qavo_id
+    QVariantMap person;     // qavo_jbxx, with nianl the age at the assessment
     QVariantMap mqzk, ssyy, ydfs, shfs, tgjc;
 };
 

@@ -3,6 +3,7 @@
 #include "AnalysisRules.h"
 #include "AssessmentRows.h"
 #include "Sql.h"
+#include "TRpDM.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -86,7 +87,8 @@ bool bindAll(QSqlQuery& q, const QVariantMap& params)
 bool groupedCount(QSqlDatabase db, const Filter& f, const QString& joins, const QString& expr,
                   Tally& tally, QString* error)
 {
-    const QString band = QStringLiteral("cast(j.nianl as integer) / 10");
+    // The age band at the assessment, as the streaming pass sees the person.
+    const QString band = QStringLiteral("cast(%1 as integer) / 10").arg(kAgeAtAssessment);
     // Grouped by position: a constant category (the totals) is left out of the grouping.
     const bool constant = expr.startsWith(QLatin1Char('\''));
     const QString sql =
@@ -172,9 +174,15 @@ std::optional<Filter> buildFilter(const Criteria& c, QString* error)
             fail(error, QStringLiteral("录入内容不合法!"));
             return std::nullopt;
         }
-        where << QStringLiteral("j.nianl between :nianl_q and :nianl_z");
+        // The age at the assessment (kAgeAtAssessment): a person examined at 48 and 50 falls in
+        // the range 40-49 with the first visit only. Written out so that both parts answer from
+        // the index on the assessments' age.
+        where << QStringLiteral("(i.nianl between :nianl_q and :nianl_z or (i.nianl is null and "
+                                "j.nianl between :nianl_q2 and :nianl_z2))");
         f.params.insert(QStringLiteral("nianl_q"), na);
         f.params.insert(QStringLiteral("nianl_z"), nb);
+        f.params.insert(QStringLiteral("nianl_q2"), na);
+        f.params.insert(QStringLiteral("nianl_z2"), nb);
     }
     if (!c.workUnit.trimmed().isEmpty()) {
         where << QStringLiteral("j.gongzdw = :dw");

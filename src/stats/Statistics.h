@@ -21,7 +21,8 @@ namespace ovantis::stats {
 
 // The criteria, with the meaning of the query window: empty texts are no criterion; an age
 // range counts only when both bounds are given (both must then be whole numbers); the date
-// range takes whole days at both ends.
+// range takes whole days at both ends. Unlike the query window, which finds persons by their
+// age now, the age range and the age bands are the age at each assessment.
 struct Criteria
 {
     std::optional<QDate> from, to; // both or neither

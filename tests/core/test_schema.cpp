@@ -44,7 +44,7 @@ TEST_P(Schema, TablesHaveExactlyTheirColumnsInOrder)
         {"qavo_jbxx",
          "bianh xingm xingb zunc shenfzh nianl minz zhiy hunyzk wenhcd gongzdw tongxdz "
          "lianxfs youj lurrq zhaop"},
-        {"qavo_id", "qavo_id bianh cis id zhuangt lurrq"},
+        {"qavo_id", "qavo_id bianh cis id zhuangt lurrq nianl"},
         {"qavo_mqzk", "mqzk_id qavo_id bianh lurrq manxzqgy naoxs qitxzb feia feiqz guanxb yixtnb "
                       "ruxzs xiaoc erxtnb qit gaoxy feixb ruxa naocx xiantxxzb qianlxa gaoxyxxzb "
                       "qitnr pilcd tizbh shifjtz shifcxy shifcxz shiftt shifbzc jiazs_gxy "

@@ -1,14 +1,22 @@
 // The comparison across visits on SQLite and PostgreSQL: three visits with known values give
 // the table of each visit, the marks against the visit before (missing values give none) and
 // the series of the line charts; a person with one visit is told that the comparison follows;
-// an older assessment is compared only with those before it.
+// an older assessment is compared only with those before it. Each visit is computed at the age
+// saved with it: correcting the person's age moves the open visit only, and an older database
+// gets each visit's age from the dates.
 
 #include "ReportData.h"
 #include "SectionComposer.h"
 #include "SectionFixture.h"
 #include "TestDatabase.h"
 
+#include "Connection.h"
 #include "Dialect.h"
+#include "Persons.h"
+#include "QuestionnaireData.h"
+#include "SchemaUpgrade.h"
+#include "Sql.h"
+#include "TDM.h"
 
 #include <QDir>
 #include <QProcess>
@@ -124,11 +132,12 @@ protected:
                  QStringLiteral("否"), QStringLiteral("合适"));
     }
 
-    QList<ReportTable> datasets(qint64 qavoid)
+    QList<ReportTable> datasets(qint64 qavoid, const QString& bh = QStringLiteral("F001"),
+                                const QString& connection = QStringLiteral("ws1"))
     {
-        ReportData data(QStringLiteral("ws1"));
+        ReportData data(connection);
         QString err;
-        EXPECT_TRUE(data.LoadAssessment(QStringLiteral("F001"), qavoid, &err)) << err.toStdString();
+        EXPECT_TRUE(data.LoadAssessment(bh, qavoid, &err)) << err.toStdString();
         EXPECT_TRUE(data.reopenSection(QStringLiteral("随访对比"), &err));
         QMap<QString, QString> failures;
         const QList<ReportTable> out =
@@ -290,6 +299,202 @@ TEST_P(FollowUp, OneVisitSaysTheComparisonFollowsAndAnOlderReportSeesOnlyEarlier
     info.waitForFinished(30000);
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
+}
+
+// The coronary index and the same-age index of every visit in the comparison.
+struct Coronary
+{
+    double index = 0, sameAge = 0;
+    bool operator==(const Coronary&) const = default;
+    friend void PrintTo(const Coronary& c, std::ostream* os)
+    {
+        *os << c.index << " (same age " << c.sameAge << ")";
+    }
+};
+
+std::vector<Coronary> coronaryOfVisits(const QList<ReportTable>& tables)
+{
+    std::vector<Coronary> out;
+    const ReportTable* visits = find(tables, QStringLiteral("frxDB_sfjl"));
+    EXPECT_TRUE(visits);
+    for (int r = 0; visits && r < visits->rowCount(); ++r)
+        out.push_back({visits->value(r, "gxb").toDouble(), visits->value(r, "gxb_tl").toDouble()});
+    return out;
+}
+
+// The coronary page of one assessment.
+double coronaryPage(const QString& connection, const QString& bh, qint64 qavoid)
+{
+    ReportData data(connection);
+    QString err;
+    EXPECT_TRUE(data.LoadAssessment(bh, qavoid, &err)) << err.toStdString();
+    return data.rpdm2().ADODS_gxb.value(1, "gxbbwxx").toDouble();
+}
+
+TEST_P(FollowUp, AFinishedVisitKeepsItsAgeAndTheOpenOneFollowsThePerson)
+{
+    // The windows' own path: the person registered and corrected through the person rows, each
+    // visit saved through the questionnaire's data sets, with the same answers every time.
+    TDM dm(nullptr, QStringLiteral("entry"));
+    QString err;
+    ASSERT_TRUE(dm.open(m_t.settings(), &err)) << err.toStdString();
+    const QSqlDatabase conn = dm.ADOConn();
+    QSqlRecord person = conn.record(QStringLiteral("qavo_jbxx"));
+    person.setValue("bianh", QStringLiteral("H001"));
+    person.setValue("xingm", QStringLiteral("孙八"));
+    person.setValue("xingb", QStringLiteral("男"));
+    person.setValue("nianl", 48);
+    ASSERT_TRUE(records::insertPerson(conn, person, dm.GetServerTime(), &err)) << err.toStdString();
+    auto setAge = [&](int age) {
+        auto stored = records::findPerson(conn, QStringLiteral("H001"), &err);
+        ASSERT_TRUE(stored) << err.toStdString();
+        stored->setValue("nianl", age);
+        ASSERT_TRUE(records::updatePerson(conn, *stored, &err)) << err.toStdString();
+    };
+    records::QuestionnaireData entry(dm);
+    auto saveNewVisit = [&] {
+        entry.createNew(QStringLiteral("H001"));
+        const Assessment answers = manOf45();
+        for (const auto& [table, values] :
+             {std::pair{"qavo_tgjc", *answers.tgjc}, std::pair{"qavo_mqzk", *answers.mqzk},
+              std::pair{"qavo_shfs", *answers.shfs}, std::pair{"qavo_ydfs", *answers.ydfs}})
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                entry.setValue(QString::fromLatin1(table), it.key(), it.value());
+        ASSERT_TRUE(entry.save(QStringLiteral("H001"), &err)) << err.toStdString();
+    };
+    auto storedAge = [&](int qavoid) {
+        const auto row = sql::firstRow(conn,
+                                       QStringLiteral("select nianl from qavo_id where "
+                                                      "qavo_id = :q"),
+                                       {{"q", qavoid}});
+        return row && !row->isEmpty() ? row->value(0).toInt() : -1;
+    };
+
+    saveNewVisit();
+    ASSERT_EQ(entry.finish(&err), records::QuestionnaireData::Finished::Done) << err.toStdString();
+    const std::vector<Coronary> at48 = coronaryOfVisits(datasets(1, "H001"));
+    ASSERT_EQ(at48.size(), 1u);
+    EXPECT_DOUBLE_EQ(at48[0].index, coronaryPage("ws1", "H001", 1));
+
+    // Two years on the person is 50: the finished first visit keeps 48, the second is at 50.
+    setAge(50);
+    saveNewVisit();
+    EXPECT_EQ(storedAge(1), 48);
+    EXPECT_EQ(storedAge(2), 50);
+    const std::vector<Coronary> at50 = coronaryOfVisits(datasets(2, "H001"));
+    ASSERT_EQ(at50.size(), 2u);
+    EXPECT_EQ(at50[0], at48[0]);
+    EXPECT_NE(at50[1].sameAge, at48[0].sameAge) << "48 and 50 are in different age bands";
+    EXPECT_DOUBLE_EQ(at50[1].index, coronaryPage("ws1", "H001", 2));
+
+    // The age is corrected while the second visit is open: it follows, the first does not, and
+    // the first visit's own report stays as it was printed.
+    setAge(56);
+    EXPECT_EQ(storedAge(1), 48);
+    EXPECT_EQ(storedAge(2), 56);
+    const std::vector<Coronary> corrected = coronaryOfVisits(datasets(2, "H001"));
+    ASSERT_EQ(corrected.size(), 2u);
+    EXPECT_EQ(corrected[0], at48[0]);
+    EXPECT_NE(corrected[1].sameAge, at50[1].sameAge);
+    EXPECT_DOUBLE_EQ(corrected[1].index, coronaryPage("ws1", "H001", 2));
+    EXPECT_DOUBLE_EQ(coronaryPage("ws1", "H001", 1), at48[0].index);
+
+    // The administrator saves the finished visit again (a corrected answer): its age stays 48.
+    ASSERT_TRUE(entry.loadAssessment(QStringLiteral("H001"), 1, &err)) << err.toStdString();
+    ASSERT_TRUE(entry.save(QStringLiteral("H001"), &err)) << err.toStdString();
+    EXPECT_EQ(storedAge(1), 48);
+    EXPECT_EQ(coronaryOfVisits(datasets(2, "H001")).at(0), at48[0]);
+}
+
+TEST_P(FollowUp, AnOlderDatabaseGetsEachVisitsAgeFromTheDates)
+{
+    // A database of the first release, whose assessments hold no age.
+    TestDatabase old(GetParam());
+    QString err;
+    ASSERT_TRUE(old.createFirstVersion(&err)) << err.toStdString();
+    struct Row
+    {
+        const char* bh;
+        int qavoid;
+        const char* entered; // empty: no entry date
+        QVariant expectedAge;
+    };
+    // P1 is 50 now, taken as the age at the latest visit; whole years count back from it. The
+    // second visit is stored under the number in other letters. Without an age nothing is
+    // derived; without a date the visit is taken to be at the latest's age.
+    const Row rows[] = {
+        {"P1", 1, "2021-06-01 09:30:00", 47}, // three years to the day, earlier in the day
+        {"p1", 2, "2022-06-02 09:30:00", 49}, // a day short of two years
+        {"P1", 3, "2024-06-01 08:00:00", 50},
+        {"P2", 4, "2024-01-01 10:00:00", QVariant()},
+        {"P3", 5, "", 30},
+    };
+    {
+        QSqlDatabase db = prepareConnection(old.settings(), QStringLiteral("setup"),
+                                            old.isPostgres() ? old.settings().databaseName
+                                                             : old.settings().sqliteFile());
+        ASSERT_TRUE(db.open());
+        ASSERT_FALSE(db.record(QStringLiteral("qavo_id")).contains(QStringLiteral("nianl")));
+        const std::pair<const char*, QVariant> persons[] = {
+            {"P1", 50}, {"P2", QVariant()}, {"P3", 30}};
+        for (const auto& [bh, age] : persons) {
+            QVariantMap p = manOf45().person;
+            p.insert(QStringLiteral("bianh"), QString::fromLatin1(bh));
+            p.insert(QStringLiteral("nianl"), age);
+            insertRow(db, QStringLiteral("qavo_jbxx"), p);
+        }
+        for (const Row& r : rows) {
+            Assessment a = manOf45(QString::fromLatin1(r.bh), r.qavoid);
+            a.person.clear();
+            a.state = QStringLiteral("结束");
+            addAssessment(db, a);
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.prepare(QStringLiteral("update qavo_id set lurrq=:d where qavo_id=:q")));
+            q.bindValue(QStringLiteral(":d"),
+                        *r.entered ? QVariant(QString::fromLatin1(r.entered)) : QVariant());
+            q.bindValue(QStringLiteral(":q"), r.qavoid);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+
+    QSqlDatabase db = old.open(QStringLiteral("upgraded")); // opening upgrades
+    auto ages = [&] {
+        QList<QVariant> out;
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("select nianl from qavo_id order by qavo_id"));
+        while (q.next())
+            out << (q.value(0).isNull() ? QVariant() : QVariant(q.value(0).toInt()));
+        return out;
+    };
+    QList<QVariant> expected;
+    for (const Row& r : rows)
+        expected << r.expectedAge;
+    EXPECT_EQ(ages(), expected);
+
+    // The comparison of the upgraded database: the first two visits were made before 50.
+    const std::vector<Coronary> visits =
+        coronaryOfVisits(datasets(3, QStringLiteral("P1"), QStringLiteral("upgraded")));
+    ASSERT_EQ(visits.size(), 3u);
+    EXPECT_EQ(visits[0], visits[1]);
+    EXPECT_NE(visits[1].sameAge, visits[2].sameAge);
+
+    // The step meets a database that has the column already (a version set back): it runs
+    // again and changes no age that is there.
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("update qavo_jbxx set nianl = 70 where bianh = 'P1'")));
+    QList<UpgradeStep> step;
+    for (const UpgradeStep& s : shippedUpgradeSteps(engineName(engineOf(db))))
+        if (s.name.startsWith(QStringLiteral("0009_age_at_visit.")))
+            step << s;
+    ASSERT_EQ(step.size(), 1);
+    ASSERT_TRUE(q.exec(QStringLiteral("update sys_schema_version set version = %1")
+                           .arg(step.first().version - 1)));
+    ASSERT_TRUE(db.transaction());
+    ASSERT_TRUE(applyUpgradeSteps(db, step, programSchemaVersion(), &err)) << err.toStdString();
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(ages(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FollowUp, ::testing::ValuesIn(engines()), engineParamName);

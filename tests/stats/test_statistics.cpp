@@ -216,6 +216,42 @@ TEST_P(Statistics, CriteriaMeanWhatTheQueryWindowMeans)
     EXPECT_EQ(err, QStringLiteral("录入内容不合法!"));
 }
 
+// A001 is 45 now but was 39 at the first visit: that visit counts, is found and is exported at
+// 39, in the grouped counts and in the pass through the analysis rules alike.
+TEST_P(Statistics, AssessmentsCountAtTheAgeTheyWereMadeAt)
+{
+    exec(QStringLiteral("update qavo_id set nianl = ? where qavo_id = ?"), {39, 1});
+    Criteria every;
+    every.latestOnly = false;
+    const Result all = run(every);
+    EXPECT_EQ(all.columns,
+              (QStringList{"合计", "男", "女", "30-39岁", "40-49岁", "50-59岁", "60-69岁"}));
+    EXPECT_EQ(all.columnTotals, (QList<qint64>{5, 3, 2, 2, 1, 1, 1}));
+    EXPECT_EQ(all.count("age", "30-39岁"), 2);
+    EXPECT_EQ(all.count("bp", "1级", 3), 1) << "the first visit's grade 1 among the thirties";
+    EXPECT_EQ(all.count("smoking", "是", 3), 1);
+
+    Criteria thirties = every;
+    thirties.ageFrom = "30";
+    thirties.ageTo = "39";
+    EXPECT_EQ(run(thirties).total, 2);
+    thirties.latestOnly = true; // A001's latest visit was at 45
+    EXPECT_EQ(run(thirties).total, 1);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ages.csv");
+    ASSERT_TRUE(exportAssessments(db, every, path, false).ok);
+    const QStringList lines = QString::fromUtf8(readAll(path)).split("\r\n");
+    const int age = lines.at(0).split(',').indexOf(QStringLiteral("年龄"));
+    ASSERT_GE(age, 0);
+    QMap<QString, QString> ageByAssessment;
+    for (const QString& line : lines.mid(1))
+        if (!line.isEmpty())
+            ageByAssessment.insert(line.section(',', 0, 0), line.section(',', age, age));
+    EXPECT_EQ(ageByAssessment.value("1"), "39");
+    EXPECT_EQ(ageByAssessment.value("2"), "45");
+}
+
 TEST_P(Statistics, ExportsEveryAssessmentAndDeidentifies)
 {
     QTemporaryDir dir;
