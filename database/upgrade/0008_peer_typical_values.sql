@@ -34,6 +34,8 @@
 --   jzs_tnb        share with a parent or sibling with diabetes, and
 --   jzs_nzz        share with a parent or sibling who had a stroke: about one adult in ten in
 --                  the national diabetes surveys (2010, 2017) and the China Kadoorie Biobank.
+-- Shipped data the program never changes: replaced as a whole.
+drop table if exists qavo_tlr_dxz;
 create table qavo_tlr_dxz (
     nianl    integer not null,
     xingb    varchar(2) not null,

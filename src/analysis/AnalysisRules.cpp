@@ -120,6 +120,23 @@ QString shortestText(const QVariant& v)
     }
 }
 
+QString displayValue(const QString& column, double v)
+{
+    static const QStringList laboratory{"zongdgc", "ganysz",    "gaomdzdb", "dimdzdb",
+                                        "kongfxt", "canhexsxt", "tanghxhdb"};
+    // A decimal half stored in binary rounds away from zero, as the report engine rounds it.
+    const double nudged = v * (1 + 1e-12);
+    if (column == QLatin1String("tizzs"))
+        return QString::number(nudged, 'f', 2);
+    if (laboratory.contains(column)) {
+        QString t = QString::number(nudged, 'f', 2);
+        if (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        return t;
+    }
+    return shortestText(v);
+}
+
 QString indexText(double v)
 {
     return QString::number(v, 'g', 15);
@@ -973,15 +990,14 @@ QString metabolicUnmeasuredText(const QVariantMap& t, const QVariantMap& mqzk)
 QString metabolicCriteriaText(const QVariantMap& t, const QVariantMap& mqzk)
 {
     QString text = QStringLiteral(
-        "计入的五项及切点：体重指数≥25；甘油三酯≥1.7mmol/L；高密度脂蛋白胆固醇男性<0.9、女性"
-        "<1.1mmol/L；血压≥130/85mmHg或已患高血压；空腹血糖≥5.6mmol/L或已患糖尿病。这是筛查代谢"
-        "紊乱（代谢综合征）用的切点，与第一部分判断单项指标的正常范围不同（例如高密度脂蛋白在"
-        "第一部分低于1.0mmol/L即标“↓”），所以同一数值在两处的结论可能不同。");
+        "注：本页的五项切点（见本页开头）是筛查代谢紊乱（代谢综合征）用的，与第一部分判断单项"
+        "指标的正常范围不同（例如高密度脂蛋白在第一部分低于1.0mmol/L即标“↓”，本页男性低于0.9、"
+        "女性低于1.1mmol/L才计入），所以同一数值在两处的结论可能不同。");
     const MetabolicCriteria c = metabolicCriteria(t, mqzk);
     QStringList met;
     auto value = [&](const char* column) {
         const auto v = measuredValue(t.value(QString::fromLatin1(column)));
-        return v ? shortestText(*v) : QString();
+        return v ? displayValue(QString::fromLatin1(column), *v) : QString();
     };
     if (c.met.value(0).value_or(false))
         met << QStringLiteral("体重指数%1").arg(value("tizzs"));
@@ -1004,9 +1020,11 @@ QString metabolicCriteriaText(const QVariantMap& t, const QVariantMap& mqzk)
         const auto g = measuredValue(t.value(QStringLiteral("kongfxt")));
         const bool high = g && *g >= 5.6;
         met << (high && !hasKnownDiabetes(mqzk)
-                    ? QStringLiteral("空腹血糖%1mmol/L").arg(shortestText(*g))
+                    ? QStringLiteral("空腹血糖%1mmol/L")
+                          .arg(displayValue(QStringLiteral("kongfxt"), *g))
                     : QStringLiteral("空腹血糖（已患糖尿病%1）")
-                          .arg(g ? QStringLiteral("，本次") + shortestText(*g) +
+                          .arg(g ? QStringLiteral("，本次") +
+                                       displayValue(QStringLiteral("kongfxt"), *g) +
                                        QStringLiteral("mmol/L")
                                  : QString()));
     }
@@ -1060,7 +1078,7 @@ QString lifestyleText(const LifestyleItem& item, const QVariant& value, const QS
         return item.lead + value.toString();
     if (!measuredValue(value))
         return item.lead + QStringLiteral("未测");
-    return item.lead + shortestText(value) + unit;
+    return item.lead + displayValue(item.valueColumn, *measuredValue(value)) + unit;
 }
 
 // ---- diseases the person already has ---------------------------------------------------------
@@ -1082,13 +1100,16 @@ QString diabetesStatement(const QVariantMap& mqzk, const QVariantMap& tgjc)
     QStringList met;
     const std::optional<double> fpg = measuredValue(tgjc.value(QStringLiteral("kongfxt")));
     if (fpg && *fpg >= 7.0)
-        met << QStringLiteral("空腹血糖%1mmol/L（≥7.0）").arg(shortestText(*fpg));
+        met << QStringLiteral("空腹血糖%1mmol/L（≥7.0）")
+                   .arg(displayValue(QStringLiteral("kongfxt"), *fpg));
     const std::optional<double> pg2 = measuredValue(tgjc.value(QStringLiteral("canhexsxt")));
     if (pg2 && *pg2 >= 11.1)
-        met << QStringLiteral("餐后2小时血糖%1mmol/L（≥11.1）").arg(shortestText(*pg2));
+        met << QStringLiteral("餐后2小时血糖%1mmol/L（≥11.1）")
+                   .arg(displayValue(QStringLiteral("canhexsxt"), *pg2));
     const std::optional<double> a1c = measuredValue(tgjc.value(QStringLiteral("tanghxhdb")));
     if (a1c && *a1c >= 6.5)
-        met << QStringLiteral("糖化血红蛋白%1%（≥6.5%）").arg(shortestText(*a1c));
+        met << QStringLiteral("糖化血红蛋白%1%（≥6.5%）")
+                   .arg(displayValue(QStringLiteral("tanghxhdb"), *a1c));
     if (met.isEmpty())
         return QString();
     return QStringLiteral("您本次的%1已达到糖尿病的诊断切点，提示您可能已患糖尿病，而不只是有患病的"

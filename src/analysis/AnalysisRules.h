@@ -32,6 +32,10 @@ std::optional<qint64> wholeNumberOf(const QVariant& v);
 bool isBlank(const QVariant& v);
 // Shortest decimal form of a stored value (5.2 -> "5.2", 85 -> "85"); text as stored; null "".
 QString shortestText(const QVariant& v);
+// How a measured value is printed everywhere (and so judged): laboratory values in mmol/L and
+// HbA1c as entered with at least one decimal (5.0, 5.19), the body mass index with two
+// decimals (23.99), others in their shortest form.
+QString displayValue(const QString& column, double v);
 // Decimal text of an index with up to 15 significant digits, as written into the result tables.
 QString indexText(double v);
 // Round to the nearest whole number, a half to the even neighbour (5.5 -> 6, 6.5 -> 6).

@@ -53,8 +53,8 @@ void expectRisk(TRpDM2& rp2, const Expected& e)
 
 // A man of 45 (coronary base 1.2, stroke 2.0, diabetes 6.5): 140/90 mmHg, TC 6.2, TG 2.1,
 // BMI 27.04, more than 20 cigarettes a day, 100 ml of drink a day, an office job, a father
-// with a stroke. Targets: 139/90 (the diastolic is not above its limit), TC 5.19 (-> 5),
-// TG 1.69, BMI 23.99, no smoking, 60 ml.
+// with a stroke. Targets: below 140/90 (139/89), TC 5.19 (-> 5), TG 1.69, BMI 23.99, no
+// smoking, the dietary guideline's 15 g of alcohol.
 TEST_P(Attainable, ManOf45ByHand)
 {
     addAssessment(m_db, manOf45());
@@ -62,23 +62,24 @@ TEST_P(Attainable, ManOf45ByHand)
     QString err;
     ASSERT_TRUE(data.LoadAssessment("A001", 1, &err)) << err.toStdString();
     TRpDM2& rp2 = data.rpdm2();
-    // coronary points: SBP 1.0 -> 0.5 at 139, DBP 0.6, TC 0.5 -> 0.2, BMI 0.3 -> 0;
+    // coronary points: SBP 1.0 -> 0.5 at 139, DBP 0.6 -> 0.3 at 89, TC 0.5 -> 0.2, BMI 0.3 -> 0;
     // terms: TG 0.52 -> 0, smoking 7.25 -> 0
     expectRisk(rp2, {rules::RiskIndexKind::Coronary,
                      (1 + 2.4 + 0.52 + 7.25) * 1.2,
-                     (1 + 1.3) * 1.2,
+                     (1 + 1.0) * 1.2,
                      {{"吸烟", (1 + 2.4 + 0.52) * 1.2},
+                      {"血压", (1 + 1.6 + 0.52 + 7.25) * 1.2},
                       {"甘油三酯", (1 + 2.4 + 7.25) * 1.2},
-                      {"血压", (1 + 1.9 + 0.52 + 7.25) * 1.2},
                       {"总胆固醇", (1 + 2.1 + 0.52 + 7.25) * 1.2},
                       {"体重指数", (1 + 2.1 + 0.52 + 7.25) * 1.2}}});
-    // stroke terms: SBP 20 x 0.046 -> 19 x 0.046, DBP 0.61, smoking 2.3, drinking 0.67, family 5
+    // stroke terms: SBP 20 x 0.046 -> 19 x 0.046, DBP 10 x 0.061 -> 9 x 0.061, smoking 2.3,
+    // drinking 0.67, family 5
     expectRisk(rp2, {rules::RiskIndexKind::Stroke,
                      (1 + 0.92 + 0.61 + 2.3 + 0.67 + 5) * 2.0,
-                     (1 + 0.874 + 0.61 + 5) * 2.0,
+                     (1 + 0.874 + 0.549 + 5) * 2.0,
                      {{"吸烟", (1 + 0.92 + 0.61 + 0.67 + 5) * 2.0},
                       {"饮酒", (1 + 0.92 + 0.61 + 2.3 + 5) * 2.0},
-                      {"血压", (1 + 0.874 + 0.61 + 2.3 + 0.67 + 5) * 2.0}}});
+                      {"血压", (1 + 0.874 + 0.549 + 2.3 + 0.67 + 5) * 2.0}}});
     // diabetes: office work 2.18, smoking 1.68 -> -0.37, BMI points 1.0 -> 0
     expectRisk(rp2,
                {rules::RiskIndexKind::Diabetes,
@@ -90,10 +91,10 @@ TEST_P(Attainable, ManOf45ByHand)
     const ReportTable& gxb = rp2.ADODS_gxb;
     ASSERT_EQ(gxb.rowCount(), 3);
     EXPECT_EQ(gxb.value(2, "gxbid").toString(), "可达到的指数");
-    EXPECT_NEAR(gxb.value(2, "gxbbwxx").toDouble(), 2.76, 1e-9);
+    EXPECT_NEAR(gxb.value(2, "gxbbwxx").toDouble(), 2.4, 1e-9);
     EXPECT_EQ(gxb.value(0, "kdsm").toString().toStdString(),
-              "目前 13.4 → 可达到 2.76；单项达标时降低最多的依次是：吸烟（不吸烟，降到 4.7）、"
-              "甘油三酯（≤1.69mmol/L，降到 12.78）、血压（≤139/90mmHg，降到 12.8）、"
+              "目前 13.4 → 可达到 2.4；单项达标时降低最多的依次是：吸烟（不吸烟，降到 4.7）、"
+              "血压（<140/90mmHg，降到 12.44）、甘油三酯（≤1.69mmol/L，降到 12.78）、"
               "总胆固醇（≤5.19mmol/L，降到 13.04）、体重指数（≤23.99，降到 13.04）。");
 
     QMap<QString, QString> failures;
@@ -103,7 +104,7 @@ TEST_P(Attainable, ManOf45ByHand)
     ASSERT_EQ(tables.size(), 2);
     EXPECT_EQ(tables[0].rowCount(), 3);
     EXPECT_EQ(tables[0].value(1, "jibing").toString(), "脑卒中");
-    EXPECT_EQ(tables[0].value(1, "bianhua").toString(), "21 → 14.97");
+    EXPECT_EQ(tables[0].value(1, "bianhua").toString(), "21 → 14.85");
     EXPECT_EQ(tables[0].value(1, "yinsu").toString(), "吸烟、饮酒、血压");
     EXPECT_EQ(tables[1].rowCount(), 5 + 3 + 2);
     EXPECT_NEAR(tables[1].value(0, "jiangd").toDouble(), 7.25 * 1.2, 1e-9);
@@ -111,7 +112,8 @@ TEST_P(Attainable, ManOf45ByHand)
 
 // A woman of 62 with type 2 diabetes (coronary base 2.3, stroke 4.4): 165/100 mmHg, TC 5.0 and
 // BMI 22 already at or below their targets (her own values are kept), no smoking: only the
-// blood pressure can change, and the diabetes index cannot fall at all.
+// blood pressure can change, to below 130/80 as with diabetes, and having the disease she gets
+// no attainable diabetes index.
 TEST_P(Attainable, WomanWithOnlyTheBloodPressureToGain)
 {
     Assessment a;
@@ -126,27 +128,28 @@ TEST_P(Attainable, WomanWithOnlyTheBloodPressureToGain)
     ReportData data(QStringLiteral("ws1"));
     QString err;
     ASSERT_TRUE(data.LoadAssessment("B002", 4, &err)) << err.toStdString();
-    // coronary: SBP 2.0 -> 0.6, DBP 1.1 -> 0.7 (90 lies in the 90-99 band), TC 0.15, diabetes 3
+    // coronary: SBP 2.0 -> 0.25 at 129, DBP 1.1 -> 0 at 79, TC 0.15, diabetes 3
     expectRisk(data.rpdm2(), {rules::RiskIndexKind::Coronary,
                               (1 + 3.25 + 3) * 2.3,
-                              (1 + 1.45 + 3) * 2.3,
-                              {{"血压", (1 + 1.45 + 3) * 2.3}}});
-    // stroke: 45 x 0.046 + 20 x 0.061 + 2.7 -> 19 x 0.046 + 10 x 0.061 + 2.7
+                              (1 + 0.4 + 3) * 2.3,
+                              {{"血压", (1 + 0.4 + 3) * 2.3}}});
+    // stroke: 45 x 0.046 + 20 x 0.061 + 2.7 -> 9 x 0.046 + 0 + 2.7
     expectRisk(data.rpdm2(), {rules::RiskIndexKind::Stroke,
                               (1 + 2.07 + 1.22 + 2.7) * 4.4,
-                              (1 + 0.874 + 0.61 + 2.7) * 4.4,
-                              {{"血压", (1 + 0.874 + 0.61 + 2.7) * 4.4}}});
-    // diabetes: retired 2.18, non-smoker -0.37, BMI 0
-    expectRisk(
-        data.rpdm2(),
-        {rules::RiskIndexKind::Diabetes, (1 + 2.18 - 0.37) * 10.5, (1 + 2.18 - 0.37) * 10.5, {}});
-    const QString text = data.rpdm2().ADODS_tnb.value(0, "kdsm").toString();
-    EXPECT_TRUE(text.startsWith("目前 29.5") && text.contains("→ 可达到 29.5") &&
-                text.endsWith("。能改变的危险因素都已在目标之内。"))
-        << text.toStdString();
-    // A person who has the disease keeps the attainable bar under its own name.
-    EXPECT_EQ(data.rpdm2().ADODS_tnb.value(1, "tnbid").toString(), "您的危险因素指数");
-    EXPECT_EQ(data.rpdm2().ADODS_tnb.value(2, "tnbid").toString(), "可达到的指数");
+                              (1 + 0.414 + 2.7) * 4.4,
+                              {{"血压", (1 + 0.414 + 2.7) * 4.4}}});
+    EXPECT_TRUE(data.rpdm2().ADODS_gxb.value(0, "kdsm").toString().contains("<130/80mmHg"));
+    // diabetes: her index (retired 2.18, non-smoker -0.37) under its own name, no third bar
+    EXPECT_FALSE(data.rpdm2().lastAttainable(rules::RiskIndexKind::Diabetes));
+    const ReportTable& tnb = data.rpdm2().ADODS_tnb;
+    ASSERT_EQ(tnb.rowCount(), 2);
+    EXPECT_EQ(tnb.value(1, "tnbid").toString(), "您的危险因素指数");
+    EXPECT_NEAR(tnb.value(1, "tnbpgxx").toDouble(), (1 + 2.18 - 0.37) * 10.5, 1e-9);
+    EXPECT_TRUE(tnb.value(0, "kdsm").toString().contains("不适用"));
+    QMap<QString, QString> failures;
+    const QList<ReportTable> tables = data.reportDatasets({"frxDB_kdzs"}, &failures);
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables[0].rowCount(), 2) << "coronary and stroke only";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Attainable, ::testing::ValuesIn(engines()), engineParamName);

@@ -161,7 +161,7 @@ std::vector<Person> persons()
                   {"frxDB_yczb_pd", 0, "pd_gaomdzdb", ""},
                   {"frxDBD_shfs_wxys", 0, "TC", "您的TC是：未测"},
                   {"frxDBD_shfs_wxys", 0, "HDL", "您的HDL-C是：未测"},
-                  {"frxDBD_shfs_wxys", 0, "TG", "您的TG是：2mmol/L"}}});
+                  {"frxDBD_shfs_wxys", 0, "TG", "您的TG是：2.0mmol/L"}}});
     p.push_back({"every first value outside a shipped range is abnormal, as the grading says",
                  healthy("P05", "男", 55,
                          {{"shousy", 140},
@@ -249,7 +249,7 @@ std::vector<Person> persons()
                   {"frxDB_ncz", 0, "yhjb", "~曾患脑血栓"}}});
     p.push_back({"a fasting glucose at the diagnostic cut-point without a reported diabetes",
                  healthy("P13", "女", 50, {{"kongfxt", 7.0}}),
-                 {{"frxDB_tnb", 0, "yhjb", "~空腹血糖7mmol/L"},
+                 {{"frxDB_tnb", 0, "yhjb", "~空腹血糖7.0mmol/L"},
                   {"frxDB_tnb", 0, "yhjb", "~复查确诊"},
                   {"frxDB_gxb", 0, "yhjb", ""},
                   {"frxDB_gxb", 1, "gxbid", "您患冠心病的指数"}}});
@@ -259,6 +259,89 @@ std::vector<Person> persons()
                   {"frxDB_gxyjb", 1, "gxy1", "95"},
                   {"frxDB_gxyjb", 1, "jib", "0"},
                   {"frxDB_ckzpd_pd", 0, "pd_shuzy", "↑"}}});
+    // What a physician reading the complete reports struck out, one situation a row.
+    p.push_back({"known hypertension at 128/78: the treatment target, no diagnosis talk",
+                 healthy("K01", "女", 60, {{"shousy", 128}, {"shuzy", 78}}, {{"gaoxy", "高血压"}}),
+                 {{"frxDB_gxy_ts", 0, "tis", "~已患有高血压"},
+                  {"frxDB_gxy_ts", 0, "tis", "~140/90mmHg以下"},
+                  {"frxDB_gxy_ts", 0, "tis", "~已在这一目标以内"},
+                  {"frxDB_gxy_ts", 0, "tis", "!未达到高血压的诊断标准"},
+                  {"frxDB_gxy_ts", 0, "tis", "!请先在不同日子里复测"}}});
+    p.push_back({"after a stroke at 148/88: below 130/80, above it today; light exercise",
+                 healthy("K02", "男", 70, {{"shousy", 148}, {"shuzy", 88}}, {{"naoxs", "脑血栓"}}),
+                 {{"frxDB_gxyjb", 1, "gxyjb", "您为1级高血压"},
+                  {"frxDB_gxy_ts", 0, "tis", "~曾患脑卒中"},
+                  {"frxDB_gxy_ts", 0, "tis", "~130/80mmHg以下"},
+                  {"frxDB_gxy_ts", 0, "tis", "~高于这一目标"},
+                  {"frxDB_gxy_ts", 0, "tis", "!请先在不同日子里复测"},
+                  {"frxDB_ncz", 0, "kdsm", "~血压（<130/80mmHg"},
+                  {"frxDB_ydcf", 0, "yundfs", "~散步"},
+                  {"frxDB_ydcf", 0, "yundsj", "!慢跑"},
+                  {"frxDB_ydcf", 0, "yundqd", "~不气喘"}}});
+    p.push_back({"known diabetes: counted on the metabolic page, no attainable diabetes index",
+                 healthy("K03", "女", 60,
+                         {{"tizzs", 26.44},
+                          {"sheng", 1.58},
+                          {"tiz", 66.0},
+                          {"ganysz", 1.8},
+                          {"gaomdzdb", 1.05},
+                          {"kongfxt", 7.6},
+                          {"tanghxhdb", 7.6}},
+                         {{"erxtnb", "2型糖尿病"}, {"gaoxy", "高血压"}, {"jiazs_2tnb", "母亲"}}),
+                 {{"frxDBD_dxzhz", 0, "jib", "II高度危险"},
+                  {"frxDBD_dxzhz", 0, "tis", "!已符合"},
+                  {"frxDBD_dxzhz", 0, "tis", "~筛查结果"},
+                  {"frxDBD_dxzhz", 0, "tiaoj", "~空腹血糖（已患糖尿病，本次7.6mmol/L）"},
+                  {"frxDBD_dxzhz", 0, "tiaoj", "~血压（已患高血压，本次118/76mmHg）"},
+                  {"frxDB_tnb", 1, "tnbid", "您的危险因素指数"},
+                  {"frxDB_tnb", 2, "tnbid", "<null>"},
+                  {"frxDB_tnb", 0, "kdsm", "~不适用"},
+                  {"frxDB_gxy_ts", 0, "tis", "~130/80mmHg以下"},
+                  {"frxDB_ckzpd_pd", 0, "pd_tanghxhdb", "↑"},
+                  {"frxDB_jbxx_mqzk", 0, "jiazs_tnb", "2型：母亲"}}});
+    p.push_back({"a man's HDL 0.95: low on page 3, not counted on the metabolic page, and said why",
+                 healthy("K04", "男", 50, {{"gaomdzdb", 0.95}}),
+                 {{"frxDB_ckzpd_pd", 0, "pd_gaomdzdb", "↓"},
+                  {"frxDBD_dxzhz", 0, "jib", "目前没有代谢紊乱现象"},
+                  {"frxDBD_dxzhz", 0, "tiaoj", "~男性低于0.9"},
+                  {"frxDBD_dxzhz", 0, "tiaoj", "~您没有达到切点的项目"},
+                  {"frxDB_jbxx_mqzk", 0, "jiazs_tnb", "无"}}});
+    p.push_back({"128/94: the diastolic row named with its value, advice of its own",
+                 healthy("K05", "男", 45, {{"shousy", 128}, {"shuzy", 94}}),
+                 {{"frxDB_gxyjb", 1, "biaot", "舒张压94mmHg（偏高，未分级）"},
+                  {"frxDB_gxyjb", 1, "jib", "0"},
+                  {"frxDB_gxy_ts", 0, "jib", "舒张压升高"},
+                  {"frxDB_gxy_ts", 0, "tis", "~复测"},
+                  {"frxDB_gxy_ts", 0, "tis", "~心内科"},
+                  {"frxDB_gxy_ts", 0, "tis", "!您本次测得的血压在正常范围内"}}});
+    p.push_back({"a normal BMI of 21 above its table weight keeps its weight, 150 minutes a week",
+                 healthy("K06", "女", 30, {{"sheng", 1.60}, {"tiz", 53.8}, {"tizzs", 21.02}}),
+                 {{"frxDB_ydcf", 0, "jianyydl", "保持现有体重"},
+                  {"frxDB_ydcf", 0, "yundsj", "~150分钟"},
+                  {"frxDB_ydcf", 0, "yundfs", "!驾驶"}}});
+    p.push_back({"a man of 130 kg: the daily energy capped, no hours of walking",
+                 healthy("K07", "男", 25, {{"sheng", 1.75}, {"tiz", 130.0}, {"tizzs", 42.45}}, {},
+                         {{"shifxy", "是"}}),
+                 {{"frxDB_ydcf", 0, "jianyydl", "300千卡左右"},
+                  {"frxDB_ydcf", 0, "yundsj", "~散步：165分钟"},
+                  {"frxDB_ydcf", 0, "yundsj", "!插花"}}});
+    p.push_back(
+        {"values judged as printed: 6.05, 7.75 and 23.99 are normal, lab values keep "
+         "their decimal",
+         healthy("K08", "男", 40,
+                 {{"kongfxt", 6.05}, {"canhexsxt", 7.75}, {"tizzs", 23.99}, {"zongdgc", 5.0}}),
+         {{"frxDB_ckzpd_pd", 0, "pd_kongfxt", "正常"},
+          {"frxDB_ckzpd_pd", 0, "pd_canhexsxt", "正常"},
+          {"frxDB_ckzpd_pd", 0, "pd_tizzs", "正常"},
+          {"frxDB_yczb_pd", 0, "pd_kongfxt", ""},
+          {"frxDBD_shfs_wxys", 0, "TC", "您的TC是：5.0mmol/L"},
+          {"frxDB_ydcf", 0, "jianyydl", "保持现有体重"}}});
+    p.push_back({"a smoker at 165/102 drinking 150 ml: guideline targets for pressure and alcohol",
+                 healthy("K09", "男", 52, {{"shousy", 165}, {"shuzy", 102}}, {},
+                         {{"shifxy", "是"}, {"shifyj", "是"}, {"meirjl", "150"}}),
+                 {{"frxDB_gxb", 0, "kdsm", "~血压（<140/90mmHg"},
+                  {"frxDB_ncz", 0, "kdsm", "~饮酒（每日酒精≤15克"},
+                  {"frxDB_ncz", 0, "kdsm", "!60ml"}}});
     Assessment noSex = healthy("P14", "", 40);
     p.push_back({"no sex: the prescription cannot be computed, everything else can",
                  noSex,
@@ -323,6 +406,62 @@ TEST_P(Clinical, IdealWeightForEveryHeightAndAge)
                 ASSERT_GT(w, 0) << table << " " << age << " " << cm;
                 ASSERT_TRUE(bmi >= 18.5 && bmi < 24.0) << table << " " << age << " " << cm;
             }
+        }
+    }
+}
+
+// The peer value is the typical person of the band: someone whose values are all in range is
+// at most a little above it (an office job is a real risk factor of diabetes: 2.18 against the
+// band's mix of office and manual work), a manual worker may be well below it, and a smoker
+// with high values well above it.
+TEST_P(Clinical, PeerValueIsTheTypicalPersonOfEveryBand)
+{
+    ReportData data(QStringLiteral("ws1"));
+    QString err;
+    const auto bands = data.rpdm2().indexBands(&err);
+    ASSERT_TRUE(bands) << err.toStdString();
+    ASSERT_EQ(bands->typical.size(), 30);
+    const rules::RiskIndexKind kinds[] = {rules::RiskIndexKind::Coronary,
+                                          rules::RiskIndexKind::Stroke,
+                                          rules::RiskIndexKind::Diabetes};
+    for (const char* sex : {"男", "女"}) {
+        for (int age = 20; age <= 95; age += 5) {
+            SCOPED_TRACE(std::string(sex) + " " + std::to_string(age));
+            auto person = [&](const char* job, const char* smoking, QVariantMap values) {
+                rules::IndexInputs in;
+                in.tgjc = {{"xingb", sex}, {"nianl", age},   {"zhiy", job},   {"shousy", 118},
+                           {"shuzy", 76},  {"zongdgc", 4.6}, {"ganysz", 1.2}, {"tizzs", 22.0}};
+                for (auto it = values.cbegin(); it != values.cend(); ++it)
+                    in.tgjc.insert(it.key(), it.value());
+                in.mqzk = {{"erxtnb", "0"},
+                           {"guanxb", "0"},
+                           {"naocx", "0"},
+                           {"jiazs_nzz", "0"},
+                           {"jiazs_2tnb", "0"}};
+                in.shfs = {{"shifxy", smoking}, {"shifyj", "否"}};
+                return in;
+            };
+            const auto office = person("公司职员", "否", {});
+            const auto farmer = person("农民", "否", {});
+            const auto smoker = person("公司职员", "是",
+                                       {{"shousy", 165},
+                                        {"shuzy", 102},
+                                        {"zongdgc", 6.3},
+                                        {"ganysz", 2.4},
+                                        {"tizzs", 28.4}});
+            for (const rules::RiskIndexKind kind : kinds) {
+                const auto healthy = rules::riskIndex(kind, office, *bands);
+                ASSERT_TRUE(healthy);
+                ASSERT_GT(healthy->sameAge, 0);
+                EXPECT_LE(healthy->index / healthy->sameAge, 1.35) << int(kind);
+                const auto high = rules::riskIndex(kind, smoker, *bands);
+                EXPECT_GE(high->index / high->sameAge, 1.5) << int(kind);
+                // The peer is the base times the typical person's multiplier, never below the
+                // base of a person without any factor but an office job's and a non-smoker's.
+                EXPECT_GE(healthy->sameAge, 0.5 * healthy->base) << int(kind);
+            }
+            const auto manual = rules::riskIndex(rules::RiskIndexKind::Diabetes, farmer, *bands);
+            EXPECT_LT(manual->index / manual->sameAge, 0.6);
         }
     }
 }

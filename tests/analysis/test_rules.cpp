@@ -39,7 +39,7 @@ TEST(BloodPressure, GradingTableBorders)
     const Case cases[] = {
         {139, 90, ref + "|您的血压正常=0", "0级"},
         {90, 60, ref + "|您的血压正常=0", "0级"},
-        {90, 59, ref + "|您的舒张压异常=59", "0级"},
+        {90, 59, ref + "|您的舒张压异常=59", "血压偏低"},
         {140, 85, ref + "|您为1级高血压=1", "1级"},
         {159, 99, ref + "|您为1级高血压=1", "1级"},
         {140, 100, ref + "|您为2级高血压=2", "2级"},
@@ -49,15 +49,15 @@ TEST(BloodPressure, GradingTableBorders)
         {160, 110, ref + "|您为3级高血压=3", "3级"},
         {180, 70, ref + "|您为3级高血压=3", "3级"},
         {800, 800, ref + "|您为3级高血压=3", "3级"},
-        {120, 95, ref + "|您的舒张压异常=95", "0级"},
-        {85, 70, ref + "|您的收缩压异常=85", "0级"},
-        {85, 55, ref + "|您的收缩压异常=85|您的舒张压异常=55", "0级"},
-        {89, 91, ref + "|您的收缩压异常=89|您的舒张压异常=91", "0级"},
-        {0, 60, ref + "|您的收缩压异常=0", "0级"},
-        {std::nullopt, 80, ref, "0级"},
-        {120, std::nullopt, ref, "0级"},
-        {801, 80, ref, "0级"},
-        {120, -1, ref, "0级"},
+        {120, 95, ref + "|您的舒张压异常=95", "舒张压升高"},
+        {85, 70, ref + "|您的收缩压异常=85", "血压偏低"},
+        {85, 55, ref + "|您的收缩压异常=85|您的舒张压异常=55", "血压偏低"},
+        {89, 91, ref + "|您的收缩压异常=89|您的舒张压异常=91", "血压异常"},
+        {0, 60, ref + "|您的收缩压异常=0", "血压偏低"},
+        {std::nullopt, 80, ref, "血压未测"},
+        {120, std::nullopt, ref, "血压未测"},
+        {801, 80, ref, "血压异常"},
+        {120, -1, ref, "血压异常"},
     };
     for (const Case& c : cases) {
         const BloodPressureGrading g = gradeBloodPressure(c.s, c.d);
@@ -408,33 +408,75 @@ TEST(Exercise, WorkedExample)
     const ExercisePrescription p = prescribeExercise("男", 45, 80, 65, 0.3);
     EXPECT_EQ(p.energy, 246);
     EXPECT_EQ(p.jianyydl, "246千卡左右");
-    EXPECT_EQ(p.minutes, (QList<qint64>{135, 49, 22, 80, 30, 129, 58, 41}));
-    EXPECT_EQ(p.yundfs, "羽毛球、跳舞、重的家务活等同等强度的运动方式。");
+    EXPECT_EQ(p.minutes, (QList<qint64>{135, 49, 22, 80, 30, 58, 41}));
+    EXPECT_EQ(p.yundfs, "快走、骑自行车、羽毛球、跳舞等同等强度的运动方式。");
     EXPECT_EQ(p.yundqd, "有效心率：105-122次/分");
     const QStringList lines = p.yundsj.split('\n');
     ASSERT_EQ(lines.size(), 9);
     EXPECT_EQ(lines.at(0), QString(QChar(0x3000)) + "建议您的运动（或同等强度）类型和时间为：");
     EXPECT_EQ(lines.at(3), QString(QChar(0x3000)) + "慢跑：22分钟");
-    EXPECT_EQ(lines.at(8), QString(QChar(0x3000)) + "打网球：41分钟");
+    EXPECT_EQ(lines.at(7), QString(QChar(0x3000)) + "打网球：41分钟");
+    EXPECT_TRUE(lines.at(8).contains("每月下降1～2公斤"));
 }
 
-TEST(Exercise, FormBordersThinAndTinyExcess)
+// What a physician would strike out: a normal weight told to burn calories, a sitting activity
+// called exercise, hours of walking a day, brisk sport after a stroke.
+TEST(Exercise, FitsThePerson)
 {
-    const std::pair<qint64, const char*> forms[] = {
-        {0, ""},
-        {1, "驾驶、打字、玩牌等同等强度的运动方式。"},
-        {99, "驾驶、打字、玩牌等同等强度的运动方式。"},
-        {100, "散步、打扫房间、打高尔夫等同等强度的运动方式。"},
-        {199, "散步、打扫房间、打高尔夫等同等强度的运动方式。"},
-        {200, "羽毛球、跳舞、重的家务活等同等强度的运动方式。"},
-        {300, "羽毛球、跳舞、重的家务活等同等强度的运动方式。"},
-        {301, "爬山、足球、爬山等同等强度的运动方式。"},
-    };
-    for (const auto& [e, form] : forms)
-        EXPECT_EQ(exerciseForm(e).toStdString(), form) << e;
+    const char* sitting[] = {"驾驶", "打字", "玩牌", "插花"};
+    for (qint64 e : {1, 99, 100, 199, 200, 300, 301, 900}) {
+        EXPECT_FALSE(exerciseForm(e).isEmpty()) << e;
+        for (const char* word : sitting)
+            EXPECT_FALSE(exerciseForm(e).contains(word)) << e << word;
+    }
+    EXPECT_EQ(exerciseForm(0), "");
 
-    // 1.1 x 1.0 x excess = 100 exactly must not lose a kilocalorie to rounding error.
-    EXPECT_EQ(prescribeExercise("男", 0, 100.0 / 1.1 + 1, 1, 0).energy, 100);
+    // A normal body mass index keeps its weight and gets the weekly 150 minutes, even above
+    // the ideal weight of the table (a BMI of 21 was told to burn 26 kcal a day).
+    for (double bmi : {18.5, 21.0, 23.99}) {
+        const ExercisePrescription keep = prescribeExercise("女", 30, 60.0, bmi, 58, 0.2);
+        EXPECT_EQ(keep.jianyydl, "保持现有体重") << bmi;
+        EXPECT_EQ(keep.energy, 0);
+        EXPECT_TRUE(keep.minutes.isEmpty());
+        EXPECT_TRUE(keep.yundsj.contains("150分钟")) << bmi;
+        EXPECT_EQ(keep.yundqd, "有效心率：120-140次/分");
+    }
+    // Overweight: the energy of the excess, at least 150 and at most 300 kcal a day; exactly
+    // 100 must not lose a kilocalorie to rounding error on the way.
+    struct Case
+    {
+        qint64 age;
+        double weight, ideal, activity;
+        qint64 formula, energy;
+    };
+    for (const Case& c : {Case{0, 100.0 / 1.1 + 1, 1, 0, 100, 150}, Case{40, 65.01, 65, 0, 0, 150},
+                          Case{45, 80, 65, 0.3, 246, 246}, Case{25, 130, 70, 0.5, 1504, 300}}) {
+        const ExercisePrescription p =
+            prescribeExercise("男", c.age, c.weight, 26.0, c.ideal, c.activity);
+        EXPECT_EQ(p.formulaEnergy, c.formula) << c.weight;
+        EXPECT_EQ(p.energy, c.energy) << c.weight;
+        EXPECT_EQ(p.jianyydl, QString::number(c.energy) + "千卡左右");
+        ASSERT_EQ(p.minutes.size(), 7);
+        EXPECT_EQ(p.minutes.first(), c.energy * 550 / 1000) << "walking";
+        EXPECT_LE(p.minutes.first(), 165);
+        for (const char* word : sitting)
+            EXPECT_FALSE(p.yundsj.contains(word)) << word;
+    }
+
+    // After a stroke or from 80: light activities only, the lower heart rates.
+    EXPECT_TRUE(needsLightExercise({{"naoxs", "脑血栓"}}, 70));
+    EXPECT_TRUE(needsLightExercise({{"naocx", "脑出血"}}, 50));
+    EXPECT_TRUE(needsLightExercise({}, 80));
+    EXPECT_FALSE(needsLightExercise({{"naoxs", "0"}}, 79));
+    const ExercisePrescription light = prescribeExercise("男", 70, 80.0, 27.0, 65, 0.3, true);
+    EXPECT_EQ(light.energy, 150);
+    EXPECT_EQ(light.minutes, QList<qint64>{82});
+    EXPECT_TRUE(light.yundfs.contains("散步"));
+    EXPECT_FALSE(light.yundsj.contains("慢跑"));
+    EXPECT_TRUE(light.yundqd.contains("不气喘"));
+    const ExercisePrescription lightKeep = prescribeExercise("女", 82, 50.0, 22.0, 55, 0.2, true);
+    EXPECT_EQ(lightKeep.jianyydl, "保持现有体重");
+    EXPECT_TRUE(lightKeep.yundsj.contains("征求医生意见"));
 
     // The thin advice is for a body mass index below 18.5 only, whatever the ideal weight.
     for (double bmi : {18.49, 16.0}) {
@@ -447,15 +489,6 @@ TEST(Exercise, FormBordersThinAndTinyExcess)
                                    QChar(0x3000) + "动时间！");
         EXPECT_EQ(thin.yundqd, "有效心率：108-126次/分");
     }
-    // A normal weight at or below the ideal weight keeps its weight, with the same heart rates.
-    for (double weight : {65.0, 60.0}) {
-        const ExercisePrescription keep = prescribeExercise("女", 50, weight, 20.8, 65, 0.5);
-        EXPECT_EQ(keep.jianyydl, "保持现有体重") << weight;
-        EXPECT_EQ(keep.energy, 0);
-        EXPECT_FALSE(keep.yundsj.contains("偏瘦"));
-        EXPECT_FALSE(keep.yundsj.contains("增加膳食营养"));
-        EXPECT_EQ(keep.yundqd, "有效心率：108-126次/分");
-    }
     // No ideal weight (no table cell) computes no energy; no weight measured gives no verdict.
     EXPECT_EQ(prescribeExercise("男", 40, 90.0, 27.0, 0, 0.2).energy, 0);
     const ExercisePrescription unmeasured =
@@ -463,12 +496,6 @@ TEST(Exercise, FormBordersThinAndTinyExcess)
     EXPECT_EQ(unmeasured.jianyydl, "身高体重未测");
     EXPECT_EQ(unmeasured.energy, 0);
     EXPECT_EQ(unmeasured.yundqd, "有效心率：108-126次/分");
-
-    const ExercisePrescription tiny = prescribeExercise("男", 40, 65.01, 65, 0);
-    EXPECT_EQ(tiny.energy, 0);
-    EXPECT_EQ(tiny.jianyydl, "0千卡左右");
-    EXPECT_EQ(tiny.minutes, QList<qint64>(8, 0));
-    EXPECT_EQ(tiny.yundfs, "");
 }
 
 TEST(ExamJudgement, LimitsInclusiveAndWaist)
@@ -496,7 +523,19 @@ TEST(ExamJudgement, LimitsInclusiveAndWaist)
         {99.0, minOnly, false, "正常"},
         {80.0, maxOnly, true, "正常"},
         {85.0, maxOnly, true, "正常"},
-        {85.1, maxOnly, true, "↑"},
+        // An upper limit covers every value below its next step at the limit's decimals; a
+        // lower limit covers itself and above.
+        {85.9, maxOnly, true, "正常"},
+        {86.0, maxOnly, true, "↑"},
+        {5.689, both, false, "正常"},
+        {6.05, ReferenceRange{3.9, 6.0, "mmol/L"}, false, "正常"},
+        {6.1, ReferenceRange{3.9, 6.0, "mmol/L"}, false, "↑"},
+        {7.75, ReferenceRange{3.9, 7.7, "mmol/L"}, false, "正常"},
+        {3.89, ReferenceRange{3.9, 7.7, "mmol/L"}, false, "↓"},
+        {23.999, ReferenceRange{18.5, 23.99, ""}, false, "正常"},
+        {24.0, ReferenceRange{18.5, 23.99, ""}, false, "↑"},
+        {0.95, ReferenceRange{1.0, std::nullopt, "mmol/L"}, false, "↓"},
+        {"420.5", ReferenceRange{150, 420, ""}, false, "正常"},
         {4.0, none, false, QVariant()},
         {QVariant(), both, false, "未测"},
         {" ", both, false, "未测"},
@@ -667,13 +706,13 @@ TEST(Attainable, FactorsOffTargetOnly)
             out << f.name + QLatin1Char('=') + f.target;
         return out.join(QLatin1Char('|')).toStdString();
     };
-    const QVariantMap high{{"shousy", 150},   {"shuzy", 90},   {"zongdgc", 5.19},
+    const QVariantMap high{{"shousy", 150},   {"shuzy", 85},   {"zongdgc", 5.19},
                            {"ganysz", "2.0"}, {"tizzs", 26.0}, {"gaomdzdb", 0.8}};
     const QVariantMap smoker{{"shifxy", "偶吸"}, {"shifyj", "是"}, {"meirjl", "100"}};
     EXPECT_EQ(names(RiskIndexKind::Coronary, high, smoker),
-              "血压=≤139/90mmHg|甘油三酯=≤1.69mmol/L|体重指数=≤23.99|吸烟=不吸烟");
+              "血压=<140/90mmHg|甘油三酯=≤1.69mmol/L|体重指数=≤23.99|吸烟=不吸烟");
     EXPECT_EQ(names(RiskIndexKind::Stroke, high, smoker),
-              "血压=≤139/90mmHg|吸烟=不吸烟|饮酒=每日≤60ml");
+              "血压=<140/90mmHg|吸烟=不吸烟|饮酒=每日酒精≤15克");
     EXPECT_EQ(names(RiskIndexKind::Diabetes, high, smoker), "体重指数=≤23.99|吸烟=不吸烟");
     const QVariantMap unmeasured{{"shousy", QVariant()}, {"zongdgc", "未测"}, {"tizzs", ""}};
     const QVariantMap former{{"shifxy", "已戒"}, {"shifyj", "是"}, {"meirjl", "二两"}};
@@ -685,11 +724,28 @@ TEST(Attainable, FactorsOffTargetOnly)
         modifiableFactors(RiskIndexKind::Coronary, {high, {}, smoker}, ranges);
     const IndexInputs all = withFactors({high, {}, smoker}, f);
     EXPECT_EQ(all.tgjc.value("shousy").toDouble(), 139);
-    EXPECT_EQ(all.tgjc.value("shuzy").toInt(), 90);
+    EXPECT_EQ(all.tgjc.value("shuzy").toInt(), 85);
     EXPECT_EQ(all.tgjc.value("ganysz").toDouble(), 1.69);
     EXPECT_EQ(all.shfs.value("shifxy").toString(), "否");
     EXPECT_TRUE(all.shfs.value("xiyzs").isNull());
     EXPECT_EQ(all.shfs.value("meirjl").toString(), "100") << "not a coronary factor";
+
+    // The guideline's stricter target with diabetes or after a stroke: 85 is then too high.
+    for (const QVariantMap& mqzk :
+         {QVariantMap{{"erxtnb", "2型糖尿病"}}, QVariantMap{{"naoxs", "脑血栓"}},
+          QVariantMap{{"yixtnb", "1型糖尿病"}}}) {
+        const QList<ModifiableFactor> strict =
+            modifiableFactors(RiskIndexKind::Stroke, {high, mqzk, {}}, ranges);
+        ASSERT_FALSE(strict.isEmpty());
+        EXPECT_EQ(strict.first().target, "<130/80mmHg");
+        const IndexInputs at = withFactors({high, mqzk, {}}, {strict.first()});
+        EXPECT_EQ(at.tgjc.value("shousy").toInt(), 129);
+        EXPECT_EQ(at.tgjc.value("shuzy").toInt(), 79);
+    }
+    // 139/89 meets the general target; 140 does not.
+    EXPECT_EQ(names(RiskIndexKind::Coronary, {{"shousy", 139}, {"shuzy", 89}}, {}), "");
+    EXPECT_EQ(names(RiskIndexKind::Coronary, {{"shousy", 140}, {"shuzy", 70}}, {}),
+              "血压=<140/90mmHg");
 }
 
 // A rule that compares against a text the questionnaire no longer offers silently never fires:
