@@ -171,6 +171,19 @@ bool TRpDM::ADODS_RPgxyjbBeforeOpen(QString* error)
              QStringLiteral("select * from qavo_sjzd_ts where xiangm=:xm and jib=:jb"),
              {{"xm", QStringLiteral("gaoxyjb")}, {"jb", g.adviceLevel}}, error))
         return false;
+    // A person who already has hypertension or had a stroke is told the treatment target, not
+    // how a diagnosis is made.
+    const QString known = rules::knownHypertensionAdvice(
+        ADODS_jbxx_mqzk.rowMap(0), rules::wholeNumberOf(tgjc.value(QStringLiteral("shousy"))),
+        rules::wholeNumberOf(tgjc.value(QStringLiteral("shuzy"))));
+    if (!known.isEmpty()) {
+        const int tis = ADODS_gxy_ts.fieldIndex(QStringLiteral("tis"));
+        if (tis >= 0 && ADODS_gxy_ts.rows.isEmpty())
+            ADODS_gxy_ts.rows << QVariantList(ADODS_gxy_ts.fields.size());
+        for (QVariantList& row : ADODS_gxy_ts.rows)
+            if (tis >= 0)
+                row[tis] = known;
+    }
 
     QSqlQuery q(connection());
     if (!sql::exec(q, QStringLiteral("delete from qavo_gxy"), {}, error))
@@ -213,8 +226,19 @@ bool TRpDM::frxDB_jbxx_mqzkOpen(ReportTable* out, QString* error)
                    {{"bh", m_mqzkBh}, {"qavoid", m_mqzkQavoid}}, error))
         return false;
     fresh = ReportTable::fromQuery(QStringLiteral("frxDB_jbxx_mqzk"), q);
-    for (QVariantList& row : fresh.rows)
+    // The family history of diabetes in one text: the relatives by type, or "无".
+    const int type1 = fresh.fieldIndex(QStringLiteral("jiazs_1tnb"));
+    const int type2 = fresh.fieldIndex(QStringLiteral("jiazs_2tnb"));
+    fresh.fields << QStringLiteral("jiazs_tnb");
+    for (QVariantList& row : fresh.rows) {
         rules::blankUnchecked(row);
+        QStringList family;
+        if (type1 >= 0 && !rules::isBlank(row.value(type1)))
+            family << QStringLiteral("1型：") + row.value(type1).toString();
+        if (type2 >= 0 && !rules::isBlank(row.value(type2)))
+            family << QStringLiteral("2型：") + row.value(type2).toString();
+        row << (family.isEmpty() ? QStringLiteral("无") : family.join(QStringLiteral("　")));
+    }
     *out = fresh;
     return true;
 }

@@ -155,7 +155,7 @@ AssessmentResults Analyzer::compute(const AssessmentRow& row) const
         r.judgements.insert(v.column, j.toString());
     }
 
-    r.metabolicCount = rules::metabolicCount(tg);
+    r.metabolicCount = rules::metabolicCount(tg, row.mqzk);
     r.metabolicLevel = rules::metabolicLevel(r.metabolicCount);
 
     const rules::DietJudgement diet = rules::judgeDiet(row.ssyy);

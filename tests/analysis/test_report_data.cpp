@@ -224,7 +224,10 @@ TEST_P(Analysis, LoadAssessmentGradesAndComputesTheIndices)
     // 0.5 (TC 6.2 -> 6) + 0.3 (BMI 27.04); triglycerides 2.1 -> 0.52; 20 cigarettes -> 7.25.
     const TRpDM2& rp2 = data.rpdm2();
     EXPECT_EQ(column(rp2.ADODS_gxb, "gxbid"), "同龄人正常指数|您患冠心病的指数|可达到的指数");
-    EXPECT_DOUBLE_EQ(rp2.ADODS_gxb.value(0, "gxbbwxx").toDouble(), 1.2);
+    // The peer: base 1.2 times the typical man of 45-49 (128/82 mmHg, TC 4.9 -> 5, BMI 25.0,
+    // TG 1.6; 51 % smoking up to 20 a day, 7 % more than 20).
+    EXPECT_NEAR(rp2.ADODS_gxb.value(0, "gxbbwxx").toDouble(),
+                (1 + 0.2 + 0.1 + 0.2 + 0.3 + 0.51 * 1.43 + 0.07 * 7.25) * 1.2, 1e-9);
     EXPECT_NEAR(rp2.ADODS_gxb.value(1, "gxbbwxx").toDouble(), (1 + 2.4 + 0.52 + 7.25) * 1.2, 1e-9);
     // Stroke: base 2.0; 20 x 0.046 + 10 x 0.061 + 2.3 + 0.67 + 5 (father).
     EXPECT_EQ(column(rp2.ADODS_ncz, "nczid"), "同龄人正常指数|您患脑卒中的指数|可达到的指数");
@@ -380,7 +383,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     QString err;
     ASSERT_TRUE(data.LoadAssessment("E1", 1, &err)) << err.toStdString();
     EXPECT_EQ(column(data.rpdm().ADODS_RPgxyjb, "gxyjb"), "正常人的级别");
-    EXPECT_EQ(column(data.rpdm().ADODS_gxy_ts, "jib"), "0级");
+    EXPECT_EQ(column(data.rpdm().ADODS_gxy_ts, "jib"), "血压未测");
     EXPECT_EQ(column(data.rpdm2().ADODS_gxb, "gxbbwxx"), "0|0|0");
     ASSERT_TRUE(data.reopenSection("膳食营养", &err)) << err.toStdString();
     EXPECT_EQ(column(data.rpdm2().ADODS_ssyytb, "zhis"), "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
