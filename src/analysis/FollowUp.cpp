@@ -59,7 +59,7 @@ QString shown(const Visit& v, const QString& key)
 {
     auto number = [&](const char* column) {
         const auto x = valueOf(v, QString::fromLatin1(column));
-        return x ? rules::shortestText(*x) : kUnmeasured;
+        return x ? rules::displayValue(QString::fromLatin1(column), *x) : kUnmeasured;
     };
     auto index = [&](const std::optional<IndexValue>& i) {
         return i ? rules::indexShortText(i->index) : kUnmeasured;
@@ -79,7 +79,8 @@ QString shown(const Visit& v, const QString& key)
     if (key == QLatin1String("tnb"))
         return index(v.diabetes);
     if (key == QLatin1String("dxjb"))
-        return measuredExamination(v) ? shortLevel(rules::metabolicCount(v.in.tgjc)) : kUnmeasured;
+        return measuredExamination(v) ? shortLevel(rules::metabolicCount(v.in.tgjc, v.in.mqzk))
+                                      : kUnmeasured;
     if (key == QLatin1String("xiyan")) {
         const QVariant a = v.in.shfs.value(QStringLiteral("shifxy"));
         return rules::isBlank(a) ? QStringLiteral("未填") : a.toString();
@@ -108,9 +109,11 @@ QString trendText(Trend t)
 
 double distanceFromRange(double value, const rules::ReferenceRange& r)
 {
-    if (r.min && value < *r.min)
+    // Inside as the judgement reads the range: an upper limit covers the values below its
+    // next step (6.05 is inside 3.9-6.0).
+    if (rules::belowRange(value, r))
         return *r.min - value;
-    if (r.max && value > *r.max)
+    if (rules::aboveRange(value, r))
         return value - *r.max;
     return 0;
 }
@@ -165,7 +168,7 @@ QHash<QString, double> distances(const Visit& v,
     index("ncz", v.stroke);
     index("tnb", v.diabetes);
     if (measuredExamination(v))
-        out.insert(QStringLiteral("dxjb"), rules::metabolicCount(v.in.tgjc));
+        out.insert(QStringLiteral("dxjb"), rules::metabolicCount(v.in.tgjc, v.in.mqzk));
     if (const int r = rules::smokingRank(v.in.shfs.value(QStringLiteral("shifxy"))); r >= 0)
         out.insert(QStringLiteral("xiyan"), r);
     if (const int r = exerciseRank(v.exercise); r >= 0)
@@ -237,7 +240,7 @@ ReportTable visitTable(const QList<Visit>& visits,
         for (const auto* i2 : {&v.coronary, &v.stroke, &v.diabetes})
             row << (*i2 ? QVariant((*i2)->sameAge) : QVariant());
         row << (measuredExamination(v)
-                    ? QVariant(rules::metabolicLevel(rules::metabolicCount(v.in.tgjc)))
+                    ? QVariant(rules::metabolicLevel(rules::metabolicCount(v.in.tgjc, v.in.mqzk)))
                     : QVariant());
         row << v.in.shfs.value(QStringLiteral("shifxy")) << v.exercise;
         for (const Quantity& q : quantities())
