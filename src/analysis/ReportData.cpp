@@ -48,8 +48,8 @@ bool ReportData::LoadAssessment(const QString& bh, qint64 qavoid, QString* error
     m_qavoid = qavoid;
     // The order matters: the gradings and indices at the end read the current-status,
     // lifestyle and examination rows opened before them.
-    if (!m_rp.openDw(error) || !m_rp.openJbxx(bh, error) || !m_rp.openJbxxMqzk(bh, qavoid, error) ||
-        !m_rp2.openCkzpd(qavoid, error) ||
+    if (!m_rp.openDw(error) || !m_rp.openJbxx(bh, error, qavoid) ||
+        !m_rp.openJbxxMqzk(bh, qavoid, error) || !m_rp2.openCkzpd(qavoid, error) ||
         !readQuestionnaireRow(m_questionnaire.ADODS_ssyy, QStringLiteral("ADODS_ssyy"),
                               QStringLiteral("qavo_ssyy"), bh, qavoid, error) ||
         !m_rp.openRPssyy(bh, qavoid, error) ||

@@ -65,13 +65,18 @@ bool TRpDM::openDw(QString* error)
                {}, error);
 }
 
-bool TRpDM::openJbxx(const QString& bh, QString* error)
+bool TRpDM::openJbxx(const QString& bh, QString* error, std::optional<qint64> qavoid)
 {
+    // The person as at the reported assessment: the age saved with it.
     const QString sql =
-        QStringLiteral("select bianh, xingm, xingb, zunc, nianl, %1 as lrrq, gongzdw "
-                       "from qavo_jbxx where bianh=:bh")
-            .arg(dialect::dateText(engineOf(connection()), QStringLiteral("lurrq")));
-    return run(ADODS_jbxx, QStringLiteral("ADODS_jbxx"), sql, {{"bh", bh}}, error);
+        QStringLiteral("select j.bianh, j.xingm, j.xingb, j.zunc, %2 as nianl, %1 as lrrq, "
+                       "j.gongzdw from qavo_jbxx j "
+                       "left join qavo_id i on i.bianh = j.bianh and i.qavo_id = :qavoid "
+                       "where j.bianh=:bh")
+            .arg(dialect::dateText(engineOf(connection()), QStringLiteral("j.lurrq")),
+                 kAgeAtAssessment);
+    return run(ADODS_jbxx, QStringLiteral("ADODS_jbxx"), sql,
+               {{"bh", bh}, {"qavoid", qavoid ? QVariant(*qavoid) : QVariant(-1)}}, error);
 }
 
 bool TRpDM::openJbxxMqzk(const QString& bh, qint64 qavoid, QString* error)

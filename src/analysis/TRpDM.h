@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <optional>
+
 namespace ovantis {
 
 // The person's age at an assessment, over a person j joined with the assessment i (qavo_id): the
@@ -39,7 +41,8 @@ public:
     ReportTable ADODS_gxy_ts;    // advice rows of the grade
 
     bool openDw(QString* error);
-    bool openJbxx(const QString& bh, QString* error);
+    // The person; with qavoid, the age is the one saved with that assessment.
+    bool openJbxx(const QString& bh, QString* error, std::optional<qint64> qavoid = {});
     bool openJbxxMqzk(const QString& bh, qint64 qavoid, QString* error);
     bool openRPssyy(const QString& bh, qint64 qavoid, QString* error);
     bool openJbxxTgjc(qint64 qavoid, QString* error);

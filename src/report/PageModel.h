@@ -55,6 +55,7 @@ struct ChartData
     double axisMin = 0.0;
     double axisMax = 1.0;
     bool marks = false;
+    QString markFormat; // number pattern of the marks; empty: up to two decimals
     QString title;
     QFont font; // pixel size in layout units
 };

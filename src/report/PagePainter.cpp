@@ -1,6 +1,7 @@
 #include "PagePainter.h"
 
 #include "ReportFonts.h"
+#include "TextExpression.h"
 
 #include <QFontMetricsF>
 #include <QPaintEngine>
@@ -34,8 +35,10 @@ QPen pen(double pt, const QColor& color)
     return p;
 }
 
-QString markText(double v)
+QString markText(double v, const QString& format = QString())
 {
+    if (!format.isEmpty())
+        return formatValue(v, format);
     if (std::abs(v - std::round(v)) < 1e-9)
         return QString::number(qint64(std::llround(v)));
     // A decimal half stored in binary (108.255 as 108.25499...) rounds up, as the text beside
@@ -365,7 +368,7 @@ void paintLineChart(QPainter& p, ChartTexts& texts, const ChartData& c, const QR
             p.setBrush(Qt::NoBrush);
             if (c.marks) {
                 p.setPen(s.color.darker(130));
-                const QString text = markText(*s.values[size_t(i)]);
+                const QString text = markText(*s.values[size_t(i)], c.markFormat);
                 const double w = texts.width(text) + gap;
                 texts.draw(QRectF(at.x() - w / 2, at.y() - radius - lh * 1.1, w, lh),
                            Qt::AlignCenter, text);
@@ -426,7 +429,7 @@ void paintChart(QPainter& p, const ChartData& c, const QRectF& rect, const Chart
                     QRectF(plot.left() + slot * i, plot.bottom() + gap * 0.5, slot, lh * 2.1),
                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, b.label);
             if (c.marks) {
-                const QString text = markText(b.value);
+                const QString text = markText(b.value, c.markFormat);
                 const double w = texts.width(text) + gap;
                 const QRectF box(x + barW / 2 - w / 2, bar.top() - lh * 1.25, w, lh * 1.1);
                 p.setPen(QPen(QColor(0x80, 0x80, 0x80), ptToUnits(0.4)));

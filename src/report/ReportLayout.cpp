@@ -385,6 +385,7 @@ private:
         auto data = std::make_shared<ChartData>();
         data->kind = ChartData::Kind::Lines;
         data->marks = c.marks;
+        data->markFormat = c.markFormat;
         data->title = c.title;
         data->font = reportFont(c.font);
         auto s = source(c.dataset);
@@ -450,6 +451,7 @@ private:
             return buildLineChart(c);
         auto data = std::make_shared<ChartData>();
         data->marks = c.marks;
+        data->markFormat = c.markFormat;
         data->title = c.title;
         data->font = reportFont(c.font);
         auto s = source(c.dataset);

@@ -72,6 +72,7 @@ struct ChartSpec
     Sort sort = Sort::None;
     int topN = 0;                  // 0: all rows
     bool marks = false;            // value marks above the bars
+    QString markFormat;            // number pattern of the marks ("0.00"); empty: up to 2 decimals
     double axisMax = std::nan(""); // NaN: from the data
     QString title;                 // series title, shown above the plot when not empty
     bool colorEach = true;         // one colour per bar

@@ -1,5 +1,7 @@
 #include "TemplateReader.h"
 
+#include <QRegularExpression>
+
 #include "Jpeg.h"
 
 #include <QDir>
@@ -314,6 +316,16 @@ QString resolveSibling(const Attributes& a, const Context& ctx, const QString& a
 }
 
 // A file a parse read (a template, an included template, a picture) and the bytes it read.
+// The value marks of a chart: whether it has them, and their number pattern ("0.00").
+void readMarks(Attributes& a, ChartSpec& c)
+{
+    c.marks = a.boolean(QStringLiteral("marks"), false);
+    c.markFormat = a.string(QStringLiteral("format"));
+    static const QRegularExpression numberPattern(QStringLiteral("^[0#,]+(\\.[0#]+)?%?$"));
+    if (!c.markFormat.isEmpty() && !numberPattern.match(c.markFormat).hasMatch())
+        a.fail(QStringLiteral("属性 format 应为数字格式，例如 0.00"));
+}
+
 struct Input
 {
     QString path;
@@ -671,14 +683,15 @@ private:
 
     ReportObject parseChart(QXmlStreamReader& xml, const Context& ctx)
     {
-        Attributes a(xml, ctx,
-                     {QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"),
-                      QStringLiteral("w"), QStringLiteral("h"), QStringLiteral("dataset"),
-                      QStringLiteral("category"), QStringLiteral("value"), QStringLiteral("sort"),
-                      QStringLiteral("top"), QStringLiteral("marks"), QStringLiteral("max"),
-                      QStringLiteral("title"), QStringLiteral("colors"), QStringLiteral("color"),
-                      QStringLiteral("font"), QStringLiteral("size"), QStringLiteral("bold"),
-                      QStringLiteral("visible")});
+        Attributes a(
+            xml, ctx,
+            {QStringLiteral("name"),     QStringLiteral("x"),      QStringLiteral("y"),
+             QStringLiteral("w"),        QStringLiteral("h"),      QStringLiteral("dataset"),
+             QStringLiteral("category"), QStringLiteral("value"),  QStringLiteral("sort"),
+             QStringLiteral("top"),      QStringLiteral("marks"),  QStringLiteral("format"),
+             QStringLiteral("max"),      QStringLiteral("title"),  QStringLiteral("colors"),
+             QStringLiteral("color"),    QStringLiteral("font"),   QStringLiteral("size"),
+             QStringLiteral("bold"),     QStringLiteral("visible")});
         ReportObject o = base(a, ctx, ReportObject::Kind::Chart);
         o.rect = readRect(a);
         auto c = std::make_shared<ChartSpec>();
@@ -692,7 +705,7 @@ private:
             {QStringLiteral("none"), QStringLiteral("ascending"), QStringLiteral("descending")},
             0));
         c->topN = a.integer(QStringLiteral("top"), 0, 0, 1000);
-        c->marks = a.boolean(QStringLiteral("marks"), false);
+        readMarks(a, *c);
         if (a.has(QStringLiteral("max")))
             c->axisMax = a.number(QStringLiteral("max"), 0, 1e-9, 1e12);
         c->title = a.string(QStringLiteral("title"));
@@ -715,9 +728,10 @@ private:
         Attributes a(xml, ctx,
                      {QStringLiteral("name"), QStringLiteral("x"), QStringLiteral("y"),
                       QStringLiteral("w"), QStringLiteral("h"), QStringLiteral("dataset"),
-                      QStringLiteral("category"), QStringLiteral("marks"), QStringLiteral("min"),
-                      QStringLiteral("max"), QStringLiteral("title"), QStringLiteral("font"),
-                      QStringLiteral("size"), QStringLiteral("bold"), QStringLiteral("visible")});
+                      QStringLiteral("category"), QStringLiteral("marks"), QStringLiteral("format"),
+                      QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("title"),
+                      QStringLiteral("font"), QStringLiteral("size"), QStringLiteral("bold"),
+                      QStringLiteral("visible")});
         ReportObject o = base(a, ctx, ReportObject::Kind::Chart);
         o.rect = readRect(a);
         auto c = std::make_shared<ChartSpec>();
@@ -726,7 +740,7 @@ private:
         c->categoryField = a.required(QStringLiteral("category")).trimmed();
         if (c->dataset.isEmpty() || c->categoryField.isEmpty())
             a.fail(QStringLiteral("折线图的数据集和类别字段都不能为空"));
-        c->marks = a.boolean(QStringLiteral("marks"), false);
+        readMarks(a, *c);
         if (a.has(QStringLiteral("min")))
             c->axisMin = a.number(QStringLiteral("min"), 0, -1e12, 1e12);
         if (a.has(QStringLiteral("max")))
