@@ -116,6 +116,11 @@ const BrokenCase kBroken[] = {
      "<report><page><linechart x=\"1\" y=\"1\" w=\"5\" h=\"5\" dataset=\"d\" "
      "category=\"c\" min=\"9\" max=\"3\"><series value=\"v\"/></linechart></page></report>",
      1, "max 应大于 min"},
+    {"chart_mark_format_not_a_number_pattern",
+     "<report><page><linechart x=\"1\" y=\"1\" w=\"5\" h=\"5\" dataset=\"d\" "
+     "category=\"c\" marks=\"true\" format=\"yyyy\"><series value=\"v\"/></linechart>"
+     "</page></report>",
+     1, "format 应为数字格式"},
     {"include_missing_file", "<report>\n<include file=\"nothing.xml\"/></report>", 2,
      "无法打开模板文件 nothing.xml"},
     {"include_outside_folder", "<report><include file=\"../secret.xml\"/></report>", 1, "不含路径"},
