@@ -1290,7 +1290,9 @@ std::optional<IndexResult> riskIndex(RiskIndexKind kind, const IndexInputs& in, 
         return std::nullopt;
     IndexResult r;
     r.base = baseOf(kind, b, person);
-    r.index = *multiplier * r.base;
+    // The diabetes terms can sum below -1 (a manual worker who does not smoke: 1 - 0.77 - 0.37):
+    // an index is never printed below 0.
+    r.index = std::max(0.0, *multiplier) * r.base;
     // The peer: the base times the typical person's multiplier.
     double peer = 1.0;
     if (const int row = typicalRowOf(b, person.sex, person.age); row >= 0) {

@@ -368,8 +368,8 @@ struct IndexResult
     // The peer value: the index of the typical person of the same age band and sex under the
     // same formula (the base when there is no typical person for the band).
     double sameAge = 0;
-    double index = 0;
-    double base = 0; // the formula's base of the age band
+    double index = 0; // (1 + terms) x base, never below 0
+    double base = 0;  // the formula's base of the age band
 };
 
 // One index of the given rows: the one place that puts its terms and band values together,

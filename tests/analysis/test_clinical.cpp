@@ -462,6 +462,7 @@ TEST_P(Clinical, PeerValueIsTheTypicalPersonOfEveryBand)
             }
             const auto manual = rules::riskIndex(rules::RiskIndexKind::Diabetes, farmer, *bands);
             EXPECT_LT(manual->index / manual->sameAge, 0.6);
+            EXPECT_GE(manual->index, 0) << "an index is never negative";
         }
     }
 }
