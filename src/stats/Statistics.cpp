@@ -332,9 +332,9 @@ std::optional<Result> computeStatistics(QSqlDatabase db, const Criteria& c, QStr
 
     Tally& bp =
         tally("bp", QStringLiteral("血压分级"),
-              {QString::fromUtf8(rules::kBpNormal), QString::fromUtf8(rules::kBpDiastolicHigh),
-               QString::fromUtf8(rules::kBpLow), QString::fromUtf8(rules::kBpOther),
-               QStringLiteral("1级"), QStringLiteral("2级"), QStringLiteral("3级"), kNotMeasured});
+              {QString::fromUtf8(rules::kBpNormal), QStringLiteral("1级"), QStringLiteral("2级"),
+               QStringLiteral("3级"), QString::fromUtf8(rules::kBpDiastolicHigh),
+               QString::fromUtf8(rules::kBpLow), QString::fromUtf8(rules::kBpOther), kNotMeasured});
     Tally& waist = tally("waist", QStringLiteral("腰围"),
                          {QStringLiteral("不超标"), QStringLiteral("超标"),
                           QStringLiteral("低于参考范围"), kNotMeasured});

@@ -110,6 +110,22 @@ QByteArray readAll(const QString& path)
 
 } // namespace
 
+// A pressure without a grade is not counted as "0级": a raised diastolic pressure with a normal
+// systolic one, and a low pressure, each have a category of their own.
+TEST_P(Statistics, PressuresWithoutAGradeHaveTheirOwnCategories)
+{
+    person("B001", "孙五", "男", 40, "单位丙", "110101198601010055");
+    person("B002", "周六", "女", 30, "单位丙", "110101199601010066");
+    visit({"B001", 6, "2026-05-01T09:00:00", 128, 94, 24.0, 5.0, "否"});
+    visit({"B002", 7, "2026-05-01T10:00:00", 86, 55, 19.0, 4.0, "否"});
+    const Result r = run(Criteria{});
+    EXPECT_EQ(r.total, 6);
+    EXPECT_EQ(r.count("bp", "0级"), 1) << "A001's latest alone";
+    EXPECT_EQ(r.count("bp", "舒张压升高"), 1);
+    EXPECT_EQ(r.count("bp", "血压偏低"), 1);
+    EXPECT_EQ(r.count("bp", "血压异常"), 0);
+}
+
 TEST_P(Statistics, CountsOfTheLatestAssessmentsByHand)
 {
     const Result r = run(Criteria{});
