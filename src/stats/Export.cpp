@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -57,25 +58,44 @@ struct Column
     QString heading;
 };
 
-// Person columns left out of a de-identified export.
+// Person columns left out of a de-identified export. The work unit goes too: within a small
+// company, unit, sex and age name the person.
 bool identifying(const QString& field)
 {
     static const QStringList fields = {QStringLiteral("xingm"),   QStringLiteral("shenfzh"),
                                        QStringLiteral("tongxdz"), QStringLiteral("lianxfs"),
-                                       QStringLiteral("youj"),    QStringLiteral("zhaop")};
+                                       QStringLiteral("youj"),    QStringLiteral("zhaop"),
+                                       QStringLiteral("gongzdw")};
     return fields.contains(field);
+}
+
+// Captions of the stored columns that the questionnaire shows without one of their own.
+QString captionOf(const QString& column)
+{
+    static const QHash<QString, QString> captions{
+        {QStringLiteral("qitnr"), QStringLiteral("其他疾病名称")},
+        {QStringLiteral("yundjg"), QStringLiteral("运动评价")},
+        {QStringLiteral("tizzs"), QStringLiteral("体重指数")},
+    };
+    return captions.value(column);
 }
 
 QList<Column> exportColumns(QSqlDatabase db, bool deidentify)
 {
     QList<Column> cols;
-    cols.append({Column::Assessment, {}, QStringLiteral("qavo_id"), QStringLiteral("评估号")});
+    // A de-identified export has no assessment number (numbers follow each other, so they date
+    // a visit and link it to the register) and only the month of a visit.
+    if (!deidentify)
+        cols.append({Column::Assessment, {}, QStringLiteral("qavo_id"), QStringLiteral("评估号")});
     cols.append({Column::Assessment,
                  {},
                  QStringLiteral("bianh"),
                  deidentify ? QStringLiteral("假名编号") : QStringLiteral("编号")});
     cols.append({Column::Assessment, {}, QStringLiteral("zhuangt"), QStringLiteral("状态")});
-    cols.append({Column::Assessment, {}, QStringLiteral("lurrq"), QStringLiteral("评估日期")});
+    cols.append({Column::Assessment,
+                 {},
+                 QStringLiteral("lurrq"),
+                 deidentify ? QStringLiteral("评估月份") : QStringLiteral("评估日期")});
     const QList<QPair<const char*, const char*>> person = {
         {"xingm", "姓名"},       {"xingb", "性别"},       {"zunc", "尊称"},
         {"shenfzh", "身份证号"}, {"nianl", "年龄"},       {"minz", "民族"},
@@ -95,9 +115,10 @@ QList<Column> exportColumns(QSqlDatabase db, bool deidentify)
             if (!stored.contains(q.column) || seen.contains(q.column))
                 continue;
             seen << q.column;
-            QString heading = !q.shortName.isEmpty() ? q.shortName
-                              : !q.caption.isEmpty() ? q.caption
-                                                     : q.column;
+            QString heading = !q.shortName.isEmpty()           ? q.shortName
+                              : !q.caption.isEmpty()           ? q.caption
+                              : !captionOf(q.column).isEmpty() ? captionOf(q.column)
+                                                               : q.column;
             heading.remove(QLatin1Char(':')).remove(QChar(0xff1a));
             if (!q.lead.isEmpty() && q.shortName.isEmpty())
                 heading = q.lead.trimmed().remove(QChar(0xff1a)).remove(QLatin1Char(':')) +
@@ -109,7 +130,8 @@ QList<Column> exportColumns(QSqlDatabase db, bool deidentify)
             if (seen.contains(c) || c == s.idColumn || c == QLatin1String("qavo_id") ||
                 c == QLatin1String("bianh") || c == QLatin1String("lurrq"))
                 continue;
-            cols.append({Column::Section, s.table, c, c});
+            const QString caption = captionOf(c);
+            cols.append({Column::Section, s.table, c, caption.isEmpty() ? c : caption});
         }
     }
     const QList<QPair<const char*, const char*>> results = {{"bp", "血压分级"},
@@ -350,7 +372,11 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
                         v = results.value(col.field);
                         break;
                     }
-                    cells << cellText(v);
+                    QString text = cellText(v);
+                    if (deidentify && col.source == Column::Assessment &&
+                        col.field == QLatin1String("lurrq"))
+                        text = text.left(7); // "yyyy-MM"
+                    cells << text;
                 }
                 ++done;
                 writeRow(static_cast<lxw_row_t>(done), cells);

@@ -179,6 +179,12 @@ TEST_P(StatsWindow, SavesThePdfAndExportsWithoutIdentity)
     EXPECT_FALSE(data.contains("周一"));
     EXPECT_FALSE(data.contains("320101199001010001"));
     EXPECT_FALSE(data.contains("B001"));
+    EXPECT_FALSE(data.contains("远航公司")) << "the work unit names the person in a small company";
+    const QByteArray heads = data.left(data.indexOf("\r\n"));
+    EXPECT_TRUE(heads.contains("评估月份"));
+    EXPECT_FALSE(heads.contains("评估号"));
+    EXPECT_FALSE(heads.contains("qitnr")) << "captions, never column names";
+    EXPECT_FALSE(heads.contains("yundjg"));
 
     gui::FileDialog::setNextFileName(dir.filePath("data.txt"));
     click(window, "Myspb_dc");

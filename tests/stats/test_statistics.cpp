@@ -291,7 +291,25 @@ TEST_P(Statistics, ExportsEveryAssessmentAndDeidentifies)
                                "A001", "A002", "A003", "A004"})
         EXPECT_FALSE(ad.contains(secret)) << secret;
     EXPECT_TRUE(ad.contains("假名编号"));
-    EXPECT_TRUE(ad.contains("单位甲")); // the work unit stays: it is a criterion
+    // Nothing that narrows a visit down to a person within a small company: no work unit, no
+    // assessment number, the month of the visit only.
+    const QStringList anonLines = QString::fromUtf8(ad.mid(3)).split("\r\n");
+    const QStringList heads = anonLines.at(0).split(',');
+    for (const char* gone : {"工作单位", "评估号", "评估日期"})
+        EXPECT_FALSE(heads.contains(QString::fromUtf8(gone))) << gone;
+    EXPECT_FALSE(ad.contains("单位甲"));
+    const int month = heads.indexOf(QStringLiteral("评估月份"));
+    ASSERT_GE(month, 0);
+    EXPECT_EQ(anonLines.at(1).section(',', month, month), "2026-01");
+    // Every column has a Chinese caption, in both kinds of export.
+    const QStringList plainHeads = QString::fromUtf8(pd.mid(3)).split("\r\n").at(0).split(',');
+    for (const QStringList& hs : {heads, plainHeads})
+        for (const QString& h : hs) {
+            bool chinese = false;
+            for (const QChar ch : h)
+                chinese = chinese || ch.unicode() >= 0x4e00;
+            EXPECT_TRUE(chinese) << h.toStdString();
+        }
     // Stable across exports, the same for both of A001's visits, different per person.
     EXPECT_EQ(ad, readAll(anon2));
     QString err;
