@@ -540,7 +540,8 @@ bool QuestionnaireData::resetSection(const QString& table)
 {
     DataSetRow* set = section(table);
     const Section* sec = sectionOf(table);
-    if (!set || !sec || set->state != DataSetRow::State::Editing)
+    // A stored row and one never saved alike: the operator asked for an empty page.
+    if (!set || !sec || set->state == DataSetRow::State::Closed)
         return false;
     const QStringList kept{sec->idColumn, QStringLiteral("qavo_id"), QStringLiteral("bianh"),
                            QStringLiteral("lurrq")};

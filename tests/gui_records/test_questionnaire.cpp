@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
+#include <QWheelEvent>
 
 using namespace ovantis;
 using namespace ovantis::gui;
@@ -505,13 +506,18 @@ TEST_P(GuiRecords, ResetOfANewAndOfAStoredPage)
     pick(q, "pilcd", u"很疲劳"_qs);
     click(q, "DBChB_gaoxy");
 
-    // A new page: the question is asked, nothing changes.
+    // A new page: "否" keeps the answers, "是" empties the page.
     gui::MessageBox::clearShown();
-    MessageBox::setNextAnswer(true);
+    MessageBox::setNextAnswer(false);
     click(q, "Myspb_cxtx");
     EXPECT_EQ(shownTexts(), QStringList({u"确实要重填<目前健康状况及家族史>吗？"_qs}));
     EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
-    EXPECT_TRUE(control<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
+    MessageBox::setNextAnswer(true);
+    click(q, "Myspb_cxtx");
+    EXPECT_TRUE(control<DBRadioGroup>(q, "DBRG_pilcd")->value().isNull());
+    EXPECT_FALSE(control<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
+    pick(q, "pilcd", u"很疲劳"_qs);
+    click(q, "DBChB_gaoxy");
 
     q->showPage(4);
     fillExamination(q);
@@ -649,6 +655,8 @@ TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
         [&] { main->N_sjfxClick(); },
         [&] { click(main.get(), "ToolButton5"); },
         [&] { main->mdiArea()->subWindowList().first()->close(); },
+        // one keystroke in the number box: the answers belong to the number shown
+        [&] { typeInto(control<QLineEdit>(q, "LabEdt_bianh"), "9"); },
     };
     int i = 0;
     for (const auto& way : ways) {
@@ -666,6 +674,8 @@ TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
     }
     EXPECT_EQ(main->navigationMode(), TFrm_main::Survey);
     EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
+    EXPECT_EQ(control<QLineEdit>(q, "LabEdt_bianh")->text(), "U1");
+    EXPECT_TRUE(q->hasUnsavedAnswers());
 
     // After a save nothing is unsaved: closing does not ask.
     q->showPage(4);
@@ -688,6 +698,27 @@ TEST_P(GuiRecords, UnsavedAnswersAreOnlyDroppedWhenTheOperatorSaysSo)
     settle();
     EXPECT_TRUE(q.isNull());
     EXPECT_EQ(scalar("select pilcd from qavo_mqzk where bianh='U1'").toString(), u"很疲劳"_qs);
+}
+
+// The wheel over a drop-down the operator is not working in scrolls the page; it never changes
+// the answer (a family history of 1型糖尿病 became 祖母 that way).
+TEST_P(GuiRecords, TheWheelChangesNoAnswerOfABoxWithoutFocus)
+{
+    addPerson("W1");
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "W1");
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    auto* combo = control<QComboBox>(q, "DBCB_jiazs_1tnb");
+    choose(q, "DBCB_jiazs_1tnb", u"母"_qs);
+    control<QLineEdit>(q, "LabEdt_bianh")->setFocus();
+    ASSERT_FALSE(combo->hasFocus());
+    for (int delta : {-120, 120, -120}) {
+        QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(combo, &wheel);
+    }
+    EXPECT_EQ(combo->currentText(), u"母"_qs);
 }
 
 TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason)

@@ -269,14 +269,17 @@ TEST_P(Assessments, FinishingAndTheLatestAssessment)
     EXPECT_EQ(scalar("select zhuangt from qavo_id where qavo_id=1").toString(), u"结束"_qs);
 }
 
-TEST_P(Assessments, ResetEmptiesAStoredRowAndLeavesANewOne)
+TEST_P(Assessments, ResetEmptiesANewAndAStoredRow)
 {
     addPerson("A01");
+    EXPECT_FALSE(data->resetSection("qavo_mqzk")) << "no assessment open";
     data->openOrCreate("A01");
     data->setValue("qavo_mqzk", "gaoxy", u"高血压"_qs);
     data->setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
-    EXPECT_FALSE(data->resetSection("qavo_mqzk"));
-    EXPECT_EQ(data->value("qavo_mqzk", "pilcd").toString(), u"很疲劳"_qs);
+    EXPECT_TRUE(data->resetSection("qavo_mqzk"));
+    EXPECT_TRUE(data->value("qavo_mqzk", "pilcd").isNull());
+    EXPECT_EQ(data->value("qavo_mqzk", "gaoxy").toString(), u"0"_qs);
+    data->setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
     ASSERT_TRUE(data->save("A01"));
 
     EXPECT_TRUE(data->resetSection("qavo_mqzk"));

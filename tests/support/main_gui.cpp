@@ -1,4 +1,5 @@
 #include "GuiDriver.h"
+#include "widgets/WheelGuard.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ovantis::gui::installWheelGuard(app); // as the program does
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new GuiTestChecks);
     return RUN_ALL_TESTS();

@@ -8,6 +8,7 @@
 #include "widgets/ConnectionGuard.h"
 #include "widgets/Fonts.h"
 #include "widgets/Translations.h"
+#include "widgets/WheelGuard.h"
 
 #include <QApplication>
 #include <memory>
@@ -18,6 +19,7 @@ int runProgram(QApplication& app)
 {
     applyProgramFonts(app);
     installQtTranslations(app);
+    installWheelGuard(app);
     app.setApplicationName(QStringLiteral("Ovantis"));
 
     // Splash first, painted at once, while the main window and the data modules are created;

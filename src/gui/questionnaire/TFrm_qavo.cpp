@@ -499,9 +499,19 @@ void TFrm_qavo::setNumberQuietly(const QString& bh)
 
 void TFrm_qavo::numberChanged()
 {
-    if (m_quietNumber)
+    if (m_quietNumber) {
+        m_shownNumber = m_bianh->text();
         return;
-    // A changed number drops everything unsaved.
+    }
+    // A changed number drops everything unsaved, once the operator has said so; otherwise the
+    // number the answers belong to comes back.
+    if (m_unsaved && !isClosed() &&
+        !MessageBox::question(this, kTitleNotice, QStringLiteral("放弃未保存的答案?"),
+                              MessageBox::Buttons::YesNoDefaultNo)) {
+        setNumberQuietly(m_shownNumber);
+        return;
+    }
+    m_shownNumber = m_bianh->text();
     data().closeSections();
     m_unsaved = false;
     setReadOnlyReason(QString());

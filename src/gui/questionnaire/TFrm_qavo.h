@@ -132,6 +132,7 @@ private:
     bool m_loading = false;
     bool m_shownOnce = false;
     bool m_quietNumber = false;
+    QString m_shownNumber; // the number the shown answers belong to
     bool m_unsaved = false;
     QString m_readOnlyReason;
     QLabel* m_readOnlyLabel = nullptr;
