@@ -3,6 +3,7 @@
 // report section composed, printing and PDF.
 
 #include "AnalysisFixture.h"
+#include "PreviewChecks.h"
 
 #include "CentreSettings.h"
 #include "Jpeg.h"
@@ -200,6 +201,7 @@ TEST_P(AnalysisWindow, CompositionDialogComposesTheCoverWithOrWithoutPicture)
     });
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     ASSERT_EQ(preview->pageCount(), 2);
+    expectPageWidth(w, QStringLiteral("frxPreview1"));
     EXPECT_FALSE(pageHasImage(*preview->report(), 0));
     EXPECT_TRUE(pageText(*preview->report(), 0).contains(u"张三"_qs));
     EXPECT_TRUE(pageText(*preview->report(), 0).contains(u"东城健康评估中心"_qs));

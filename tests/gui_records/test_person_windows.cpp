@@ -1,6 +1,7 @@
 // The person windows and the record-number change driven offscreen.
 
 #include "GuiFixture.h"
+#include "PreviewChecks.h"
 
 #include "questionnaire/TFrm_ggbh.h"
 #include "questionnaire/TFrm_qavo.h"
@@ -446,6 +447,7 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     whenModal([&](QWidget* dialog) {
         auto* preview = control<ReportPreview>(dialog, "frxPreview");
         EXPECT_GE(preview->pageCount(), 1);
+        expectPageWidth(dialog, QStringLiteral("frxPreview"));
         EXPECT_TRUE(preview->report()->warnings().isEmpty())
             << preview->report()->warnings().join(", ").toStdString();
         previewed = true;

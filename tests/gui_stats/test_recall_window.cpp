@@ -1,8 +1,10 @@
 // The 随访召回 window on both engines: who is due at the boundary dates (a latest assessment
 // on the cutoff day is due, one a day later is not, an earlier one does not count when a later
-// exists), the contact details and main findings, the printed list and the CSV export.
+// exists), the contact details and main findings, the printed list with its preview at page
+// width and the CSV export.
 
 #include "AppState.h"
+#include "PreviewChecks.h"
 #include "RecallList.h"
 #include "TDM.h"
 #include "TestDatabase.h"
@@ -184,6 +186,12 @@ TEST_P(RecallWindow, PrintsAndExportsTheList)
     click("Myspb_dy");
     EXPECT_TRUE(gui::MessageBox::shown().empty() ||
                 gui::MessageBox::lastText() == QStringLiteral("已导出 2 人。"));
+    QDialog* preview =
+        ovantis::test::expectPreviewAtPageWidth(window, QStringLiteral("TFrm_sfzh_preview"));
+    ASSERT_NE(preview, nullptr);
+    if (!shots.isEmpty())
+        preview->grab().save(QDir(shots).filePath("sfzh_preview.png"));
+    preview->close();
 
     gui::TFrm_main main;
     QAction* item = main.menuBar()->findChild<QAction*>(QStringLiteral("N_sfzh"));

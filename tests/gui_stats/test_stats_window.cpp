@@ -1,8 +1,10 @@
 // The 统计分析 window on both engines: its place in the main menu, counting with criteria, a
-// wrong age bound, the PDF through the report template and the de-identified export.
+// wrong age bound, the PDF through the report template, its preview and the de-identified
+// export.
 
 #include "AppState.h"
 #include "GuiDriver.h"
+#include "PreviewChecks.h"
 #include "TDM.h"
 #include "TestDatabase.h"
 #include "main/TFrm_main.h"
@@ -189,6 +191,16 @@ TEST_P(StatsWindow, SavesThePdfAndExportsWithoutIdentity)
     gui::FileDialog::setNextFileName(dir.filePath("data.txt"));
     click(window, "Myspb_dc");
     EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("导出文件的扩展名须为 .csv 或 .xlsx。"));
+}
+
+TEST_P(StatsWindow, PrintPreviewOpensAtPageWidth)
+{
+    click(window, "Myspb_tj");
+    click(window, "Myspb_dy");
+    QDialog* dialog = expectPreviewAtPageWidth(window, QStringLiteral("TFrm_tjfx_preview"));
+    ASSERT_NE(dialog, nullptr);
+    snap(dialog, "tjfx_preview");
+    dialog->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StatsWindow, ::testing::ValuesIn(ovantis::test::engines()),

@@ -278,8 +278,12 @@ double ReportPreview::fitZoom(ZoomMode mode) const
         return m_zoom;
     const QSizeF paper = m_report->page(m_current).paperMm;
     const QSize at1 = m_view->sheetSize(paper, 1.0);
-    // a pixel to spare: the rounded sheet size must not bring a scroll bar
-    const QSize room = m_scroll->viewport()->size() -
+    // The room inside the scroll area without its scroll bars: it follows the area's own size
+    // at once, whereas the viewport is laid out only when the area receives its resize event
+    // (for a window laid out before it is shown, after this pane's), and it does not change
+    // when the fitted page brings or takes a scroll bar.
+    // A pixel to spare: the rounded sheet size must not bring a scroll bar.
+    const QSize room = m_scroll->maximumViewportSize() -
                        QSize(2 * ReportPageView::Border + 2, 2 * ReportPageView::Border + 2);
     if (at1.width() <= 0 || at1.height() <= 0 || room.width() <= 0)
         return m_zoom;
@@ -321,13 +325,6 @@ void ReportPreview::updateControls()
     m_pageBox->blockSignals(false);
     m_pageTotal->setText(QStringLiteral("/ %1 页").arg(n));
     updateHint();
-}
-
-void ReportPreview::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_zoomMode != ZoomMode::Fixed)
-        applyZoom();
 }
 
 void ReportPreview::keyPressEvent(QKeyEvent* event)
@@ -430,6 +427,10 @@ bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
         if (watched == m_scroll->viewport())
             updateHint();
+        // The fitted zoom follows the scroll area, which may change size without the pane
+        // (the tool bar's height) and gets its size only when shown.
+        if (watched == m_scroll && m_zoomMode != ZoomMode::Fixed)
+            applyZoom();
         break;
     default:
         break;

@@ -86,7 +86,6 @@ signals:
     void currentPageChanged(int index);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     // Page Up / Page Down / Home / End on the pane turn the pages.
     void keyPressEvent(QKeyEvent* event) override;
     // Page Up / Page Down and the wheel over the page scroll it and, at its top or bottom,
