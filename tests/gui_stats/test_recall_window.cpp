@@ -1,7 +1,7 @@
 // The 随访召回 window on both engines: who is due at the boundary dates (a latest assessment
 // on the cutoff day is due, one a day later is not, an earlier one does not count when a later
-// exists), the contact details and main findings, the printed list with its preview at page
-// width and the CSV export.
+// exists), the contact details and main findings (wrapped whole in their row), the printed
+// list with its preview at page width and the CSV export.
 
 #include "AppState.h"
 #include "PreviewChecks.h"
@@ -151,6 +151,53 @@ TEST_P(RecallWindow, ListsWhoIsDueAtTheBoundaryDates)
         window->resize(1366, 768);
         QApplication::processEvents();
         window->grab().save(QDir(shots).filePath("sfzh_window.png"));
+    }
+}
+
+// Findings longer than their column wrap in a taller row, which follows the column's width.
+TEST_P(RecallWindow, LongFindingsWrapInTheirRow)
+{
+    person("R005", "褚五", "13800000005");
+    assessment(6, "R005", QDateTime(QDate(2024, 2, 1), QTime(9, 0)), 172, 104, 7.2);
+    exec(QStringLiteral("update qavo_tgjc set tizzs=31.2, ganysz=3.4, gaomdzdb=0.7, "
+                        "dimdzdb=4.6, kongfxt=7.9 where qavo_id=6"),
+         {});
+    window->resize(1366, 768);
+    click("Myspb_cx");
+    const int longRow = int(listed().indexOf("R005")), shortRow = int(listed().indexOf("R001"));
+    ASSERT_GE(longRow, 0);
+    ASSERT_GE(shortRow, 0);
+    auto* grid = child<QTableWidget>("Grid_sfzh");
+    constexpr int kFindings = 10;
+    const QString findings = grid->item(longRow, kFindings)->text();
+    ASSERT_GT(findings.size(), 40) << findings.toStdString();
+    // The height the text needs in its column (a few pixels of cell margin on each side).
+    auto needed = [&] {
+        const QFontMetrics fm(grid->font());
+        return fm
+            .boundingRect(QRect(0, 0, grid->columnWidth(kFindings) - 8, 10000), Qt::TextWordWrap,
+                          findings)
+            .height();
+    };
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    settle();
+    EXPECT_GT(needed(), grid->rowHeight(shortRow)) << "more than one line at 1366 pixels";
+    EXPECT_GE(grid->rowHeight(longRow), needed());
+
+    // A narrower window: the last column narrows and the row grows with it.
+    const int before = grid->rowHeight(longRow);
+    window->resize(1000, 600);
+    settle();
+    EXPECT_GT(grid->rowHeight(longRow), before);
+    EXPECT_GE(grid->rowHeight(longRow), needed());
+    const QString shots = qEnvironmentVariable("OVANTIS_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        window->resize(1366, 768);
+        settle();
+        window->grab().save(QDir(shots).filePath("sfzh_findings.png"));
     }
 }
 

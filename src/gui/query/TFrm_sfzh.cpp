@@ -72,6 +72,15 @@ TFrm_sfzh::TFrm_sfzh(QSqlDatabase db, QWidget* parent)
     const int widths[] = {70, 60, 40, 40, 100, 150, 120, 110, 85, 45};
     for (int c = 0; c < int(std::size(widths)); ++c)
         m_grid->setColumnWidth(c, widths[c]);
+    // The findings are often longer than their column: every cell wraps and each row is as
+    // high as its text, again whenever the window (and with it the last column) changes width.
+    m_grid->setWordWrap(true);
+    m_grid->setTextElideMode(Qt::ElideNone);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this] { m_fitRows.start(); });
+    m_fitRows.setSingleShot(true);
+    m_fitRows.setInterval(0);
+    connect(&m_fitRows, &QTimer::timeout, m_grid, &QTableWidget::resizeRowsToContents);
 
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("Lab_count"));
@@ -129,6 +138,7 @@ void TFrm_sfzh::Myspb_cxClick()
             m_grid->setItem(r, c, item);
         }
     }
+    m_grid->resizeRowsToContents();
     m_count->setText(
         QStringLiteral("最近一次评估在 %1 或更早：共 %2 人")
             .arg(stats::recallCutoff(today(), months).toString(QStringLiteral("yyyy-MM-dd")))

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QSqlDatabase>
+#include <QTimer>
 
 class QLabel;
 class QSpinBox;
@@ -45,6 +46,7 @@ private:
     QLabel* m_count = nullptr;
     QTableWidget* m_grid = nullptr;
     QList<stats::RecallRow> m_rows;
+    QTimer m_fitRows; // fits the row heights once the columns have settled
 };
 
 } // namespace ovantis::gui
