@@ -126,6 +126,24 @@ bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name
     return sql::execChangingRows(q, QStringLiteral("no person with this number"), error);
 }
 
+std::optional<QString> photoOwner(const QSqlDatabase& db, const QString& name, const QString& bh,
+                                  QString* error)
+{
+    const std::optional<QSqlRecord> row = sql::firstRow(
+        db,
+        QStringLiteral("select bianh from qavo_jbxx where lower(zhaop) = lower(:zp) and "
+                       "bianh <> :bh order by bianh"),
+        {{QStringLiteral("zp"), name}, {QStringLiteral("bh"), bh}}, error);
+    if (!row)
+        return std::nullopt;
+    return row->isEmpty() ? QString() : row->value(0).toString();
+}
+
+QString photoTakenMessage(const QString& name, const QString& owner)
+{
+    return QStringLiteral("照片文件%1是档案%2的照片,不能覆盖!").arg(name, owner);
+}
+
 static bool deletePersonRow(const QSqlDatabase& db, const QString& bh, QString* error)
 {
     QSqlQuery q(db);

@@ -25,6 +25,14 @@ bool insertPerson(const QSqlDatabase& db, QSqlRecord person, const QDateTime& no
 bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* error);
 // Records the photo file name of a person, once the file has been written.
 bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name, QString* error);
+// The record number of a person other than bh whose photo column names the file `name`
+// (compared without regard to letter case, as a shared folder may do), empty when there is
+// none: that file is the other person's photo and is never written over. nullopt with *error
+// when the database refuses the query.
+std::optional<QString> photoOwner(const QSqlDatabase& db, const QString& name, const QString& bh,
+                                  QString* error = nullptr);
+// The operator's message for a photo file that another person's row names.
+QString photoTakenMessage(const QString& name, const QString& owner);
 bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error);
 // The persons for the delete window: every person by number, or the one with number bh; the
 // query is executed and ready for a model. nullopt with *error when the database refuses it.

@@ -116,4 +116,30 @@ void removePhoto(const QString& name)
         QFile::remove(path); // a failure is of no consequence to the person row
 }
 
+bool renamePhotoFile(const QString& from, const QString& to, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("照片文件%1不能改名为%2: %3").arg(from, to, why);
+        return false;
+    };
+    const QString source = photoPath(from);
+    const QString target = photoPath(to);
+    if (source.isEmpty() || target.isEmpty())
+        return fail(QStringLiteral("文件名不能使用"));
+    const QFileInfo sourceInfo(source);
+    if (sourceInfo.isSymLink() || !sourceInfo.isFile())
+        return fail(QStringLiteral("不是普通文件"));
+    // A link, even a dangling one, counts as a file of that name.
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists() || targetInfo.isSymLink())
+        return fail(QStringLiteral("%1已存在").arg(to));
+    // QFile::rename never replaces an existing file, so a file that appears meanwhile stays.
+    QFile file(source);
+    if (!file.rename(target))
+        return fail(QFileInfo::exists(target) ? QStringLiteral("%1已存在").arg(to)
+                                              : file.errorString());
+    return true;
+}
+
 } // namespace ovantis::records

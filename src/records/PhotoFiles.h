@@ -45,4 +45,9 @@ QString photoPath(const QString& name);
 // Deletes a photo file from the folder when the name is plain and the file exists.
 void removePhoto(const QString& name);
 
+// Gives the photo file `from` the name `to` inside the folder, never replacing a file that has
+// that name already. False with the operator's *error (which names both files) when a name is
+// not plain, `from` is not a regular file, `to` exists or the folder refuses the rename.
+bool renamePhotoFile(const QString& from, const QString& to, QString* error);
+
 } // namespace ovantis::records
