@@ -355,31 +355,38 @@ void AssessmentResultModel::fetchMore(const QModelIndex& parent)
 }
 
 bool deleteAssessment(const QSqlDatabase& db, const QString& bh, const QVariant& qavoid,
-                      QString* error)
+                      QString* error, bool* missing)
 {
-    static const char* const statements[] = {
+    static const char* const sections[] = {
         "delete from qavo_mqzk where bianh=:bh and qavo_id=:qavoid",
         "delete from qavo_ssyy where bianh=:bh and qavo_id=:qavoid",
         "delete from qavo_ydfs where bianh=:bh and qavo_id=:qavoid",
         "delete from qavo_shfs where bianh=:bh and qavo_id=:qavoid",
         "delete from qavo_tgjc where bianh=:bh and qavo_id=:qavoid",
-        "delete from qavo_id where bianh=:bh and qavo_id=:qavoid",
     };
+    if (missing)
+        *missing = false;
+    const sql::Params params{{QStringLiteral("bh"), bh}, {QStringLiteral("qavoid"), qavoid}};
     QSqlDatabase conn = db;
     WriteTransaction transaction(conn);
     if (!transaction.begin(error))
         return false;
-    for (const char* statement : statements) {
-        QSqlQuery q(conn);
-        q.prepare(QString::fromLatin1(statement));
-        q.bindValue(QStringLiteral(":bh"), bh);
-        q.bindValue(QStringLiteral(":qavoid"), qavoid);
-        if (!sql::exec(q)) {
-            if (error)
-                *error = sql::reason(q);
-            return false;
-        }
+    // The assessment record first: when it is not there, nothing else is touched.
+    const int records = sql::rowsChanged(
+        conn, QStringLiteral("delete from qavo_id where bianh=:bh and qavo_id=:qavoid"), params,
+        error);
+    if (records < 0)
+        return false;
+    if (records == 0) {
+        if (missing)
+            *missing = true;
+        if (error)
+            *error = QStringLiteral("该评估已不存在");
+        return false;
     }
+    for (const char* statement : sections)
+        if (sql::rowsChanged(conn, QString::fromLatin1(statement), params, error) < 0)
+            return false;
     if (!writeAudit(conn, {audit::AssessmentDeleted, bh, qavoid, QString()}, error))
         return false;
     return transaction.commit(error);

@@ -110,8 +110,10 @@ private:
 };
 
 // Deletes one assessment: its five section rows and its assessment record, in one
-// transaction. The person stays. False with *error (and nothing deleted) on failure.
+// transaction with its audit entry. The person stays. False with *error (and nothing deleted)
+// on failure; false with *missing set when no assessment has that number under that record
+// number (deleted or renumbered meanwhile): nothing is changed and no audit entry is written.
 bool deleteAssessment(const QSqlDatabase& db, const QString& bh, const QVariant& qavoid,
-                      QString* error = nullptr);
+                      QString* error = nullptr, bool* missing = nullptr);
 
 } // namespace ovantis::records

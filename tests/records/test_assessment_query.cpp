@@ -318,6 +318,39 @@ TEST_P(AssessmentQueryTest, DeletingTheOnlyAssessmentKeepsThePerson)
     EXPECT_EQ(sorted(found({})), QList<int>({1, 3, 4}));
 }
 
+// A row that is out of date (its number changed, or deleted, elsewhere) deletes nothing, says
+// so, and leaves no audit entry.
+TEST_P(AssessmentQueryTest, DeletingAnAssessmentThatIsGoneChangesNothing)
+{
+    register3();
+    const auto total = [&] {
+        int n = 0;
+        for (const char* table : {"qavo_id", "qavo_mqzk", "qavo_ssyy", "qavo_ydfs", "qavo_shfs",
+                                  "qavo_tgjc", "sys_czrz"})
+            n += scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt();
+        return n;
+    };
+    const int before = total();
+    const struct
+    {
+        const char* bh;
+        int qavoid;
+    } gone[] = {{"OLD02", 2}, {"B02", 99}, {"A01", 2}};
+    for (const auto& g : gone) {
+        SCOPED_TRACE(g.bh);
+        QString err;
+        bool missing = false;
+        EXPECT_FALSE(deleteAssessment(db(), g.bh, g.qavoid, &err, &missing));
+        EXPECT_TRUE(missing);
+        EXPECT_EQ(err, u"该评估已不存在"_qs);
+        EXPECT_EQ(total(), before);
+    }
+    QString err;
+    bool missing = true;
+    ASSERT_TRUE(deleteAssessment(db(), "b02", 2, &err, &missing)) << err.toStdString();
+    EXPECT_FALSE(missing);
+}
+
 TEST_P(AssessmentQueryTest, AFailedDeletionDeletesNothing)
 {
     register3();
