@@ -62,6 +62,14 @@ void clickRowOf(Tfrm_ryxx* w, const QString& code)
     ASSERT_EQ(w->selectedCode(), code);
 }
 
+// The messages of the borderless operator dialog are centred over the operators window (itself
+// over the program), not placed at the screen's corner as over the borderless dialog.
+void expectMessagesOver(const QWidget* window)
+{
+    for (const gui::MessageBox::Shown& m : gui::MessageBox::shown())
+        EXPECT_EQ(m.parent.data(), window) << m.text.toStdString();
+}
+
 QString text(const QObject* window, const char* box)
 {
     return control<QLineEdit>(window, QString::fromLatin1(box))->text();
@@ -217,6 +225,7 @@ TEST_P(OperatorsWindow, AddStoresAHashedPasswordOrRefusesWithItsMessage)
         click(w.get(), "Myspb_zj");
 
         EXPECT_EQ(shownMessages(), QStringList{c.message});
+        expectMessagesOver(w.get());
         EXPECT_EQ(stayedOpen, !c.added);
         const std::optional<StoredOperator> row = stored(db(), c.code);
         if (c.added) {
@@ -276,6 +285,7 @@ TEST_P(OperatorsWindow, ModifyChangesCodeAndNameButNeverThePassword)
         click(w.get(), "Myspb_xg");
 
         EXPECT_EQ(shownMessages(), QStringList{c.message});
+        expectMessagesOver(w.get());
         EXPECT_EQ(stayedOpen, !c.saved);
         if (c.saved) {
             if (c.from != c.code) {

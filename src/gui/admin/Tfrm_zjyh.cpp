@@ -154,6 +154,18 @@ void Tfrm_zjyh::setPasswordBoxesEnabled(bool enabled)
     }
 }
 
+QWidget* Tfrm_zjyh::messageParent()
+{
+    // A message box over this borderless dialog is put at the screen's top-left corner; the
+    // framed window it was opened from (the operators window, over the program) centres it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        w = w->window();
+        if (!(w->windowFlags() & Qt::FramelessWindowHint))
+            return w;
+    }
+    return this;
+}
+
 void Tfrm_zjyh::prepareAdd(const QSqlDatabase& db)
 {
     m_db = db;
@@ -187,7 +199,7 @@ void Tfrm_zjyh::Myspb_qdClick()
     if (m_mode != Mode::Add)
         return;
     if (m_mm1->text() != m_mm2->text()) {
-        MessageBox::information(this, kTitleAdd, kMismatch);
+        MessageBox::information(messageParent(), kTitleAdd, kMismatch);
         m_mm1->clear();
         m_mm2->clear();
         m_mm1->setFocus();
@@ -196,10 +208,11 @@ void Tfrm_zjyh::Myspb_qdClick()
     QString error;
     if (!addOperator(m_db, appState().currentOperator, boxText(m_yhdm), boxText(m_yhm),
                      boxText(m_mm1), &error)) {
-        MessageBox::error(this, kTitleAdd, error == kOnlyAdministrator ? error : kAddFailed);
+        MessageBox::error(messageParent(), kTitleAdd,
+                          error == kOnlyAdministrator ? error : kAddFailed);
         return;
     }
-    MessageBox::information(this, kTitleAdd, kAdded);
+    MessageBox::information(messageParent(), kTitleAdd, kAdded);
     for (QLineEdit* e : {m_yhdm, m_yhm, m_mm1, m_mm2})
         e->clear();
     accept();
@@ -213,10 +226,10 @@ void Tfrm_zjyh::Myspb_bcClick()
     if (!modifyOperator(m_db, appState().currentOperator, m_oldCode, boxText(m_yhdm),
                         boxText(m_yhm), &error)) {
         const bool refused = error == kOnlyAdministrator || error == kAdministratorCodeFixed;
-        MessageBox::error(this, kTitleModify, refused ? error : kModifyFailed);
+        MessageBox::error(messageParent(), kTitleModify, refused ? error : kModifyFailed);
         return;
     }
-    MessageBox::information(this, kTitleModify, kModified);
+    MessageBox::information(messageParent(), kTitleModify, kModified);
     accept();
 }
 

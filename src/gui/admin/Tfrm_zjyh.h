@@ -40,6 +40,8 @@ protected:
 
 private:
     void setPasswordBoxesEnabled(bool enabled);
+    // The window the messages of this dialog are centred over.
+    QWidget* messageParent();
 
     QSqlDatabase m_db;
     Mode m_mode = Mode::Add;

@@ -50,7 +50,7 @@ bool MessageBox::show(QWidget* parent, Icon icon, const QString& title, const QS
                       Buttons buttons)
 {
     if (s_testMode) {
-        s_shown.push_back({icon, title, text, buttons});
+        s_shown.push_back({icon, title, text, buttons, parent});
         bool answer = true;
         const bool queued = buttons != Buttons::Ok && !s_answers.empty();
         if (queued) {

@@ -6,6 +6,7 @@
 // the messages nobody expected and the answers nobody used.
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
@@ -38,6 +39,7 @@ public:
         QString title;
         QString text;
         Buttons buttons = Buttons::Ok;
+        QPointer<QWidget> parent; // the window the box is centred over
     };
 
     static void information(QWidget* parent, const QString& title, const QString& text);
