@@ -8,6 +8,7 @@
 #include "admin/Tfrm_ryxx.h"
 #include "widgets/TMyspeedbutton.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSqlQuery>
@@ -454,6 +455,64 @@ TEST_P(OperatorsWindow, EnterMovesToTheNextBoxAndEscClosesTheWindow)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w.alive());
+}
+
+// The password tab takes the keyboard at once: the focus in "原密码" when the tab comes up,
+// Enter from box to box and, in "确认新密码", the change itself.
+TEST_P(OperatorsWindow, PasswordChangeByKeyboardAlone)
+{
+    QString err;
+    ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
+    struct Case
+    {
+        const char* what;
+        QString code, oldPassword, newPassword, confirmation;
+        QString message;
+        const char* focus; // the box with the focus afterwards, when the window stays open
+        QString verifiesAfter;
+    };
+    const Case cases[] = {
+        {"confirmation differs", "u01", "pw", "n1", "n2", "I 提示信息! 两次密码不一致,请重新输入!",
+         "Edit_xmm", "pw"},
+        {"operator changes the password", "u01", "pw", "new-1", "new-1",
+         "I 提示信息! 密码修改成功!", nullptr, "new-1"},
+        {"administrator, from the edit tab", "adminis", "admin-pass", "new-2", "new-2",
+         "I 提示信息! 密码修改成功!", nullptr, "new-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gui::MessageBox::clearShown();
+        loginAs(c.code, "");
+        OpenWindow w;
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        auto* pages = control<QTabWidget>(w.get(), "PageControl_xtwh");
+        if (pages->count() == 2) {
+            // The administrator's window opens on the operator list; the tab bar turns the page.
+            pages->tabBar()->setFocus();
+            QTest::keyClick(pages->tabBar(), Qt::Key_Right);
+        }
+        ASSERT_EQ(pages->currentWidget()->objectName(), "TabSheet_ggmm");
+        ASSERT_EQ(QApplication::focusWidget(), control<QLineEdit>(w.get(), "Edit_ymm"));
+        const QString shots = qEnvironmentVariable("OVANTIS_SCREENSHOT_DIR");
+        if (!shots.isEmpty() && pages->count() == 2)
+            w->grab().save(QDir(shots).filePath("ryxx_password_tab.png"));
+        for (const QString& typed : {c.oldPassword, c.newPassword, c.confirmation}) {
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+
+        EXPECT_EQ(shownMessages(), QStringList{c.message});
+        if (c.focus) {
+            ASSERT_TRUE(w.alive());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(control<QLineEdit>(w.get(), c.focus)->hasFocus());
+        } else {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(w.alive()); // closed and destroyed
+        }
+        EXPECT_TRUE(verifyPassword(stored(db(), c.code)->mim, c.verifiesAfter));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OperatorsWindow, ::testing::ValuesIn(engines()), engineParamName);

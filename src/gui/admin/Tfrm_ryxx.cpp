@@ -9,11 +9,13 @@
 #include "widgets/Pictures.h"
 #include "widgets/TMyspeedbutton.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -136,10 +138,14 @@ Tfrm_ryxx::Tfrm_ryxx(QWidget* parent) : QDialog(parent)
     const bool administrator = appState().operatorIsAdministrator();
     if (administrator)
         m_pages->addTab(buildEditTab(), kTabEdit);
-    m_pages->addTab(buildPasswordTab(), kTabPassword);
+    m_passwordPage = buildPasswordTab();
+    m_pages->addTab(m_passwordPage, kTabPassword);
     layout->addWidget(m_pages);
+    connect(m_pages, &QTabWidget::currentChanged, this, &Tfrm_ryxx::focusPasswordTab);
 
     installDialogKeys(this);
+    // Installed after the dialog keys, so it sees Enter in "确认新密码" first.
+    qApp->installEventFilter(this);
 
     if (administrator)
         loadOperators();
@@ -363,6 +369,30 @@ void Tfrm_ryxx::Myspb_xgmmClick()
         MessageBox::information(owner, kTitlePassword, kPasswordChanged);
     else
         MessageBox::error(owner, kTitleFailure, kPasswordNotChanged);
+}
+
+void Tfrm_ryxx::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    focusPasswordTab();
+}
+
+void Tfrm_ryxx::focusPasswordTab()
+{
+    if (m_pages->currentWidget() == m_passwordPage)
+        m_ymm->setFocus();
+}
+
+bool Tfrm_ryxx::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_qrxmm && event->type() == QEvent::KeyPress && isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Myspb_xgmmClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tfrm_ryxx::closeEvent(QCloseEvent* event)

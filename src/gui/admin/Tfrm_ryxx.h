@@ -31,14 +31,20 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Enter in "确认新密码" changes the password.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildEditTab();
     QWidget* buildPasswordTab();
     void selectCode(const QString& code);
+    // The focus in "原密码" whenever the password tab is the one shown.
+    void focusPasswordTab();
 
     QSqlDatabase m_db;
     QTabWidget* m_pages = nullptr;
+    QWidget* m_passwordPage = nullptr;
     QTableView* m_grid = nullptr;
     QStandardItemModel* m_model = nullptr;
     QLineEdit* m_yhdm = nullptr;
