@@ -63,17 +63,28 @@ static QVariant boundValue(const QVariant& v)
     return std::round(v.toDouble() * 100.0) / 100.0;
 }
 
+QString referenceRangeProblem(const ReferenceRange& range)
+{
+    if (!range.min.isNull() && !range.max.isNull() && range.min.toDouble() > range.max.toDouble())
+        return QStringLiteral("最小值%1大于最大值%2，请检查!")
+            .arg(boundText(range.min), boundText(range.max));
+    const QString text = displayText(range);
+    if (text.size() > kReferenceTextWidth)
+        return QStringLiteral("参考值“%1”共%2个字符,超过了%3个字符,请缩短单位或数值!")
+            .arg(text)
+            .arg(text.size())
+            .arg(kReferenceTextWidth);
+    return QString();
+}
+
 static bool saveReferenceRangeRow(const QSqlDatabase& db, const QString& table,
                                   const QString& column, const ReferenceRange& range,
                                   QString* error)
 {
     const QString text = displayText(range);
-    if (text.size() > kReferenceTextWidth) {
+    if (const QString problem = referenceRangeProblem(range); !problem.isEmpty()) {
         if (error)
-            *error = QStringLiteral("参考值“%1”共%2个字符,超过了%3个字符,请缩短单位或数值!")
-                         .arg(text)
-                         .arg(text.size())
-                         .arg(kReferenceTextWidth);
+            *error = problem;
         return false;
     }
     bool exists = false;

@@ -27,9 +27,13 @@ ReferenceRange loadReferenceRange(const QSqlDatabase& db, const QString& table,
 QString storedDisplayText(const QSqlDatabase& db, const QString& table, const QString& column);
 // Width of the stored display text qavo_sjzd.duiyz.
 inline constexpr int kReferenceTextWidth = 20;
-// Writes bounds, unit and display text, creating the row when it does not exist yet. A range
-// whose display text would not fit its column is refused (on both engines alike) with a
-// message for the operator in *error; so is a failed write.
+// Why a range cannot be stored (a lower limit above the upper one, a display text too long for
+// its column), or empty.
+QString referenceRangeProblem(const ReferenceRange& range);
+// Writes bounds, unit and display text, creating the row when it does not exist yet. A lower
+// limit above the upper one, and a range whose display text would not fit its column, are
+// refused (on both engines alike) with a message for the operator in *error; so is a failed
+// write.
 bool saveReferenceRange(const QSqlDatabase& db, const QString& table, const QString& column,
                         const ReferenceRange& range, QString* error);
 

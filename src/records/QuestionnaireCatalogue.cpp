@@ -248,37 +248,39 @@ Section examination()
     Section sec{
         s(u"qavo_tgjc"), s(u"tgjc_id"), s(u"体格检查及实验室检查"), s(u"体格检查及实验室检查"), {}};
     const QS g = s(u"检查情况");
+    // The reference captions are those of the shipped normal ranges (the blank questionnaire
+    // prints them); the window shows the centre's own from the dictionary.
     Question height = number(u"sheng", u"身高", u"m", true, false, g);
     height.maxLength = 4;
     height.decimals = 2;
     Question weight = number(u"tiz", u"体重", u"kg", true, false, g);
     weight.maxLength = 3;
-    Question bmi = number(u"tizzs", u"体重指数", u"18.5-24", false, true, g);
+    Question bmi = number(u"tizzs", u"体重指数", u"(18.5-23.99)", false, true, g);
     bmi.readOnly = true;
-    Question systolic = number(u"shousy", u"收缩压", u"(90-140)mmHg", true, true, g);
+    Question systolic = number(u"shousy", u"收缩压", u"(90-139)mmHg", true, true, g);
     systolic.decimals = 0;
     Question diastolic = number(u"shuzy", u"舒张压", u"(60-90)mmHg", true, true, g);
     diastolic.decimals = 0;
     Question lvh = drop(u"zuoxsfd", u"左心室肥大", {s(u"是"), s(u"否")}, g);
     lvh.maxLength = 2;
-    Question uricAcid = text(u"xuens", u"血尿酸", g, u"(150-420)umol/L");
+    Question uricAcid = text(u"xuens", u"血尿酸", g, u"(150-420)µmol/L");
     uricAcid.referenceFromDictionary = true;
     sec.questions = {
         height,
         weight,
         bmi,
-        number(u"yaow", u"腰围", u"(0-85)cm", true, false, g),
+        number(u"yaow", u"腰围", u"(男≤89.9 女≤84.9)cm", true, true, g),
         number(u"tunw", u"臀围", u"cm", false, false, g),
         systolic,
         diastolic,
         lvh,
-        number(u"zongdgc", u"总胆固醇", u"(2.84-5.68)mmol/L", true, true, g),
-        number(u"ganysz", u"甘油三酯", u"(0.56-1.7)mmol/L", true, true, g),
-        number(u"gaomdzdb", u"高密度脂蛋白", u"(≥1.14)mmol/L", false, true, g),
-        number(u"dimdzdb", u"低密度脂蛋白", u"(0-3.1)mmol/L", false, true, g),
-        number(u"kongfxt", u"空腹血糖", u"(3.9-6.1)mmol/L", true, true, g),
-        number(u"canhexsxt", u"糖耐量", u"(4.4-7.8)mmol/L", true, true, g),
-        number(u"tanghxhdb", u"糖化血红蛋白", u"(3.8-6)mmol/L", false, true, g),
+        number(u"zongdgc", u"总胆固醇", u"(2.84-5.19)mmol/L", true, true, g),
+        number(u"ganysz", u"甘油三酯", u"(0.56-1.69)mmol/L", true, true, g),
+        number(u"gaomdzdb", u"高密度脂蛋白", u"(≥1)mmol/L", false, true, g),
+        number(u"dimdzdb", u"低密度脂蛋白", u"(≤3.39)mmol/L", false, true, g),
+        number(u"kongfxt", u"空腹血糖", u"(3.9-6)mmol/L", true, true, g),
+        number(u"canhexsxt", u"糖耐量", u"(3.9-7.7)mmol/L", true, true, g),
+        number(u"tanghxhdb", u"糖化血红蛋白", u"(4-6)%", false, true, g),
         uricAcid,
         choice(u"zhifg_bc", u"脂肪肝B超", {s(u"无"), s(u"轻度"), s(u"中度"), s(u"重度")},
                s(u"脂肪肝B超")),

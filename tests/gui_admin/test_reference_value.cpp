@@ -91,11 +91,18 @@ TEST_P(ReferenceWindow, SavingStoresBoundsUnitAndDisplayText)
             type(d, "DBEdit1", c.min);
             type(d, "DBEdit2", c.max);
             type(d, "DBEdit3", c.unit);
+            if (c.save)
+                gui::MessageBox::setNextAnswer(true);
             click(d, c.save ? "Myspb_bc" : "Myspb_gb");
             EXPECT_FALSE(d->isVisible());
         });
         EXPECT_EQ(dm().EditReferenceValue("qavo_tgjc", c.column), c.returned);
-        EXPECT_EQ(shownMessages(), QStringList());
+        // A save is confirmed first, naming the new range.
+        EXPECT_EQ(
+            shownMessages(),
+            c.save
+                ? QStringList{QStringLiteral("Q 参考值 确实要把参考值改为“%1”吗？").arg(c.returned)}
+                : QStringList());
 
         const std::optional<Row> row = storedRow(db(), c.column);
         ASSERT_TRUE(row);
@@ -163,9 +170,10 @@ TEST_P(ReferenceWindow, FailedWriteShowsTheDatabaseErrorAndKeepsTheValues)
         type(d, "DBEdit1", "100");
         type(d, "DBEdit2", "150");
         type(d, "DBEdit3", "mmHg");
+        gui::MessageBox::setNextAnswer(true);
         click(d, "Myspb_bc");
-        ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
-        const gui::MessageBox::Shown& m = gui::MessageBox::shown().front();
+        ASSERT_EQ(gui::MessageBox::shown().size(), 2u) << "the confirmation, then the failure";
+        const gui::MessageBox::Shown& m = gui::MessageBox::shown().back();
         EXPECT_EQ(m.icon, gui::MessageBox::Icon::Error);
         EXPECT_FALSE(m.text.isEmpty());
         EXPECT_TRUE(d->isVisible());
@@ -187,8 +195,8 @@ TEST_P(ReferenceWindow, RangeTooLongForItsColumnIsRefusedAlikeOnBothEngines)
         bool saved;
     } cases[] = {
         {"150", "420", "umol/L", true},                              // 13 characters
-        {"1000.25", "2000.75", "mmol/L", false},                     // 21 characters
-        {"1000.25", "2000.75", "mmol/", true},                       // 20 characters
+        {"1000.25", "1400.75", "mmol/L", false},                     // 21 characters
+        {"1000.25", "1400.75", "mmol/", true},                       // 20 characters
         {"", "", "一二三四五六七八九十一二三四五六七八九十", false}, // "-" and 20
     };
     for (const auto& c : cases) {
@@ -200,6 +208,8 @@ TEST_P(ReferenceWindow, RangeTooLongForItsColumnIsRefusedAlikeOnBothEngines)
             type(d, "DBEdit1", c.min);
             type(d, "DBEdit2", c.max);
             type(d, "DBEdit3", QString(c.unit));
+            if (c.saved)
+                gui::MessageBox::setNextAnswer(true);
             click(d, "Myspb_bc");
             if (!c.saved) {
                 EXPECT_EQ(
@@ -216,12 +226,62 @@ TEST_P(ReferenceWindow, RangeTooLongForItsColumnIsRefusedAlikeOnBothEngines)
         const std::optional<Row> after = storedRow(db(), "xuens");
         ASSERT_TRUE(after);
         if (c.saved) {
-            EXPECT_TRUE(shownMessages().isEmpty());
+            EXPECT_EQ(shownMessages().size(), 1) << "the confirmation";
             EXPECT_EQ(after->text, expected);
         } else {
             EXPECT_EQ(after->text, before->text);
         }
     }
+}
+
+// What an administrator types is checked before anything is written: a lower limit above the
+// upper one, a limit no person can have (a unit slip), and "否" to the confirmation.
+TEST_P(ReferenceWindow, ImpossibleRangesAreRefusedAndTheSaveIsConfirmed)
+{
+    const std::optional<Row> before = storedRow(db(), "zongdgc");
+    ASSERT_TRUE(before);
+    const struct
+    {
+        const char* what;
+        const char *min, *max;
+        bool asked; // refused before the confirmation, or answered "否"
+        QString message;
+    } cases[] = {
+        {"minimum above maximum", "6", "5.2", false,
+         u"E 错误提示 最小值6大于最大值5.2，请检查!"_qs},
+        {"maximum no person has", "2.84", "52", false,
+         u"E 错误提示 最大值“52”超出了总胆固醇可能的数值范围（0.5-30 mmol/L），请检查数值和单位！"_qs},
+        {"answered 否", "3", "5", true, u"Q 参考值 确实要把参考值改为“3-5mmol/L”吗？"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gui::MessageBox::clearShown();
+        whenModal<QDialog>([&](QDialog* d) {
+            type(d, "DBEdit1", c.min);
+            type(d, "DBEdit2", c.max);
+            if (c.asked)
+                gui::MessageBox::setNextAnswer(false);
+            click(d, "Myspb_bc");
+            EXPECT_EQ(shownMessages(), QStringList{c.message});
+            EXPECT_TRUE(d->isVisible());
+            click(d, "Myspb_gb");
+        });
+        dm().EditReferenceValue("qavo_tgjc", "zongdgc");
+        const std::optional<Row> after = storedRow(db(), "zongdgc");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->text, before->text);
+        EXPECT_DOUBLE_EQ(after->max.toDouble(), before->max.toDouble());
+    }
+    // The waist of either sex may keep its lower limit of 0 (no lower limit).
+    whenModal<QDialog>([&](QDialog* d) {
+        type(d, "DBEdit1", "0");
+        type(d, "DBEdit2", "90");
+        gui::MessageBox::setNextAnswer(true);
+        click(d, "Myspb_bc");
+    });
+    gui::MessageBox::clearShown();
+    EXPECT_EQ(dm().EditReferenceValue("qavo_tgjc", "yaow_nan"), "0-90cm");
+    gui::MessageBox::clearShown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReferenceWindow, ::testing::ValuesIn(engines()), engineParamName);

@@ -579,9 +579,18 @@ TEST_P(GuiRecords, NumberBoxBmiReferenceCaptionsAndUnknownNumbers)
     type(q, "DBEdt_tiz", "1234");
     EXPECT_EQ(control<QLineEdit>(q, "DBEdt_tiz")->text(), "123");
 
-    // Reference captions: built-in without a dictionary row, else the dictionary's text.
-    EXPECT_EQ(control<QLabel>(q, "Lab_shousy")->text(), "(90-140)mmHg");
-    EXPECT_EQ(control<QLabel>(q, "Lab_yaow")->text(), "(0-85)cm");
+    // Reference captions come from the dictionary the report judges by; the built-in ones (which
+    // the blank questionnaire prints) are those of the shipped dictionary, and the waist shows
+    // the range of each sex.
+    for (const records::Question& question :
+         records::sectionOf(QStringLiteral("qavo_tgjc"))->questions)
+        if (question.referenceFromDictionary) {
+            EXPECT_EQ(control<QLabel>(q, "Lab_" + question.column)->text(), question.unit)
+                << question.column.toStdString();
+        }
+    EXPECT_EQ(control<QLabel>(q, "Lab_shousy")->text(), "(90-139)mmHg");
+    EXPECT_EQ(control<QLabel>(q, "Lab_yaow")->text(), u"(男≤89.9 女≤84.9)cm"_qs);
+    EXPECT_EQ(control<QLabel>(q, "Lab_tanghxhdb")->text(), "(4-6)%");
     ASSERT_TRUE(exec("delete from qavo_sjzd where biaomc='qavo_tgjc' and duiyzd='zongdgc'"));
     ASSERT_TRUE(exec("insert into qavo_sjzd (biaomc, duiyzd, duiyz) values "
                      "('qavo_tgjc', 'zongdgc', '3-5.5mmol/L')"));

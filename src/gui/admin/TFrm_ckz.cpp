@@ -1,5 +1,6 @@
 #include "TFrm_ckz.h"
 
+#include "PlausibleRanges.h"
 #include "ReferenceValues.h"
 #include "widgets/DocumentWindow.h"
 #include "widgets/MessageBox.h"
@@ -146,6 +147,38 @@ void TFrm_ckz::Myspb_bcClick()
         !readBound(m_max, QStringLiteral("最大值"), &range.max))
         return;
     range.unit = m_unit->text();
+    if (const QString problem = referenceRangeProblem(range); !problem.isEmpty()) {
+        MessageBox::error(this, kTitleError, problem);
+        return;
+    }
+    // A limit no person can have is a typing or unit error (5.2 typed as 52); a lower limit of
+    // 0 means none. The waist's ranges per sex are checked against the waist's.
+    const QString plausibleColumn =
+        m_column.startsWith(QLatin1String("yaow_")) ? QStringLiteral("yaow") : m_column;
+    if (const records::PlausibleRange* p = records::plausibleRange(m_table, plausibleColumn)) {
+        const std::pair<QLineEdit*, const QVariant*> bounds[] = {{m_min, &range.min},
+                                                                 {m_max, &range.max}};
+        for (const auto& [box, bound] : bounds) {
+            if (bound->isNull())
+                continue;
+            const double v = bound->toDouble();
+            if ((box == m_min && v == 0) || (v >= p->min && v <= p->max))
+                continue;
+            MessageBox::error(
+                this, kTitleError,
+                QStringLiteral("%1“%2”超出了%3可能的数值范围（%4），请检查数值和"
+                               "单位！")
+                    .arg(box == m_min ? QStringLiteral("最小值") : QStringLiteral("最大值"),
+                         box->text().trimmed(), p->caption, records::rangeText(*p)));
+            box->setFocus();
+            box->selectAll();
+            return;
+        }
+    }
+    if (!MessageBox::question(this, kCaption,
+                              QStringLiteral("确实要把参考值改为“%1”吗？").arg(displayText(range)),
+                              MessageBox::Buttons::YesNo))
+        return;
     QString error;
     if (!saveReferenceRange(m_db, m_table, m_column, range, &error)) {
         MessageBox::error(this, kTitleError, error);

@@ -932,6 +932,13 @@ void TFrm_qavo::loadReferenceCaptions()
     for (const Question& q : records::sectionOf(QStringLiteral("qavo_tgjc"))->questions) {
         if (!q.referenceFromDictionary)
             continue;
+        auto* label = findChild<QLabel*>(QStringLiteral("Lab_") + q.column);
+        if (q.column == QLatin1String("yaow")) {
+            // The waist is judged by a range per sex: both are shown.
+            if (label)
+                label->setText(waistCaption());
+            continue;
+        }
         bool exists = false;
         const ReferenceRange range =
             loadReferenceRange(dm->ADOConn(), QStringLiteral("qavo_tgjc"), q.column, &exists);
@@ -939,7 +946,6 @@ void TFrm_qavo::loadReferenceCaptions()
         // A row that holds only its display text keeps that text.
         if (exists && text.isEmpty())
             text = storedDisplayText(dm->ADOConn(), QStringLiteral("qavo_tgjc"), q.column);
-        auto* label = findChild<QLabel*>(QStringLiteral("Lab_") + q.column);
         if (label && exists && !text.isEmpty())
             label->setText(text);
     }
@@ -961,6 +967,30 @@ QString TFrm_qavo::referenceCaption(const ReferenceRange& range)
     return QLatin1Char('(') + bounds + QLatin1Char(')') + range.unit;
 }
 
+QString TFrm_qavo::waistCaption()
+{
+    TDM* dm = TDM::instance();
+    if (!dm)
+        return QString();
+    auto upper = [&](const char* name, QString* unit) {
+        ReferenceRange r = loadReferenceRange(dm->ADOConn(), QStringLiteral("qavo_tgjc"),
+                                              QString::fromLatin1(name));
+        if (!r.min.isNull() && r.min.toDouble() <= 0)
+            r.min = QVariant(); // a lower limit of 0 is none
+        if (unit->isEmpty())
+            *unit = r.unit;
+        r.unit.clear();
+        const QString c = referenceCaption(r);
+        return c.size() > 2 ? c.mid(1, c.size() - 2) : QString(); // without the brackets
+    };
+    QString unit;
+    const QString man = upper("yaow_nan", &unit);
+    const QString woman = upper("yaow_nv", &unit);
+    if (man.isEmpty() && woman.isEmpty())
+        return unit;
+    return QStringLiteral("(男%1 女%2)%3").arg(man, woman, unit);
+}
+
 void TFrm_qavo::referenceLabelClicked(const QString& column, ClickLabel* label)
 {
     if (!appState().operatorIsAdministrator())
@@ -968,6 +998,21 @@ void TFrm_qavo::referenceLabelClicked(const QString& column, ClickLabel* label)
     TDM* dm = TDM::instance();
     if (!dm)
         return;
+    if (column == QLatin1String("yaow")) {
+        // The waist has one range per sex: the one of the person shown.
+        const QString sex = data().currentPerson().value(QStringLiteral("xingb")).toString();
+        if (sex != QStringLiteral("男") && sex != QStringLiteral("女")) {
+            MessageBox::information(this, kTitleNotice,
+                                    QStringLiteral("腰围的参考值按性别区分，请先输入一位男性或"
+                                                   "女性档案的编号并回车。"));
+            return;
+        }
+        dm->EditReferenceValue(QStringLiteral("qavo_tgjc"), sex == QStringLiteral("男")
+                                                                ? QStringLiteral("yaow_nan")
+                                                                : QStringLiteral("yaow_nv"));
+        label->setText(waistCaption());
+        return;
+    }
     const QString stored = dm->EditReferenceValue(QStringLiteral("qavo_tgjc"), column);
     const QString text =
         referenceCaption(loadReferenceRange(dm->ADOConn(), QStringLiteral("qavo_tgjc"), column));

@@ -73,6 +73,8 @@ public:
     // The caption of a reference label: "(2.84-5.68)mmol/L", "(≥1.14)mmol/L", "(≤3.1)mmol/L",
     // or the unit alone when the range has no bound.
     static QString referenceCaption(const ReferenceRange& range);
+    // The waist's two ranges, one per sex: "(男≤89.9 女≤84.9)cm".
+    static QString waistCaption();
 
     // Why the loaded assessment cannot be changed here; empty when it can. The answers are
     // then shown read-only and the reason above the pages.
