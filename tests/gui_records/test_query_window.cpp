@@ -98,9 +98,10 @@ protected:
         ADD_FAILURE() << "assessment " << qavoid << " not listed";
     }
 
-    // Enter on the grid opens the prompt; the choice is confirmed there (with a screenshot of
-    // the prompt when `shot` is given).
-    void chooseInPrompt(TFrm_xxcx* w, const char* choice, const QString& shot = {})
+    // Enter on the grid opens the prompt; the choice is confirmed there with "&Q 确定" or with
+    // Enter (with a screenshot of the prompt when `shot` is given).
+    void chooseInPrompt(TFrm_xxcx* w, const char* choice, const QString& shot = {},
+                        bool byEnter = false)
     {
         answerModal<TFrm_xxcxts>([&] { QTest::keyClick(w->grid(), Qt::Key_Return); },
                                  [&](QWidget* p) {
@@ -111,7 +112,16 @@ protected:
                                      if (!shot.isEmpty())
                                          snap(p, shot);
                                      click(p, choice);
-                                     click(p, "Myspb_qd");
+                                     if (!byEnter) {
+                                         click(p, "Myspb_qd");
+                                         return;
+                                     }
+                                     // The key goes where the keyboard is: the prompt's
+                                     // focused control.
+                                     QWidget* focused = QApplication::focusWidget();
+                                     ASSERT_NE(focused, nullptr);
+                                     EXPECT_EQ(focused->window(), p);
+                                     QTest::keyClick(focused, Qt::Key_Return);
                                  });
     }
 };
@@ -258,6 +268,33 @@ TEST_P(QueryWindow, ViewingTheAnalysisReport)
     EXPECT_TRUE(control<QWidget>(a, "Pnl_jbxx")->isVisible());
     EXPECT_EQ(control<QLabel>(a, "DBTxt_xm")->text(), u"李四"_qs);
     EXPECT_EQ(main->questionnaireWindow(), nullptr);
+}
+
+// The prompt's buttons take no focus, so no button is the default: Enter confirms the choice
+// that is checked, the default one and the other.
+TEST_P(QueryWindow, EnterConfirmsThePromptsChoice)
+{
+    registerPersons();
+    withQueryWindow([&](TFrm_xxcx* w) {
+        findAndSelect(w, 2);
+        chooseInPrompt(w, "RB_fxbg", {}, true);
+    });
+    TFrm_sjfx* a = main->analysisWindow();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(main->navigationMode(), TFrm_main::Analysis);
+    EXPECT_EQ(a->recordNumber(), "B02");
+    EXPECT_EQ(a->AssessmentNo(), 2);
+
+    withQueryWindow([&](TFrm_xxcx* w) {
+        type(w, "LabEdt_bianh", "A01");
+        findAndSelect(w, 1);
+        chooseInPrompt(w, "RB_lrsj", {}, true);
+    });
+    TFrm_qavo* q = main->questionnaireWindow();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(main->navigationMode(), TFrm_main::Survey);
+    EXPECT_EQ(q->number(), "A01");
+    EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 1);
 }
 
 TEST_P(QueryWindow, PersonDetailsAndNumberChange)

@@ -81,6 +81,13 @@ void TFrm_xxcxts::keyPressEvent(QKeyEvent* event)
         close();
         return;
     }
+    // The buttons take no focus, so none is the default: Enter confirms the choice here. A
+    // repeat of the Enter held down on the query's list does not choose for the operator.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat())
+            Myspb_qdClick();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // 信息查询提示: asks whether the found assessment is to be seen as entered (questionnaire) or
-// as its analysis report. Borderless, modal over the query window; Esc closes it.
+// as its analysis report. Borderless, modal over the query window; Enter confirms the choice,
+// Esc closes it.
 
 #include <QDialog>
 
