@@ -6,6 +6,7 @@
 #include "TForm1.h"
 #include "Unattended.h"
 #include "widgets/Fonts.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     ovantis::gui::applyProgramFonts(app);
+    ovantis::gui::installQtTranslations(app);
     ovantis::setup::TForm1 window(QCoreApplication::applicationDirPath());
     window.show();
     return app.exec();

@@ -1,5 +1,5 @@
-// The flat button, message boxes, Qt's own texts, the report preview's paging and printing,
-// and the dialogs' Enter key.
+// The flat button, message boxes, Qt's own texts and file-dialog columns, the report preview's
+// paging and printing, and the dialogs' Enter key.
 
 #include "GuiDriver.h"
 #include "Report.h"
@@ -11,10 +11,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,10 +25,13 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -132,6 +138,140 @@ TEST(QtTranslations, StandardButtonsAndMenusInChinese)
     removeQtTranslations(*qApp);
     QDialogButtonBox english(QDialogButtonBox::Cancel);
     EXPECT_EQ(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+namespace {
+// The texts an operator reads in a dialog: captions, buttons and their tips, group and tab
+// titles, and what the item views show (column titles, and every column but the names).
+QStringList readableTexts(QWidget* dialog)
+{
+    QStringList texts{dialog->windowTitle()};
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        texts << w->toolTip();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            texts << l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            texts << b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            texts << g->title();
+        if (auto* t = qobject_cast<QTabWidget*>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                texts << t->tabText(i);
+        }
+        if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+            const QAbstractItemModel* m = v->model();
+            for (int c = 0; c < m->columnCount(v->rootIndex()); ++c)
+                texts << m->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < m->rowCount(v->rootIndex()); ++r) {
+                for (int c = 1; c < m->columnCount(v->rootIndex()); ++c)
+                    texts << m->index(r, c, v->rootIndex()).data().toString();
+            }
+        }
+    }
+    return texts;
+}
+
+// Texts holding an English word; the name of the format PDF and the units of file sizes, as
+// Chinese desktops write them, are no English.
+QStringList english(const QStringList& texts)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    static const QStringList symbols{QStringLiteral("PDF"), QStringLiteral("KB"),
+                                     QStringLiteral("MB"), QStringLiteral("GB")};
+    QStringList found;
+    for (const QString& t : texts) {
+        for (auto it = word.globalMatch(t); it.hasNext();) {
+            if (!symbols.contains(it.next().captured())) {
+                found << t;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The detail view of a file dialog, once its rows are read: size, type and date by name.
+QMap<QString, QStringList> detailRows(QFileDialog& dialog)
+{
+    QMap<QString, QStringList> rows;
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return rows;
+    const QAbstractItemModel* m = view->model();
+    if (!QTest::qWaitFor([&] { return m->rowCount(view->rootIndex()) >= 2; }, 5000))
+        return rows;
+    for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+        auto cell = [&](int c) { return m->index(r, c, view->rootIndex()).data().toString(); };
+        rows.insert(cell(0), {cell(1), cell(2), cell(3)});
+    }
+    return rows;
+}
+} // namespace
+
+TEST(QtTranslations, FileAndPrintDialogsHaveNoEnglishLeft)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("照片")));
+    QFile file(dir.filePath(QStringLiteral("报告.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(20000, 'x'));
+    const QDateTime written(QDate(2026, 3, 4), QTime(5, 6));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+
+    auto saveDialog = [&] {
+        auto d = std::make_unique<QFileDialog>(nullptr, QStringLiteral("保存PDF"), dir.path(),
+                                               QStringLiteral("PDF 文件 (*.pdf)"));
+        d->setOption(QFileDialog::DontUseNativeDialog);
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        d->setViewMode(QFileDialog::Detail);
+        d->selectFile(dir.filePath(QStringLiteral("报告.pdf")));
+        d->show();
+        return d;
+    };
+
+    // A Chinese desktop: the file types come from the desktop's file-type database in its
+    // language; sizes, dates and the folder's type are the program's own.
+    const QLocale desktop;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    ASSERT_FALSE(installQtTranslations(*qApp).isEmpty())
+        << "Qt's Chinese translations are not installed";
+    {
+        auto d = saveDialog();
+        const QMap<QString, QStringList> shown = detailRows(*d);
+        const QStringList folder = shown.value(u"照片"_qs);
+        const QStringList pdf = shown.value(u"报告.pdf"_qs);
+        EXPECT_EQ(folder, QStringList({QString(), u"文件夹"_qs, folder.value(2)}))
+            << folder.join(" | ").toStdString();
+        EXPECT_EQ(pdf, QStringList({u"19.53 KB"_qs, pdf.value(1), u"2026-03-04 05:06"_qs}))
+            << pdf.join(" | ").toStdString();
+        const QStringList left = english(readableTexts(d.get()));
+        EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
+        // The columns do not disturb choosing: the suggested name is still the answer.
+        EXPECT_EQ(control<QLineEdit>(d.get(), "fileNameEdit")->text(), u"报告.pdf"_qs);
+        answerModal<QMessageBox>(
+            [&] { static_cast<QDialog*>(d.get())->accept(); }, // as the 保存 button does
+            [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }); // replace it
+        EXPECT_EQ(d->selectedFiles(), QStringList(dir.filePath(QStringLiteral("报告.pdf"))));
+    }
+    {
+        QPrinter printer;
+        QPrintDialog print(&printer);
+        print.show();
+        const QStringList left = english(readableTexts(&print));
+        EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
+        print.close();
+    }
+
+    // Without them Qt's dialog falls back to English, which is what the checks above look for.
+    removeQtTranslations(*qApp);
+    QLocale::setDefault(desktop);
+    auto d = saveDialog();
+    const QMap<QString, QStringList> shown = detailRows(*d);
+    EXPECT_EQ(shown.value(u"照片"_qs).value(1), QStringLiteral("Folder"));
+    EXPECT_EQ(shown.value(u"报告.pdf"_qs).value(0), QStringLiteral("19.53 KiB"));
+    d->close();
 }
 
 namespace {
