@@ -146,6 +146,12 @@ TEST_P(StatsWindow, CountsWithCriteriaAndShowsTables)
     EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("1级"));
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("1 (33.3%)"));
     snap(window, "tjfx_window");
+    // The chart of the lipid and glucose findings has the most and the longest captions.
+    list->setCurrentRow(int(r.table("abnormal") - r.tables.constData()));
+    EXPECT_EQ(grid->rowCount(), 16);
+    snap(window, "tjfx_window_abnormal");
+    window->resize(1366, 768);
+    snap(window, "tjfx_window_abnormal_1366");
 
     type(window, "Edt_nl_q", "3O");
     type(window, "Edt_nl_z", "50");

@@ -59,8 +59,19 @@ protected:
         p.drawText(QRect(0, 4, width(), fm.height()), Qt::AlignCenter, m_title);
         if (m_values.isEmpty())
             return;
-        const int top = 8 + fm.height() * 2, bottom = height() - fm.height() * 2 - 8;
         const int left = 40, right = width() - 10;
+        const double slot = double(right - left) / m_values.size();
+        // Each caption wraps within its bar's slot; the plot leaves room for the longest, so
+        // that a caption such as "血脂异常(任一项)" shows whole on a narrow slot.
+        const int captionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+        int captionHeight = fm.height();
+        for (const QString& label : m_labels)
+            captionHeight = std::max(
+                captionHeight,
+                fm.boundingRect(QRect(0, 0, int(slot), 10000), captionFlags, label).height());
+        const int top = 8 + fm.height() * 2, bottom = height() - captionHeight - 8;
+        if (bottom - top < fm.height())
+            return; // no room for bars under such captions
         p.setPen(QColor(0x99, 0x99, 0x99));
         for (int pc = 0; pc <= 100; pc += 25) {
             const int y = bottom - (bottom - top) * pc / 100;
@@ -68,7 +79,6 @@ protected:
             p.drawText(QRect(0, y - fm.height() / 2, left - 4, fm.height()),
                        Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1%").arg(pc));
         }
-        const double slot = double(right - left) / m_values.size();
         for (int i = 0; i < m_values.size(); ++i) {
             const int h = int((bottom - top) * qBound(0.0, m_values.at(i), 100.0) / 100.0);
             const QRectF bar(left + slot * i + slot * 0.2, bottom - h, slot * 0.6, h);
@@ -77,8 +87,8 @@ protected:
             p.drawText(
                 QRectF(bar.left() - slot * 0.2, bar.top() - fm.height() - 2, slot, fm.height()),
                 Qt::AlignCenter, QString::number(m_values.at(i), 'f', 1));
-            p.drawText(QRectF(left + slot * i, bottom + 4, slot, fm.height() * 2),
-                       Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_labels.at(i));
+            p.drawText(QRectF(left + slot * i, bottom + 4, int(slot), captionHeight), captionFlags,
+                       m_labels.at(i));
         }
     }
 
