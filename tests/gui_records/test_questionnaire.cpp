@@ -720,14 +720,18 @@ TEST_P(GuiRecords, TheWheelChangesNoAnswerOfABoxWithoutFocus)
     QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     auto* combo = control<QComboBox>(q, "DBCB_jiazs_1tnb");
     choose(q, "DBCB_jiazs_1tnb", u"母"_qs);
+    // In an active window, where Qt would hand a drop-down the focus on the wheel.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     control<QLineEdit>(q, "LabEdt_bianh")->setFocus();
-    ASSERT_FALSE(combo->hasFocus());
+    ASSERT_TRUE(control<QLineEdit>(q, "LabEdt_bianh")->hasFocus());
     for (int delta : {-120, 120, -120}) {
         QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(),
                           QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(combo, &wheel);
     }
     EXPECT_EQ(combo->currentText(), u"母"_qs);
+    EXPECT_FALSE(combo->hasFocus());
 }
 
 TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason)

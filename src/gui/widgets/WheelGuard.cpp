@@ -10,6 +10,15 @@ namespace ovantis::gui {
 
 namespace {
 
+// A drop-down or a number box, or the line edit inside one.
+bool isBox(const QWidget* w)
+{
+    auto box = [](const QWidget* x) {
+        return qobject_cast<const QComboBox*>(x) || qobject_cast<const QAbstractSpinBox*>(x);
+    };
+    return box(w) || (w->parentWidget() && box(w->parentWidget()));
+}
+
 class WheelGuard : public QObject
 {
 public:
@@ -18,6 +27,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // The wheel must not give a box the focus either (Qt's drop-downs and number boxes take
+        // it from the wheel, before any filter sees the event): they take it by click or Tab.
+        if (event->type() == QEvent::Polish) {
+            if (auto* w = qobject_cast<QWidget*>(watched);
+                w && isBox(w) && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+                w->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
         if (event->type() != QEvent::Wheel)
             return false;
         auto* w = qobject_cast<QWidget*>(watched);
