@@ -77,6 +77,49 @@ TEST(Band, PersonListBreaksAcrossPagesWithHeaderOnEveryPage)
             }
 }
 
+// Record numbers take up to 10 characters: each stays on one line in the printed person list,
+// as do the identity card and telephone numbers and the entry date, and the row keeps its
+// height.
+TEST(Band, PersonListKeepsNumbersOnOneLine)
+{
+    Report report;
+    ASSERT_TRUE(report.loadFile(ovantis::test::shippedTemplate(QStringLiteral("jbxx.xml"))))
+        << report.errorString().toStdString();
+    const QStringList numbers{QStringLiteral("2026000001"), QStringLiteral("A000000001"),
+                              QStringLiteral("HZ20260001"), QStringLiteral("BJZX-00123"),
+                              QStringLiteral("ABCDEFGHKM")};
+    QList<DataSource::Row> rows = persons(int(numbers.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        rows[i].insert(QStringLiteral("bianh"), numbers.at(i));
+        rows[i].insert(QStringLiteral("shenfzh"), QStringLiteral("11010519800101888X"));
+        rows[i].insert(QStringLiteral("lianxfs"), QStringLiteral("13912345678"));
+    }
+    DataRegistry registry;
+    auto source = std::make_shared<DataSource>(QStringLiteral("frxDB_llda"));
+    source->setRows(rows);
+    registry.add(source);
+    report.prepare(registry);
+    ASSERT_EQ(report.pageCount(), 1);
+    ASSERT_TRUE(report.writePdf(ovantis::test::outputDir() + QStringLiteral("/jbxx-numbers.pdf")));
+    QStringList lines;
+    QList<double> rowHeights;
+    for (const DisplayItem& d : report.page(0).items) {
+        if (d.kind != DisplayItem::Kind::Text)
+            continue;
+        for (const TextLine& l : d.lines)
+            lines << l.text;
+        if (d.borderPt > 0 && d.rect.left() < 11 && d.rect.top() > 33.9)
+            rowHeights << d.rect.height();
+    }
+    for (const QString& whole :
+         numbers + QStringList{QStringLiteral("11010519800101888X"), QStringLiteral("13912345678"),
+                               QStringLiteral("2026-01-02")})
+        EXPECT_TRUE(lines.contains(whole)) << whole.toStdString() << " is not one line";
+    ASSERT_EQ(rowHeights.size(), numbers.size());
+    for (double h : rowHeights)
+        EXPECT_DOUBLE_EQ(h, 6.5);
+}
+
 TEST(Band, GrowingRowsPushTheFollowingRowsDown)
 {
     Report report;
