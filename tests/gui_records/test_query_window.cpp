@@ -6,6 +6,7 @@
 
 #include "AssessmentQuery.h"
 #include "Dialect.h"
+#include "RecordNumberChange.h"
 #include "analysis/TFrm_sjfx.h"
 #include "query/TFrm_xxcx.h"
 #include "query/TFrm_xxcxts.h"
@@ -326,8 +327,9 @@ TEST_P(QueryWindow, PersonDetailsAndNumberChange)
         settle();
         EXPECT_TRUE(renumbered);
         EXPECT_EQ(MessageBox::lastText(), u"更改成功!"_qs);
-        EXPECT_EQ(w->result()->record(0).value("bianh").toString(), "B02")
-            << "the result is not refreshed";
+        // Read again with the criteria of the query: B02 is gone.
+        EXPECT_EQ(w->result()->rowCount(), 0);
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), u"共 0 条"_qs);
 
         // "&B 基本信息": the person in the modification window.
         type(w, "LabEdt_bianh", "B20");
@@ -356,6 +358,7 @@ TEST_P(QueryWindow, DeletingAssessments)
         EXPECT_EQ(MessageBox::shown()[0].text, u"确实要删除该评估记录吗？"_qs);
         EXPECT_EQ(MessageBox::shown()[0].title, u"提示信息"_qs);
         EXPECT_EQ(MessageBox::shown()[0].icon, MessageBox::Icon::Question);
+        EXPECT_EQ(MessageBox::shown()[0].buttons, MessageBox::Buttons::YesNoDefaultNo);
         EXPECT_EQ(MessageBox::shown()[1].text, u"删除成功!"_qs);
         EXPECT_EQ(MessageBox::shown()[1].title, u"信息提示!"_qs);
         EXPECT_EQ(MessageBox::shown()[1].icon, MessageBox::Icon::Information);
@@ -392,6 +395,61 @@ TEST_P(QueryWindow, DeletingAssessments)
         EXPECT_EQ(MessageBox::shown()[1].icon, MessageBox::Icon::Error);
         EXPECT_EQ(rowsOf("A01"), before);
         EXPECT_EQ(w->result()->rowCount(), 13);
+    });
+}
+
+// After 换卡 the result is read again with the last criteria, so its rows show the new number
+// and deleting one deletes it; a row that went out of date on another workstation deletes
+// nothing, is not noted in the audit trail and leaves the result read again.
+TEST_P(QueryWindow, ResultFollowsNumberChangesAndStaleRowsAreNotDeleted)
+{
+    registerPersons();
+    const auto audited = [&] { return scalar("select count(*) from sys_czrz").toInt(); };
+    const auto rowOf = [](TFrm_xxcx* w, int qavoid) {
+        for (int r = 0; r < w->result()->rowCount(); ++r)
+            if (w->result()->record(r).value("qavo_id").toInt() == qavoid)
+                return w->result()->record(r);
+        return QSqlRecord();
+    };
+    withQueryWindow([&](TFrm_xxcx* w) {
+        findAndSelect(w, 2);
+        // The criteria typed after the query are not the result's.
+        type(w, "LabEdt_bianh", "A01");
+        whenModal([&](QWidget* g) {
+            type(g, "Edt_xbh", "B20");
+            QTest::keyClick(control<QLineEdit>(g, "Edt_xbh"), Qt::Key_Return);
+        });
+        MessageBox::setNextAnswer(true);
+        click(w, "Myspb_hk");
+        settle();
+        EXPECT_EQ(shownTexts(), QStringList({u"确实要更改该评估编号吗？"_qs, u"更改成功!"_qs}));
+        for (const auto& m : MessageBox::shown())
+            EXPECT_EQ(m.parent, w) << "centred over the query window: " << m.text.toStdString();
+        EXPECT_EQ(w->result()->rowCount(), 33);
+        EXPECT_EQ(rowOf(w, 2).value("bianh").toString(), "B20");
+        EXPECT_EQ(w->currentRow().value("qavo_id").toInt(), 2) << "the same row stays current";
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(true);
+        click(w, "Myspb_sc");
+        EXPECT_EQ(MessageBox::shown().back().text, u"删除成功!"_qs);
+        EXPECT_EQ(rowsOf("B20"), 1);
+
+        // Another workstation changes A01's number after this query.
+        click(w, "Myspb_qk");
+        findAndSelect(w, 3);
+        QString err;
+        ASSERT_TRUE(records::changeRecordNumber(dm->ADOConn(), "A01", "A10", &err))
+            << err.toStdString();
+        const int before = audited();
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(true);
+        click(w, "Myspb_sc");
+        ASSERT_EQ(MessageBox::shown().size(), 2u);
+        EXPECT_EQ(MessageBox::shown()[1].text, u"该评估已不存在"_qs);
+        EXPECT_EQ(MessageBox::shown()[1].title, u"信息提示!"_qs);
+        EXPECT_EQ(rowsOf("A10"), 13) << "both assessments of the person stay";
+        EXPECT_EQ(audited(), before);
+        EXPECT_EQ(rowOf(w, 3).value("bianh").toString(), "A10");
     });
 }
 

@@ -401,23 +401,9 @@ void TFrm_xxcx::Myspb_jbxxClick()
     close();
 }
 
-void TFrm_xxcx::Myspb_scClick()
+void TFrm_xxcx::requery(int at)
 {
-    const QSqlRecord row = currentRow();
-    if (row.isEmpty())
-        return;
-    if (!MessageBox::question(this, kTitleNotice, QStringLiteral("确实要删除该评估记录吗？")))
-        return;
     QString err;
-    if (!records::deleteAssessment(TDM::instance()->ADOConn(),
-                                   row.value(QStringLiteral("bianh")).toString(),
-                                   row.value(QStringLiteral("qavo_id")), &err)) {
-        // The transaction is rolled back; the result stays as it is.
-        MessageBox::error(this, kTitleDone, QStringLiteral("删除不成功!"));
-        return;
-    }
-    MessageBox::information(this, kTitleDone, QStringLiteral("删除成功!"));
-    const int at = m_grid->currentRow();
     if (!m_result->refresh(&err)) {
         MessageBox::error(this, QStringLiteral("出错提示"), err);
         return;
@@ -427,6 +413,33 @@ void TFrm_xxcx::Myspb_scClick()
         m_grid->selectRow(std::min(at, m_result->rowCount() - 1));
 }
 
+void TFrm_xxcx::Myspb_scClick()
+{
+    const QSqlRecord row = currentRow();
+    if (row.isEmpty())
+        return;
+    if (!MessageBox::question(this, kTitleNotice, QStringLiteral("确实要删除该评估记录吗？"),
+                              MessageBox::Buttons::YesNoDefaultNo))
+        return;
+    QString err;
+    bool missing = false;
+    if (!records::deleteAssessment(TDM::instance()->ADOConn(),
+                                   row.value(QStringLiteral("bianh")).toString(),
+                                   row.value(QStringLiteral("qavo_id")), &err, &missing)) {
+        if (!missing) {
+            // The transaction is rolled back; the result stays as it is.
+            MessageBox::error(this, kTitleDone, QStringLiteral("删除不成功!"));
+            return;
+        }
+        // The row was out of date (deleted or renumbered elsewhere): nothing was deleted, and
+        // the result is read again.
+        MessageBox::information(this, kTitleDone, QStringLiteral("该评估已不存在"));
+    } else {
+        MessageBox::information(this, kTitleDone, QStringLiteral("删除成功!"));
+    }
+    requery(m_grid->currentRow());
+}
+
 void TFrm_xxcx::Myspb_hkClick()
 {
     const QSqlRecord row = currentRow();
@@ -434,7 +447,13 @@ void TFrm_xxcx::Myspb_hkClick()
         return;
     m_ggbh = new TFrm_ggbh(this);
     m_ggbh->setCurrentRow(row);
+    bool changed = false;
+    connect(m_ggbh, &TFrm_ggbh::recordNumberChanged, this, [&changed] { changed = true; });
+    const int at = m_grid->currentRow();
     m_ggbh->exec();
+    // The result's rows still show the old number.
+    if (changed)
+        requery(at);
 }
 
 bool TFrm_xxcx::eventFilter(QObject* watched, QEvent* event)

@@ -1,8 +1,9 @@
 #pragma once
 // 信息查询: finds assessments by person criteria and hands a found one on: to the
 // questionnaire or the analysis window (through the prompt 信息查询提示), to the person
-// modification window, to the record number change; or deletes it. The main window opens it
-// modally and connects the hand-off signals.
+// modification window, to the record number change (after which the result is read again, as
+// its rows show the old number); or deletes it. The main window opens it modally and connects
+// the hand-off signals.
 
 #include <QDialog>
 #include <QPointer>
@@ -68,6 +69,9 @@ protected:
 private:
     records::QueryCriteria criteria() const;
     void showCount();
+    // Runs the last query again (its criteria, not what the boxes hold now), keeping the order,
+    // and selects the row at `at` or the last one.
+    void requery(int at);
     void sortBy(const QString& column, Qt::SortOrder order);
 
     QTabWidget* m_pages = nullptr;

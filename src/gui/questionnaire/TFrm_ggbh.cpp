@@ -75,7 +75,8 @@ TFrm_ggbh::TFrm_ggbh(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     frame->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TFrm_ggbh::Myspb_qdClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    installDialogKeys(this);
+    // Enter in the number box (the last control; the buttons take no focus) confirms.
+    installDialogKeys(this, ok);
     resize(320, 300);
 }
 
@@ -89,21 +90,42 @@ void TFrm_ggbh::setCurrentRow(const QSqlRecord& row)
     m_sex->setText(row.value(QStringLiteral("xingb")).toString());
 }
 
+QWidget* TFrm_ggbh::messageParent()
+{
+    // A message box over this borderless dialog comes up at the screen's top-left corner; the
+    // framed window below (the query window, over the program) centres it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        w = w->window();
+        if (!(w->windowFlags() & Qt::FramelessWindowHint) && w->isVisible())
+            return w;
+    }
+    return this;
+}
+
 void TFrm_ggbh::Myspb_qdClick()
 {
     const QString newBh = m_new->text().trimmed();
     const QString oldBh = m_row.value(QStringLiteral("bianh")).toString();
     if (newBh.isEmpty() || m_row.isEmpty() || oldBh.isEmpty())
         return;
-    if (!MessageBox::question(this, QStringLiteral("提示信息"),
+    QWidget* over = messageParent();
+    if (!MessageBox::question(over, QStringLiteral("提示信息"),
                               QStringLiteral("确实要更改该评估编号吗？")))
         return;
-    QString err;
-    if (records::changeRecordNumber(TDM::instance()->ADOConn(), oldBh, newBh, &err))
-        MessageBox::information(this, QStringLiteral("信息提示!"), QStringLiteral("更改成功!"));
-    else
-        MessageBox::error(this, QStringLiteral("信息提示!"), QStringLiteral("更改不成功!"));
-    close();
+    QString err, photoProblem;
+    const bool changed =
+        records::changeRecordNumber(TDM::instance()->ADOConn(), oldBh, newBh, &err, &photoProblem);
+    // The dialog goes first; the outcome is shown over the window below.
+    if (changed) {
+        accept();
+        emit recordNumberChanged(oldBh, newBh);
+        MessageBox::information(over, QStringLiteral("信息提示!"), QStringLiteral("更改成功!"));
+        return;
+    }
+    reject();
+    MessageBox::error(over, QStringLiteral("信息提示!"),
+                      photoProblem.isEmpty() ? QStringLiteral("更改不成功!")
+                                             : QStringLiteral("更改不成功!\n%1").arg(photoProblem));
 }
 
 } // namespace ovantis::gui

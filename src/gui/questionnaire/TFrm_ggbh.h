@@ -1,7 +1,7 @@
 #pragma once
 // 更改编号: gives the person of the current row a new record number in the person row, all
-// assessment records and all questionnaire rows at once. Opened modally, without a border,
-// by the query window for the row it has in hand.
+// assessment records, all questionnaire rows and the photo at once. Opened modally, without a
+// border, by the query window for the row it has in hand; Enter in the number box confirms.
 
 #include <QDialog>
 #include <QSqlRecord>
@@ -24,7 +24,15 @@ public:
 
     void Myspb_qdClick(); // confirm
 
+signals:
+    // The change is stored: the caller's rows that show the old number are out of date.
+    void recordNumberChanged(const QString& oldBh, const QString& newBh);
+
 private:
+    // The parent of the dialog's messages: the nearest framed window below that is shown,
+    // otherwise the dialog itself.
+    QWidget* messageParent();
+
     QSqlRecord m_row;
     QLabel* m_oldNumber = nullptr;
     QLabel* m_name = nullptr;
