@@ -14,6 +14,7 @@
 #include "widgets/ReportPreview.h"
 
 #include "DataSource.h"
+#include "RecordNumberChange.h"
 
 #include "widgets/RecordGrid.h"
 #include <QAbstractButton>
@@ -278,6 +279,122 @@ TEST_P(GuiRecords, ClearedPhotoIsRemovedOnlyWithTheSavedChange)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// A renumbered person takes the photo along (the number change confirmed with Enter), so the
+// person registered afterwards under the old number gets a file of their own. A photo file that
+// another person's row names (an older version left such rows behind) is written over by
+// neither the create nor the modify window, nor taken by a number change.
+TEST_P(GuiRecords, RenumberedPersonKeepsTheirPhoto)
+{
+    QTemporaryDir pics;
+    auto* w = new TFrm_jbxx();
+    main->showDocument(w);
+    auto registerWithPhoto = [&](const QString& bh, QColor color) {
+        fillRequired(w, bh);
+        FileDialog::setNextFileName(picture(pics, "p.jpg", color));
+        click(w, "Myspb_ll");
+        gui::MessageBox::clearShown();
+        MessageBox::setNextAnswer(false); // stay for the next person
+        click(w, "Myspb_bc");
+        return shownTexts().value(0);
+    };
+    auto bytes = [](const QString& name) {
+        QFile f(records::photoPath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto renumber = [&](const QString& from, const QString& to) {
+        const auto row = records::findPerson(dm->ADOConn(), from);
+        EXPECT_TRUE(row.has_value());
+        auto* g = new TFrm_ggbh(main.get());
+        g->setCurrentRow(row.value_or(QSqlRecord()));
+        g->show();
+        type(g->newNumberBox(), to);
+        gui::MessageBox::clearShown();
+        MessageBox::setNextAnswer(true);
+        QTest::keyClick(g->newNumberBox(), Qt::Key_Return);
+        settle();
+        for (const auto& m : gui::MessageBox::shown())
+            EXPECT_EQ(m.parent, main.get()) << "centred over the program: " << m.text.toStdString();
+        return shownTexts();
+    };
+
+    ASSERT_EQ(registerWithPhoto("2026121501", Qt::red), u"保存成功!"_qs);
+    const QByteArray first = bytes("2026121501.jpg");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(renumber("2026121501", "2026121599"),
+              QStringList({u"确实要更改该评估编号吗？"_qs, u"更改成功!"_qs}));
+    EXPECT_EQ(scalar("select zhaop from qavo_jbxx where bianh=:bh", "2026121599").toString(),
+              "2026121599.jpg");
+    EXPECT_EQ(bytes("2026121599.jpg"), first);
+    EXPECT_FALSE(QFile::exists(records::photoPath("2026121501.jpg")));
+
+    ASSERT_EQ(registerWithPhoto("2026121501", Qt::blue), u"保存成功!"_qs);
+    EXPECT_EQ(bytes("2026121599.jpg"), first) << "the first person's photo is untouched";
+    EXPECT_NE(bytes("2026121501.jpg"), first);
+
+    // A file under the new number that no row names: the change is refused, and said why.
+    QFile stray(records::photoPath("2026121566.jpg"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("stray");
+    stray.close();
+    const QStringList refused = renumber("2026121599", "2026121566");
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_TRUE(refused[1].startsWith(u"更改不成功!\n照片文件2026121599.jpg"_qs))
+        << refused[1].toStdString();
+    EXPECT_TRUE(refused[1].contains(u"2026121566.jpg已存在"_qs)) << refused[1].toStdString();
+    EXPECT_EQ(rowsOf("2026121599"), 1);
+    EXPECT_EQ(bytes("2026121599.jpg"), first);
+    EXPECT_EQ(bytes("2026121566.jpg"), "stray");
+
+    // An older version's renumbering left 2026121588 naming 2026121577.jpg.
+    addPerson("2026121588");
+    exec("update qavo_jbxx set zhaop='2026121577.jpg' where bianh='2026121588'");
+    QFile old(records::photoPath("2026121577.jpg"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older");
+    old.close();
+    const QString taken = u"照片文件2026121577.jpg是档案2026121588的照片,不能覆盖!"_qs;
+    fillRequired(w, "2026121577");
+    FileDialog::setNextFileName(picture(pics, "p.jpg", Qt::green));
+    click(w, "Myspb_ll");
+    gui::MessageBox::clearShown();
+    click(w, "Myspb_bc");
+    EXPECT_EQ(shownTexts(), QStringList{taken + u"请修改档案编号或清除照片。"_qs});
+    EXPECT_EQ(scalar("select count(*) from qavo_jbxx where bianh=:bh", "2026121577").toInt(), 0);
+    EXPECT_EQ(bytes("2026121577.jpg"), "older");
+    // Without the photo the person is saved; the modify window refuses that photo too.
+    click(w, "Myspb_qc");
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(false);
+    click(w, "Myspb_bc");
+    EXPECT_EQ(shownTexts().value(0), u"保存成功!"_qs);
+    auto* m = new TFrm_xgda();
+    main->showDocument(m);
+    auto* search = control<QLineEdit>(m, "Edt_bianh");
+    type(search, "2026121577");
+    QTest::keyClick(search, Qt::Key_Return);
+    FileDialog::setNextFileName(picture(pics, "m.jpg", Qt::yellow));
+    click(m, "Myspb_ll");
+    gui::MessageBox::clearShown();
+    click(m, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{taken + u"请清除照片。"_qs});
+    EXPECT_EQ(bytes("2026121577.jpg"), "older");
+    EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "2026121577").isNull());
+    // Renumbering the person whose row names the file takes it along; then the photo can be
+    // given.
+    EXPECT_EQ(renumber("2026121588", "2026121544").value(1), u"更改成功!"_qs);
+    EXPECT_EQ(bytes("2026121544.jpg"), "older");
+    type(search, "2026121577");
+    QTest::keyClick(search, Qt::Key_Return);
+    FileDialog::setNextFileName(picture(pics, "m.jpg", Qt::yellow));
+    click(m, "Myspb_ll");
+    gui::MessageBox::clearShown();
+    click(m, "Myspb_xg");
+    EXPECT_EQ(shownTexts(), QStringList{u"修改成功!"_qs});
+    EXPECT_EQ(scalar("select zhaop from qavo_jbxx where bianh=:bh", "2026121577").toString(),
+              "2026121577.jpg");
+    EXPECT_EQ(bytes("2026121544.jpg"), "older");
+}
+
 // The modify window writes only a person loaded with Enter, and only while the search box
 // still names that person.
 TEST_P(GuiRecords, ModifyWritesOnlyTheLoadedPerson)
@@ -465,6 +582,25 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     EXPECT_EQ(q->number(), "L2");
     EXPECT_EQ(appState().entryMode, EntryMode::New);
     EXPECT_EQ(main->recordsWindow(), nullptr);
+}
+
+// A person deleted (or renumbered) on another workstation after the list was read: the delete
+// finds nothing, says it failed and leaves no audit entry.
+TEST_P(GuiRecords, DeletingAPersonThatIsGoneIsNotReportedAsDone)
+{
+    addPerson("L1", u"孙八"_qs);
+    auto* del = new TFrm_scda();
+    main->showDocument(del);
+    click(del, "Myspb_cz");
+    control<QTableView>(del, "DBGrid1")->selectRow(0);
+    QString err;
+    ASSERT_TRUE(records::changeRecordNumber(dm->ADOConn(), "L1", "L9", &err)) << err.toStdString();
+    const int audited = scalar("select count(*) from sys_czrz").toInt();
+    MessageBox::setNextAnswer(true);
+    click(del, "Myspb_sc");
+    EXPECT_EQ(shownTexts(), QStringList({u"确实要删除这条记录吗?"_qs, u"删除不成功!"_qs}));
+    EXPECT_EQ(rowsOf("L9"), 1);
+    EXPECT_EQ(scalar("select count(*) from sys_czrz").toInt(), audited);
 }
 
 TEST_P(GuiRecords, RecordNumberChangeWindow)

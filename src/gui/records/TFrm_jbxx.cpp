@@ -103,6 +103,23 @@ void TFrm_jbxx::Myspb_bcClick()
 
     TDM* dm = TDM::instance();
     QSqlDatabase db = dm->ADOConn();
+    // A file that another person's row names is that person's photo (a number changed by an
+    // older version left its photo under the old number): it is never written over.
+    if (!photoName.isEmpty()) {
+        QString err;
+        const std::optional<QString> owner = records::photoOwner(db, photoName, bh, &err);
+        if (!owner) {
+            MessageBox::error(this, QStringLiteral("出错提示!"), QStringLiteral("保存不成功!"));
+            return;
+        }
+        if (!owner->isEmpty()) {
+            MessageBox::error(this, QStringLiteral("出错提示"),
+                              records::photoTakenMessage(photoName, *owner) +
+                                  QStringLiteral("请修改档案编号或清除照片。"));
+            m_form->field(QStringLiteral("bianh"))->setFocus();
+            return;
+        }
+    }
     // The row is written first without a photo name: a refused number must not overwrite
     // another person's photo file, and the name is stored only once its file exists.
     QSqlRecord person = m_form->toRecord(db.record(QStringLiteral("qavo_jbxx")));

@@ -144,11 +144,27 @@ void TFrm_xgda::Myspb_xgClick()
             return;
         }
     }
+    TDM* dm = TDM::instance();
+    // A file that another person's row names is that person's photo: never written over.
+    if (!photoName.isEmpty()) {
+        QString err;
+        const std::optional<QString> owner =
+            records::photoOwner(dm->ADOConn(), photoName, bh, &err);
+        if (!owner) {
+            MessageBox::error(this, QStringLiteral("出错提示!"), QStringLiteral("修改不成功!"));
+            return;
+        }
+        if (!owner->isEmpty()) {
+            MessageBox::error(this, QStringLiteral("出错提示"),
+                              records::photoTakenMessage(photoName, *owner) +
+                                  QStringLiteral("请清除照片。"));
+            return;
+        }
+    }
     // The photo file is written before its name is stored; a failed write keeps the name the
     // person had.
     QString photoError;
     const bool photoWritten = !photoName.isEmpty() && m_form->writePicture(photoName, &photoError);
-    TDM* dm = TDM::instance();
     QSqlRecord person = m_form->toRecord(dm->ADOConn().record(QStringLiteral("qavo_jbxx")));
     person.setValue(QStringLiteral("bianh"), bh);
     const QString storedName = photoWritten ? photoName : m_form->storedPhoto();
@@ -158,7 +174,10 @@ void TFrm_xgda::Myspb_xgClick()
         person.setValue(QStringLiteral("zhaop"), storedName);
     QString err;
     if (records::updatePerson(dm->ADOConn(), person, &err)) {
-        if (!m_clearedPhoto.isEmpty() && m_clearedPhoto != storedName)
+        // A cleared file goes unless another person's row names it too (an older version
+        // left such pairs behind): then it is that person's photo.
+        if (!m_clearedPhoto.isEmpty() && m_clearedPhoto != storedName &&
+            records::photoOwner(dm->ADOConn(), m_clearedPhoto, bh).value_or(bh).isEmpty())
             records::removePhoto(m_clearedPhoto);
         MessageBox::information(this, QStringLiteral("提示信息!"), QStringLiteral("修改成功!"));
     } else
