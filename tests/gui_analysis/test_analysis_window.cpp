@@ -81,17 +81,17 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
         bool history;  // 历史评估信息 ticked
         qint64 chosen; // AssessmentNo afterwards
         int listRows;  // rows of the history list, -1 when it stays closed
-        bool treeOn;
+        bool treeOn;   // the report sections: only with an assessment loaded
         const char* state;
         bool message;
     } cases[] = {
         {"P1", false, 1, -1, true, "评估", false},
-        {"P2", false, 0, 2, true, "结束", false}, // finished: never loaded automatically
-        {"P3", true, 0, 2, true, "", false},      // history asked for: the list even when open
+        {"P2", false, 0, 2, false, "结束", false}, // finished: never loaded automatically
+        {"P3", true, 0, 2, false, "", false},      // history asked for: the list even when open
         {"P3", false, 5, -1, true, "评估", false},
-        {"P5", false, 0, -1, true, "", false}, // another state: nothing selected
-        {"P4", false, 0, -1, false, "", true}, // a person without assessment
-        {"ZZ", false, 0, -1, false, "", true}, // no such person
+        {"P5", false, 0, -1, false, "", false}, // another state: nothing selected
+        {"P4", false, 0, -1, false, "", true},  // a person without assessment
+        {"ZZ", false, 0, -1, false, "", true},  // no such person
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bh);
@@ -113,7 +113,7 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
         settle();
         EXPECT_EQ(w->AssessmentNo(), c.chosen);
         EXPECT_EQ(main->tree()->isEnabled(), c.treeOn);
-        EXPECT_EQ(control<QWidget>(w, "Pnl_jbxx")->isVisible(), c.treeOn);
+        EXPECT_EQ(control<QWidget>(w, "Pnl_jbxx")->isVisible(), !c.message);
         EXPECT_EQ(w->stateText(), QString::fromUtf8(c.state));
         if (c.message) {
             ASSERT_EQ(gui::MessageBox::shown().size(), 1u);
@@ -129,7 +129,7 @@ TEST_P(AnalysisWindow, NumberEntryLoadsTheLatestOpenAssessmentOrOffersTheHistory
             EXPECT_EQ(list->windowTitle(), u"查看评估记录"_qs);
             EXPECT_EQ(list->grid()->model()->rowCount(), c.listRows);
         }
-        if (c.treeOn) {
+        if (!c.message) {
             EXPECT_EQ(control<QLabel>(w, "DBTxt_xm")->text(), u"张三"_qs);
         }
     }

@@ -251,15 +251,18 @@ void TFrm_sjfx::LabEdt_bianhKeyPress(int key)
         emit sectionsAvailable(false);
         return;
     }
-    emit sectionsAvailable(true);
     d.lookUpPerson(bh);
     showPersonPanel();
+    // The sections are offered once an assessment is loaded: a section chosen while the list of
+    // finished assessments is still up would show a report of nobody's values.
+    emit sectionsAvailable(false);
     if (m_lspg->isChecked()) {
         openHistoryList();
         return;
     }
     const QString state = latest->value(QStringLiteral("zhuangt")).toString();
     if (state == records::kStateOpen) {
+        emit sectionsAvailable(true);
         m_assessmentNo = latest->value(QStringLiteral("qavo_id")).toLongLong();
         setStateText(state);
         if (!LoadAssessment(&error))
