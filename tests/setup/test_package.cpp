@@ -14,9 +14,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTranslator>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -100,7 +102,9 @@ TEST(Package, UnpackedArchiveInstallsTwiceAndKeepsTheData)
                                    "README",
                                    "ovantis.svg",
                                    "NotoSansCJK-Black.ttc",
-                                   "NotoSansCJK-Black-LICENSE.txt"};
+                                   "NotoSansCJK-Black-LICENSE.txt",
+                                   "translations/LICENSE.txt",
+                                   "translations/SOURCE.txt"};
         for (const QString& entry : expected)
             EXPECT_TRUE(QFileInfo::exists(QDir(program).filePath(entry))) << entry.toStdString();
         for (const char* folder : {"Data", "picture"}) {
@@ -111,6 +115,19 @@ TEST(Package, UnpackedArchiveInstallsTwiceAndKeepsTheData)
         EXPECT_TRUE(
             test::readText(QDir(program).filePath(QStringLiteral("NotoSansCJK-Black-LICENSE.txt")))
                 .contains(QStringLiteral("SIL OPEN FONT LICENSE")));
+        // Qt's Chinese texts travel with the programs, which read them from there first: a
+        // centre without Debian's translations package still gets Chinese dialogs.
+        {
+            QTranslator shipped;
+            ASSERT_TRUE(shipped.load(QLocale(QLocale::Chinese, QLocale::China),
+                                     QStringLiteral("qtbase"), QStringLiteral("_"),
+                                     QDir(program).filePath(QStringLiteral("translations"))));
+            EXPECT_EQ(QFileInfo(shipped.filePath()).fileName(), QStringLiteral("qtbase_zh_CN.qm"));
+            EXPECT_EQ(shipped.translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+            EXPECT_TRUE(
+                test::readText(QDir(program).filePath(QStringLiteral("translations/LICENSE.txt")))
+                    .contains(QStringLiteral("GNU General Public License")));
+        }
         for (const char* doc : {"qavo_xxdc.pdf", "qavo_help.pdf"}) {
             const bool built =
                 QFileInfo::exists(build + QStringLiteral("/program/") + QLatin1String(doc));
