@@ -95,7 +95,47 @@ static bool vacuumInto(QSqlDatabase& db, const QString& target, QString* error)
     return makePrivateFile(target);
 }
 
-static bool backupTo(const ConnectionSettings& s, const QString& target, QString* error)
+QString photoFolder(const ConnectionSettings& s)
+{
+    return QDir(s.folder).filePath(QStringLiteral("picture"));
+}
+
+QString backupPhotoFolder(const QString& backupFile)
+{
+    const QFileInfo fi(backupFile);
+    return fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".picture"));
+}
+
+// The photos of a folder: its regular files (no links, no hidden files such as a file being
+// written).
+static QFileInfoList photosIn(const QString& folder)
+{
+    return QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
+}
+
+// Copies every photo of `from` into the new folder `to` (made when missing, even for no
+// photos, so that a backup tells "no photos" from "made before backups carried photos").
+// Copies keep the files' modes.
+static bool copyPhotos(const QString& from, const QString& to, bool privateFolder, QString* error)
+{
+    if (!(privateFolder ? makePrivateFolder(to) : QDir().mkpath(to))) {
+        if (error)
+            *error = QStringLiteral("无法建立照片文件夹%1").arg(to);
+        return false;
+    }
+    for (const QFileInfo& photo : photosIn(from)) {
+        const QString copy = QDir(to).filePath(photo.fileName());
+        if (!QFile::copy(photo.absoluteFilePath(), copy) ||
+            QFileInfo(copy).size() != photo.size()) {
+            if (error)
+                *error = QStringLiteral("照片%1复制不成功").arg(photo.fileName());
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool backupDatabaseTo(const ConnectionSettings& s, const QString& target, QString* error)
 {
     if (const QString problem = s.problem(); !problem.isEmpty()) {
         if (error)
@@ -129,6 +169,19 @@ static bool backupTo(const ConnectionSettings& s, const QString& target, QString
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+static bool backupTo(const ConnectionSettings& s, const QString& target, QString* error)
+{
+    if (!backupDatabaseTo(s, target, error))
+        return false;
+    const QString photos = backupPhotoFolder(target);
+    if (!copyPhotos(photoFolder(s), photos, true, error)) {
+        QDir(photos).removeRecursively();
+        QFile::remove(target);
+        return false;
+    }
+    return true;
 }
 
 bool copySqliteDatabase(QSqlDatabase& db, const ConnectionSettings& s, const QString& tag,
@@ -206,6 +259,36 @@ static void noteRestore(const ConnectionSettings& s, const QString& backup)
     QSqlDatabase::removeDatabase(name);
 }
 
+// The backup's photos replace the folder's: the staged copies are renamed over the files of the
+// same name (one step each, in one folder), then the files the backup does not have go.
+static bool replacePhotos(const QString& folder, const QString& staged, QString* error)
+{
+    QStringList restored;
+    for (const QFileInfo& photo : photosIn(staged)) {
+        std::error_code ec;
+        std::filesystem::rename(photo.absoluteFilePath().toStdString(),
+                                QDir(folder).filePath(photo.fileName()).toStdString(), ec);
+        if (ec) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(photo.fileName(),
+                                                      QString::fromStdString(ec.message()));
+            return false;
+        }
+        restored << photo.fileName();
+    }
+    QStringList left;
+    for (const QFileInfo& photo : photosIn(folder))
+        if (!restored.contains(photo.fileName()) && !QFile::remove(photo.absoluteFilePath()))
+            left << photo.fileName();
+    QDir(staged).removeRecursively();
+    if (!left.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("无法删除%1").arg(left.join(QStringLiteral("、")));
+        return false;
+    }
+    return true;
+}
+
 bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString* error)
 {
     if (const QString problem = s.problem(); !problem.isEmpty()) {
@@ -231,28 +314,57 @@ bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString
                          .arg(s.isPostgres() ? QStringLiteral("连接") : QStringLiteral("程序"));
         return false;
     }
-    // Keep the database as it is now, so that the restore can be undone.
+    // Keep the database and the photos as they are now, so that the restore can be undone
+    // (the photos even when there is no database to keep).
+    const QString backupPhotos = backupPhotoFolder(backup);
+    const bool withPhotos = QFileInfo(backupPhotos).isDir();
+    const QString photos = photoFolder(s);
     const QString safety = newBackupPath(s, QStringLiteral("-before-restore"));
     const bool haveCurrent = s.isPostgres() || QFileInfo::exists(s.sqliteFile());
     if (haveCurrent && !backupTo(s, safety, error))
         return false;
+    if (!haveCurrent && withPhotos && !copyPhotos(photos, backupPhotoFolder(safety), true, error)) {
+        QDir(backupPhotoFolder(safety)).removeRecursively();
+        return false;
+    }
+    // The backup's photos are copied into the photo folder first (the same file system even
+    // when the folder is a link to a shared one), so that nothing can fail after the database
+    // but the renames.
+    const QString staged = QDir(photos).filePath(QStringLiteral(".restoring-") +
+                                                 QUuid::createUuid().toString(QUuid::Id128));
+    if (withPhotos && !copyPhotos(backupPhotos, staged, false, error)) {
+        QDir(staged).removeRecursively();
+        return false;
+    }
+    auto photosBack = [&] {
+        QString why;
+        if (!withPhotos || replacePhotos(photos, staged, &why))
+            return true;
+        if (error)
+            *error = QStringLiteral("数据库已恢复,照片未能全部恢复(%1)。恢复前的照片在%2中。")
+                         .arg(why, backupPhotoFolder(safety));
+        return false;
+    };
     if (s.isPostgres()) {
         if (!runPgTool(s, QStringLiteral("pg_restore"),
                        {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
                         QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
                         QStringLiteral("--dbname=") + s.databaseName, backup},
-                       error))
+                       error)) {
+            QDir(staged).removeRecursively();
             return false;
+        }
         noteRestore(s, backup);
-        return true;
+        return photosBack();
     }
     // Copy beside the live file, then swap it in with a rename.
     const QString live = s.sqliteFile();
-    const QString staged = live + QStringLiteral(".restoring");
-    QFile::remove(staged);
+    const QString restoring = live + QStringLiteral(".restoring");
+    QFile::remove(restoring);
     makePrivateFolder(QFileInfo(live).absolutePath());
-    if (!QFile::copy(backup, staged) || !makePrivateFile(staged)) {
-        QFile::remove(staged);
+    if (!QFile::copy(backup, restoring) || !makePrivateFile(restoring)) {
+        QFile::remove(restoring);
+        QDir(staged).removeRecursively();
         if (error)
             *error = QStringLiteral("cannot copy %1").arg(backup);
         return false;
@@ -261,16 +373,17 @@ bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString
     QFile::remove(live + QStringLiteral("-journal"));
     // rename() replaces the live file in one step.
     std::error_code ec;
-    std::filesystem::rename(staged.toStdString(), live.toStdString(), ec);
+    std::filesystem::rename(restoring.toStdString(), live.toStdString(), ec);
     if (ec) {
-        QFile::remove(staged);
+        QFile::remove(restoring);
+        QDir(staged).removeRecursively();
         if (error)
             *error = QStringLiteral("cannot replace %1: %2")
                          .arg(live, QString::fromStdString(ec.message()));
         return false;
     }
     noteRestore(s, backup);
-    return true;
+    return photosBack();
 }
 
 } // namespace ovantis

@@ -1,6 +1,8 @@
 #pragma once
 // Backing up and restoring the program's database: a consistent copy of the SQLite file, or a
-// pg_dump archive of the PostgreSQL database, kept in the folder Backup beside the settings.
+// pg_dump archive of the PostgreSQL database, kept in the folder Backup beside the settings,
+// together with a copy of the person photos (the folder picture beside the settings) in a
+// folder named like the backup file with the extension ".picture".
 
 #include "Settings.h"
 
@@ -27,11 +29,20 @@ QList<BackupFile> listBackups(const ConnectionSettings& settings);
 bool copySqliteDatabase(QSqlDatabase& db, const ConnectionSettings& settings, const QString& tag,
                         QString* file, QString* error);
 
-// Writes a new backup; *file receives its path.
+// The photo folder that backups carry: picture beside the settings (the program's folder).
+QString photoFolder(const ConnectionSettings& settings);
+// Where the backup file keeps its photos.
+QString backupPhotoFolder(const QString& backupFile);
+
+// Writes a new backup with the photos; *file receives its path. A photo that cannot be copied
+// fails the backup, and nothing of it is left.
 bool backupDatabase(const ConnectionSettings& settings, QString* file, QString* error);
 
-// Replaces the database by the backup. The database as it was is backed up first, so a restore
-// can itself be undone. Nobody may be working with the database meanwhile.
+// Replaces the database and the photos by the backup's. The database and the photos as they
+// were are backed up first, so a restore can itself be undone. Nobody may be working with the
+// database meanwhile. The photos are copied beside the current ones before the database is
+// touched and replace them after it was restored; a backup without photos (made by an older
+// version) leaves the photos as they are.
 bool restoreDatabase(const ConnectionSettings& settings, const QString& backup, QString* error);
 
 } // namespace ovantis

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -441,6 +442,67 @@ TEST_P(Services, BackupAndRestoreBringBackTheData)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 1);
     }
+}
+
+// A backup carries the photos beside its file; a restore brings them back as they were (files
+// added since go, changed ones return to their content, modes kept) after putting the current
+// ones into its safety backup. A backup made before backups carried photos leaves them alone.
+TEST_P(Services, BackupAndRestoreCarryThePhotos)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create());
+    const ConnectionSettings s = t.settings();
+    const QDir photos(photoFolder(s));
+    ASSERT_EQ(photos.path(), QDir(t.folder()).filePath("picture"));
+    ASSERT_TRUE(QDir().mkpath(photos.path()));
+    auto write = [&](const QString& name, const QByteArray& content) {
+        QFile f(photos.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    // The photos as a map from file name to content and mode.
+    auto contents = [](const QString& folder) {
+        QMap<QString, QString> out;
+        for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            QFile f(fi.absoluteFilePath());
+            f.open(QIODevice::ReadOnly);
+            out.insert(fi.fileName(), QString::fromLatin1(f.readAll()) +
+                                          QStringLiteral(" %1").arg(int(fi.permissions()), 0, 16));
+        }
+        return out;
+    };
+    write("A1.jpg", "first A1");
+    write(u"张三.png"_qs, "first zhang");
+    ASSERT_TRUE(QFile::setPermissions(photos.filePath("A1.jpg"),
+                                      QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOwner));
+    const auto atBackup = contents(photos.path());
+
+    QString file, err;
+    ASSERT_TRUE(backupDatabase(s, &file, &err)) << err.toStdString();
+    EXPECT_EQ(contents(backupPhotoFolder(file)), atBackup);
+    EXPECT_EQ(listBackups(s).size(), 1) << "the photos are not a backup of their own";
+
+    write("A1.jpg", "changed A1");
+    ASSERT_TRUE(QFile::remove(photos.filePath(u"张三.png"_qs)));
+    write("B2.jpg", "added B2");
+    const auto beforeRestore = contents(photos.path());
+    ASSERT_TRUE(restoreDatabase(s, file, &err)) << err.toStdString();
+    EXPECT_EQ(contents(photos.path()), atBackup);
+    const QList<BackupFile> all = listBackups(s);
+    ASSERT_EQ(all.size(), 2);
+    ASSERT_TRUE(all.first().path.contains("before-restore"));
+    EXPECT_EQ(contents(backupPhotoFolder(all.first().path)), beforeRestore);
+    EXPECT_EQ(QDir(photos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList(atBackup.keys()))
+        << "nothing left over from the restore";
+
+    // An older backup (no photo folder beside it): the database comes back, the photos stay.
+    ASSERT_TRUE(QDir(backupPhotoFolder(all.first().path)).removeRecursively());
+    write("C3.jpg", "added C3");
+    const auto current = contents(photos.path());
+    ASSERT_TRUE(restoreDatabase(s, all.first().path, &err)) << err.toStdString();
+    EXPECT_EQ(contents(photos.path()), current);
 }
 
 // ovantis-db reset-admin, as IT staff run it: the password from the environment or typed
