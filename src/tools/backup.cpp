@@ -1,6 +1,6 @@
 // backup: the backup and restore tool beside the program. The main program's menu
-// "备份恢复" ends the program and starts this tool, so nobody is working with the database
-// while it is restored.
+// "备份恢复" ends the program and starts this tool (as "backup --operator <code>", naming the
+// operator logged in), so nobody is working with the database while it is restored.
 
 #include "Settings.h"
 #include "admin/BackupWindow.h"
@@ -8,6 +8,7 @@
 #include "widgets/Translations.h"
 
 #include <QApplication>
+#include <QStringList>
 
 using namespace ovantis;
 using namespace ovantis::gui;
@@ -19,7 +20,12 @@ int main(int argc, char** argv)
     installQtTranslations(app);
     const ConnectionSettings settings =
         ConnectionSettings::load(ConnectionSettings::defaultPath(app.applicationDirPath()));
-    BackupWindow w(settings);
+    // The operator is only named in the restore's audit entry; the restore itself needs the
+    // administrator's password whoever started the tool.
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--operator"));
+    const QString operatorCode = at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    BackupWindow w(settings, operatorCode);
     w.show();
     return app.exec();
 }

@@ -364,7 +364,7 @@ TEST_F(MainWindow, BackupAsksBeforeEndingTheProgram)
 
     MessageBox::setNextAnswer(true);
     trigger(w.get(), "N8");
-    EXPECT_EQ(Shell::requests(),
-              QStringList{"start " + QCoreApplication::applicationDirPath() + "/backup"});
+    EXPECT_EQ(Shell::requests(), QStringList{"start " + QCoreApplication::applicationDirPath() +
+                                             "/backup --operator adminis"});
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 }

@@ -1,4 +1,5 @@
-// The backup tool's window: anybody backs up, only the administrator's password restores.
+// The backup tool's window: anybody backs up (the photos with the database), only the
+// administrator's password restores, and the restore's audit entry names operator and workstation.
 
 #include "AdminFixture.h"
 
@@ -6,8 +7,12 @@
 #include "admin/BackupWindow.h"
 #include "widgets/TMyspeedbutton.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QSysInfo>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -26,6 +31,19 @@ int persons(const QSqlDatabase& db)
     return q.value(0).toInt();
 }
 
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class BackupTool : public AdminFixture
@@ -34,12 +52,33 @@ class BackupTool : public AdminFixture
 
 TEST_P(BackupTool, RestoreNeedsTheAdministratorsPassword)
 {
-    BackupWindow w(m_db->settings());
+    // Started by the program for the operator logged in there.
+    BackupWindow w(m_db->settings(), "nurse");
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // A photo goes into the backup with the database.
+    const QDir photos(photoFolder(m_db->settings()));
+    ASSERT_TRUE(QDir().mkpath(photos.path()));
+    writeFile(photos.filePath("R0.jpg"), "photo at the backup");
     click(&w, "Myspb_bf");
     ASSERT_EQ(listBackups(m_db->settings()).size(), 1);
     EXPECT_TRUE(shownMessages().value(0).startsWith("I 提示信息 备份成功！"));
+    const QString backup = listBackups(m_db->settings()).first().path;
+    EXPECT_EQ(readFile(QDir(backupPhotoFolder(backup)).filePath("R0.jpg")), "photo at the backup");
+    // The backup time is shown whole at the window's size.
+    auto* list = control<QTreeWidget>(&w, "List_backups");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    // The item view's text margin on either side, as the delegate lays the text out.
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    EXPECT_GE(list->columnWidth(0),
+              list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(0)) + 2 * margin);
+    EXPECT_LE(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2),
+              list->viewport()->width());
+    if (const QString shots = qEnvironmentVariable("OVANTIS_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        w.grab().save(QDir(shots).filePath("backup-window.png"));
+    }
+    writeFile(photos.filePath("R0.jpg"), "photo changed since");
     ASSERT_TRUE(QSqlQuery(db()).exec("insert into qavo_jbxx (bianh, xingm) values ('R1', '新来')"));
     ASSERT_EQ(persons(db()), 1);
 
@@ -95,6 +134,14 @@ TEST_P(BackupTool, RestoreNeedsTheAdministratorsPassword)
     EXPECT_EQ(shownMessages().value(1), "I 提示信息 恢复成功！");
     QSqlDatabase after = m_db->open(QStringLiteral("after-restore"));
     EXPECT_EQ(persons(after), 0);
+    EXPECT_EQ(readFile(photos.filePath("R0.jpg")), "photo at the backup");
+    // The restore's entry names the operator and this workstation.
+    QSqlQuery q(after);
+    ASSERT_TRUE(q.exec("select yonghdm, gongzz from sys_czrz where dongz='恢复数据库'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "nurse");
+    EXPECT_EQ(q.value(1).toString(), QSysInfo::machineHostName());
+    EXPECT_FALSE(q.value(1).toString().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackupTool, ::testing::ValuesIn(engines()), engineParamName);

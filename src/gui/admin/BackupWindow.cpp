@@ -1,5 +1,6 @@
 #include "BackupWindow.h"
 
+#include "AuditTrail.h"
 #include "Backup.h"
 #include "Connection.h"
 #include "Operators.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSysInfo>
 #include <QTreeWidget>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -53,8 +55,9 @@ QString AdministratorPasswordDialog::password() const
     return m_password->text();
 }
 
-BackupWindow::BackupWindow(const ConnectionSettings& settings, QWidget* parent)
-    : QDialog(parent), m_settings(settings)
+BackupWindow::BackupWindow(const ConnectionSettings& settings, const QString& operatorCode,
+                           QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_operator(operatorCode)
 {
     setObjectName(QStringLiteral("BackupWindow"));
     setWindowTitle(QStringLiteral("备份恢复"));
@@ -75,6 +78,10 @@ BackupWindow::BackupWindow(const ConnectionSettings& settings, QWidget* parent)
     m_list->setHeaderLabels(
         {QStringLiteral("备份时间"), QStringLiteral("大小"), QStringLiteral("文件")});
     m_list->setRootIsDecorated(false);
+    // Time and size as wide as their texts; the file name takes the rest.
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     layout->addWidget(m_list, 1);
     auto* buttons = new QHBoxLayout;
@@ -169,6 +176,8 @@ void BackupWindow::restoreSelected()
         return;
     if (!administratorConfirms())
         return;
+    setAuditActor(m_operator.isEmpty() ? kAdministratorCode : m_operator,
+                  QSysInfo::machineHostName());
     QString error;
     if (restoreDatabase(m_settings, item->data(0, Qt::UserRole).toString(), &error))
         MessageBox::information(this, kTitleNotice, QStringLiteral("恢复成功！"));

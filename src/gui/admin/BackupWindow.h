@@ -1,7 +1,9 @@
 #pragma once
 // 备份恢复: the backup and restore window of the backup tool. Anybody may make a backup;
 // restoring replaces everybody's data and so needs the administrator's password, checked
-// against the database being replaced.
+// against the database being replaced. The restore's entry in the audit trail names this
+// workstation and the operator who started the tool from the program; started by hand, the
+// administrator, whose password allowed it.
 
 #include "Settings.h"
 
@@ -16,7 +18,10 @@ class BackupWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit BackupWindow(const ConnectionSettings& settings, QWidget* parent = nullptr);
+    // operatorCode: the operator logged in to the program that started the tool, empty when
+    // unknown.
+    explicit BackupWindow(const ConnectionSettings& settings, const QString& operatorCode = {},
+                          QWidget* parent = nullptr);
 
     void refresh();
     void makeBackup();
@@ -28,6 +33,7 @@ private:
     bool administratorConfirms();
 
     ConnectionSettings m_settings;
+    QString m_operator;
     QTreeWidget* m_list = nullptr;
 };
 

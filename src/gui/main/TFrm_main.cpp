@@ -762,7 +762,9 @@ void TFrm_main::backupClick()
                               MessageBox::Buttons::YesNoDefaultNo))
         return;
     QCoreApplication::quit();
-    Shell::startProgram(programFile(QStringLiteral("backup")));
+    // The tool names the operator in the audit entry of a restore.
+    Shell::startProgram(programFile(QStringLiteral("backup")),
+                        {QStringLiteral("--operator"), appState().currentOperator.code});
 }
 
 void TFrm_main::quitClick()

@@ -44,13 +44,14 @@ bool Shell::openDocument(const QString& path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool Shell::startProgram(const QString& path)
+bool Shell::startProgram(const QString& path, const QStringList& arguments)
 {
     if (s_recording) {
-        s_requests << QStringLiteral("start ") + path;
+        s_requests
+            << (QStringList{QStringLiteral("start"), path} + arguments).join(QLatin1Char(' '));
         return true;
     }
-    return QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
+    return QProcess::startDetached(path, arguments, QFileInfo(path).absolutePath());
 }
 
 void Shell::setRecording(bool on)

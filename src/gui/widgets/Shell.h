@@ -13,12 +13,12 @@ public:
     // Opens the file with the desktop's default application; false when it does not exist or
     // the desktop has no application for it (the caller tells the operator).
     static bool openDocument(const QString& path);
-    // Starts the program without waiting; false when it could not be started.
-    static bool startProgram(const QString& path);
+    // Starts the program with the arguments without waiting; false when it could not be started.
+    static bool startProgram(const QString& path, const QStringList& arguments = {});
 
     // --- for tests ---
     static void setRecording(bool on);
-    static const QStringList& requests(); // "open <path>" / "start <path>"
+    static const QStringList& requests(); // "open <path>" / "start <path> <arguments>"
 };
 
 } // namespace ovantis::gui
