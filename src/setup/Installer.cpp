@@ -4,6 +4,7 @@
 #include "DatabaseCreator.h"
 #include "DesktopEntry.h"
 #include "SchemaUpgrade.h"
+#include "SetupTexts.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -146,20 +147,19 @@ static bool replaceFile(const QString& source, const QString& target, QString* e
 StepOutcome Installer::installFont() const
 {
     StepOutcome out;
-    if (!QFileInfo(fontSource()).isFile()) {
-        out.error = QStringLiteral("字体文件不存在: %1").arg(fontSource());
-        return out;
-    }
-    if (!QDir().mkpath(m_user.fonts)) {
-        out.error = QStringLiteral("无法建立字体文件夹: %1").arg(m_user.fonts);
-        return out;
-    }
-    QString err;
-    if (!replaceFile(fontSource(), installedFont(), &err)) {
-        out.error = QStringLiteral("无法复制字体文件到 %1: %2").arg(installedFont(), err);
-        return out;
-    }
     out.ok = true;
+    auto skipped = [&out](const QString& reason) {
+        out.warning =
+            texts::fontFailed + QLatin1Char('\n') + reason + QLatin1Char('\n') + texts::fontGoesOn;
+        return out;
+    };
+    if (!QFileInfo(fontSource()).isFile())
+        return skipped(QStringLiteral("字体文件不存在: %1").arg(fontSource()));
+    if (!QDir().mkpath(m_user.fonts))
+        return skipped(QStringLiteral("无法建立字体文件夹: %1").arg(m_user.fonts));
+    QString err;
+    if (!replaceFile(fontSource(), installedFont(), &err))
+        return skipped(QStringLiteral("无法复制字体文件到 %1: %2").arg(installedFont(), err));
     out.done << QStringLiteral("已安装字体 %1").arg(installedFont());
     QString cacheOutput;
     if (runTool(QStringLiteral("fc-cache"), {QStringLiteral("-f"), m_user.fonts}, &cacheOutput))

@@ -44,7 +44,7 @@ struct StepOutcome
     bool ok = false;
     QStringList done; // what was done, one line each
     QString error;    // why it failed
-    QString warning;  // done, but something minor did not work
+    QString warning;  // ok, but something minor did not work: shown in both modes
 };
 
 class Installer
@@ -73,7 +73,9 @@ public:
     QString databaseLocation() const;
 
     // Copies the font into the user's font folder (replacing an earlier copy) and refreshes
-    // the font cache.
+    // the font cache. The font only shapes the report cover's title, so it never stops the
+    // installation: a font that is missing or cannot be copied comes back as a warning (the
+    // message, the reason, and that the installation goes on), with ok set.
     StepOutcome installFont() const;
 
     // Looks at the database without changing anything.

@@ -48,6 +48,9 @@ inline const QString executeButton = QStringLiteral("执行");
 inline const QString errorTitle = QStringLiteral("错误提示");
 inline const QString doneTitle = QStringLiteral("信息提示");
 inline const QString fontFailed = QStringLiteral("安装字体失败!,可能没有字体文件存在!");
+// The font is optional: after the reason, what happens without it.
+inline const QString fontGoesOn =
+    QStringLiteral("安装继续进行,报告封面的标题将以系统中的其他字体显示。");
 inline const QString databaseFailed = QStringLiteral("数据库安装失败!\n%1\n详细信息见%2");
 inline const QString desktopFailed = QStringLiteral("创建桌面快捷方式失败!\n%1");
 inline const QString done = QStringLiteral("安装完毕!");

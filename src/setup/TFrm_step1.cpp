@@ -117,13 +117,18 @@ void TFrm_step1::Myspb_zxClick()
             return;
     }
 
+    // What the unattended mode prints as "注意": done, but something minor did not work.
+    auto warn = [this](const StepOutcome& o) {
+        if (!o.warning.isEmpty())
+            MessageBox::information(this, texts::promptTitle, o.warning);
+    };
+
     // Copying the font and creating a database take a moment; the messages show without the
-    // wait cursor.
+    // wait cursor. The font never stops the installation (a missing one is a warning).
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const StepOutcome font = installer.installFont();
     QApplication::restoreOverrideCursor();
-    if (!font.ok)
-        MessageBox::error(this, texts::errorTitle, texts::fontFailed);
+    warn(font);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const StepOutcome db = installer.attachDatabase(state, password);
@@ -134,9 +139,12 @@ void TFrm_step1::Myspb_zxClick()
         return;
     }
 
+    warn(db);
+
     const StepOutcome entry = installer.createDesktopEntries();
     if (!entry.ok)
         MessageBox::error(this, texts::errorTitle, texts::desktopFailed.arg(entry.error));
+    warn(entry);
 
     MessageBox::information(this, texts::doneTitle, texts::done);
     Launcher::start(installer.mainProgram(), {}, installer.programFolder());

@@ -42,11 +42,9 @@ int runUnattended(const QString& programFolder, bool startProgram, std::FILE* ou
         }
     }
 
-    const StepOutcome font = installer.installFont();
-    if (!report(font, out, err)) {
-        print(err, QStringLiteral("错误: ") + texts::fontFailed);
+    // The font never stops the installation: a missing one is a warning that says so.
+    if (!report(installer.installFont(), out, err))
         ok = false;
-    }
 
     const StepOutcome db = installer.attachDatabase(state, password);
     if (!report(db, out, err))

@@ -1,6 +1,7 @@
 #pragma once
-// setup --install [--no-start]: step 2 for IT staff, without any window. Prints what it did,
-// returns 0 when everything succeeded and 1 otherwise.
+// setup --install [--no-start]: step 2 for IT staff, without any window. Prints what it did
+// and, after "注意:", what it did without (a missing display font); returns 0 when the
+// database and the desktop entries are in place and 1 otherwise.
 
 #include <QString>
 

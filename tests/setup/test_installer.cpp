@@ -250,9 +250,15 @@ TEST(InstallFiles, FontAndDesktopEntriesReplaceEarlierCopies)
     EXPECT_TRUE(installer.installedFont().startsWith(home.path()));
     EXPECT_TRUE(installer.desktopEntry().startsWith(home.path()));
 
-    // No font in the program folder: a failure, nothing installed.
+    // No font in the program folder: nothing installed, a warning that names the file and
+    // says the installation goes on; the step itself does not fail.
     StepOutcome o = installer.installFont();
-    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.ok);
+    EXPECT_TRUE(o.done.isEmpty());
+    EXPECT_EQ(o.warning,
+              QStringLiteral("安装字体失败!,可能没有字体文件存在!\n字体文件不存在: ") +
+                  installer.fontSource() +
+                  QStringLiteral("\n安装继续进行,报告封面的标题将以系统中的其他字体显示。"));
     EXPECT_FALSE(QFileInfo::exists(installer.installedFont()));
 
     writeFile(installer.fontSource(), QByteArray("new font bytes"));
@@ -284,6 +290,32 @@ TEST(InstallFiles, FontAndDesktopEntriesReplaceEarlierCopies)
     EXPECT_TRUE(QFileInfo(installer.desktopEntry()).isExecutable());
 }
 
+namespace {
+// runUnattended with its two outputs caught.
+struct UnattendedRun
+{
+    int exitCode = -1;
+    QString out, err;
+};
+UnattendedRun runUnattendedIn(const QString& folder)
+{
+    char* outBuf = nullptr;
+    char* errBuf = nullptr;
+    size_t outLen = 0, errLen = 0;
+    std::FILE* o = open_memstream(&outBuf, &outLen);
+    std::FILE* e = open_memstream(&errBuf, &errLen);
+    UnattendedRun r;
+    r.exitCode = runUnattended(folder, false, o, e);
+    std::fclose(o);
+    std::fclose(e);
+    r.out = QString::fromUtf8(outBuf, qsizetype(outLen));
+    r.err = QString::fromUtf8(errBuf, qsizetype(errLen));
+    std::free(outBuf);
+    std::free(errBuf);
+    return r;
+}
+} // namespace
+
 TEST(Unattended, AnyFailureGivesANonZeroExitAndTheRestIsStillDone)
 {
     QTemporaryDir dir;
@@ -292,36 +324,55 @@ TEST(Unattended, AnyFailureGivesANonZeroExitAndTheRestIsStillDone)
     ThrowawayHome home;
     qputenv("OVANTIS_ADMIN_PASSWORD", "unattended-pass");
     const Installer installer(folder);
+    writeFile(installer.fontSource(), QByteArray("font"));
 
-    auto runIt = [&](QString* out, QString* err) {
-        char* outBuf = nullptr;
-        char* errBuf = nullptr;
-        size_t outLen = 0, errLen = 0;
-        std::FILE* o = open_memstream(&outBuf, &outLen);
-        std::FILE* e = open_memstream(&errBuf, &errLen);
-        const int rc = runUnattended(folder, false, o, e);
-        std::fclose(o);
-        std::fclose(e);
-        *out = QString::fromUtf8(outBuf, qsizetype(outLen));
-        *err = QString::fromUtf8(errBuf, qsizetype(errLen));
-        std::free(outBuf);
-        std::free(errBuf);
-        return rc;
-    };
-    QString out, err;
-    // No font in the folder: reported and counted as a failure; database and entries are made.
-    EXPECT_EQ(runIt(&out, &err), 1);
-    EXPECT_TRUE(err.contains(QStringLiteral("安装字体失败!"))) << err.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(installer.settings().sqliteFile()));
+    // A database file that is none of ours: refused and kept; the font and the entries are
+    // still installed, and the run does not end with "安装完毕!".
+    writeFile(installer.settings().sqliteFile(), QByteArray("not a database"));
+    UnattendedRun r = runUnattendedIn(folder);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("错误: "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith(QStringLiteral("安装未完成。\n"))) << r.err.toStdString();
+    EXPECT_EQ(fileBytes(installer.settings().sqliteFile()), QByteArray("not a database"));
+    EXPECT_TRUE(QFileInfo::exists(installer.installedFont()));
     EXPECT_TRUE(QFileInfo::exists(installer.desktopEntry()));
-    EXPECT_FALSE(out.contains(QStringLiteral("安装完毕!")));
-    EXPECT_FALSE(out.contains(QStringLiteral("unattended-pass")))
+    EXPECT_FALSE(r.out.contains(QStringLiteral("安装完毕!")));
+
+    // Without it a new database is made, and everything succeeds.
+    QFile::remove(installer.settings().sqliteFile());
+    r = runUnattendedIn(folder);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("已新建数据库")));
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("安装完毕!\n")));
+    EXPECT_FALSE(r.out.contains(QStringLiteral("unattended-pass")))
         << "a given password is not shown";
 
-    // With the font and the database in place, everything succeeds.
-    writeFile(installer.fontSource(), QByteArray("font"));
-    EXPECT_EQ(runIt(&out, &err), 0) << err.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("已保留现有数据库")));
-    EXPECT_TRUE(out.endsWith(QStringLiteral("安装完毕!\n")));
+    // Again: the database is kept as it is.
+    r = runUnattendedIn(folder);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("已保留现有数据库")));
     qunsetenv("OVANTIS_ADMIN_PASSWORD");
+}
+
+TEST(Unattended, MissingFontIsAWarningAndTheInstallationGoesOn)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(test::awkwardName);
+    writeIni(folder, ConnectionSettings());
+    ThrowawayHome home;
+    qputenv("OVANTIS_ADMIN_PASSWORD", "unattended-pass");
+    const Installer installer(folder);
+
+    const UnattendedRun r = runUnattendedIn(folder);
+    qunsetenv("OVANTIS_ADMIN_PASSWORD");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("注意: 安装字体失败!,可能没有字体文件存在!\n")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(installer.fontSource())) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("安装继续进行"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("错误"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("安装完毕!\n"))) << r.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(installer.installedFont()));
+    EXPECT_TRUE(QFileInfo::exists(installer.settings().sqliteFile()));
+    EXPECT_TRUE(QFileInfo::exists(installer.desktopEntry()));
 }

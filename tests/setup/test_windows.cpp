@@ -11,6 +11,7 @@
 #include "SetupTexts.h"
 #include "TForm1.h"
 #include "TFrm_step1.h"
+#include "Unattended.h"
 #include "widgets/MessageBox.h"
 #include "widgets/TMyspeedbutton.h"
 
@@ -235,7 +236,7 @@ TEST_F(SetupWindows, CancelledPasswordOrBadDatabaseChangesNothing)
     EXPECT_FALSE(form.isClosed());
 }
 
-TEST_F(SetupWindows, MissingFontIsReportedAndTheRestGoesOn)
+TEST_F(SetupWindows, MissingFontIsAWarningAndTheInstallationGoesOnInBothModes)
 {
     // The password from the environment: no dialog.
     qputenv("OVANTIS_ADMIN_PASSWORD", "from-the-environment");
@@ -246,9 +247,44 @@ TEST_F(SetupWindows, MissingFontIsReportedAndTheRestGoesOn)
     form.Myspb_bz2Click();
     qunsetenv("OVANTIS_ADMIN_PASSWORD");
     ASSERT_EQ(MessageBox::shown().size(), 3u) << texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(MessageBox::shown()[1].title, QStringLiteral("错误提示"));
-    EXPECT_EQ(MessageBox::shown()[1].text, QStringLiteral("安装字体失败!,可能没有字体文件存在!"));
+    const MessageBox::Shown warning = MessageBox::shown()[1];
+    EXPECT_EQ(warning.icon, MessageBox::Icon::Information);
+    EXPECT_EQ(warning.title, QStringLiteral("提示信息"));
+    EXPECT_TRUE(warning.text.startsWith(QStringLiteral("安装字体失败!,可能没有字体文件存在!\n")))
+        << warning.text.toStdString();
+    EXPECT_TRUE(warning.text.endsWith(
+        QStringLiteral("安装继续进行,报告封面的标题将以系统中的其他字体显示。")))
+        << warning.text.toStdString();
     EXPECT_EQ(MessageBox::shown()[2].text, QStringLiteral("安装完毕!"));
+
+    // The unattended mode on a folder without the font: the same warning, and it ends as done.
+    {
+        QTemporaryDir other;
+        const QString otherFolder = QDir(other.path()).filePath(test::awkwardName);
+        QDir().mkpath(QDir(otherFolder).filePath(QStringLiteral("Data")));
+        QFile::copy(QDir(folder).filePath(QStringLiteral("inifile.ini")),
+                    QDir(otherFolder).filePath(QStringLiteral("inifile.ini")));
+        qputenv("OVANTIS_ADMIN_PASSWORD", "from-the-environment");
+        char* outBuf = nullptr;
+        char* errBuf = nullptr;
+        size_t outLen = 0, errLen = 0;
+        std::FILE* o = open_memstream(&outBuf, &outLen);
+        std::FILE* e = open_memstream(&errBuf, &errLen);
+        const int rc = runUnattended(otherFolder, false, o, e);
+        std::fclose(o);
+        std::fclose(e);
+        const QString out = QString::fromUtf8(outBuf, qsizetype(outLen));
+        const QString err = QString::fromUtf8(errBuf, qsizetype(errLen));
+        std::free(outBuf);
+        std::free(errBuf);
+        qunsetenv("OVANTIS_ADMIN_PASSWORD");
+        EXPECT_EQ(rc, 0) << err.toStdString();
+        const QString otherFont = Installer(otherFolder).fontSource();
+        EXPECT_EQ(err, QStringLiteral("注意: ") +
+                           QString(warning.text).replace(installer.fontSource(), otherFont) +
+                           QLatin1Char('\n'));
+        EXPECT_TRUE(out.endsWith(QStringLiteral("安装完毕!\n"))) << out.toStdString();
+    }
     EXPECT_TRUE(QFileInfo::exists(installer.desktopEntry()));
     EXPECT_EQ(Launcher::requests(), QStringList{installer.mainProgram()});
     {
