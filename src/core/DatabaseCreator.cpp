@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Dialect.h"
+#include "Operators.h"
 #include "PasswordHash.h"
 #include "PrivateFiles.h"
 #include "SchemaUpgrade.h"
@@ -20,6 +21,11 @@ namespace ovantis {
 bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* error,
                      bool withUpgradeSteps)
 {
+    if (adminPassword.trimmed().isEmpty()) {
+        if (error)
+            *error = kPasswordEmpty;
+        return false;
+    }
     const QString engine = engineName(engineOf(db));
     if (!db.transaction()) {
         if (error)
@@ -185,6 +191,12 @@ CreateResult createDatabase(const ConnectionSettings& settings, const QString& a
     if (const QString problem = settings.problem(); !problem.isEmpty()) {
         if (error)
             *error = problem;
+        return CreateResult::Failed;
+    }
+    // Refused before anything is made: an administrator without a password would let anyone in.
+    if (adminPassword.trimmed().isEmpty()) {
+        if (error)
+            *error = kPasswordEmpty;
         return CreateResult::Failed;
     }
     return settings.isPostgres() ? createPostgres(settings, adminPassword, error)

@@ -83,6 +83,11 @@ static bool addOperatorRow(const QSqlDatabase& db, const Operator& acting, const
 {
     if (refuseUnlessAdministrator(acting, error))
         return false;
+    if (password.trimmed().isEmpty()) {
+        if (error)
+            *error = kPasswordEmpty;
+        return false;
+    }
     const QString hash = hashPassword(password.trimmed());
     if (hash.isEmpty()) {
         if (error)

@@ -49,6 +49,8 @@ LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QStrin
 inline const QString kOnlyAdministrator = QStringLiteral("只有管理员才能进行此操作!");
 inline const QString kAdministratorNotDeletable = QStringLiteral("不能删除系统管理员!");
 inline const QString kAdministratorCodeFixed = QStringLiteral("不能更改系统管理员的用户代码!");
+// An empty (or blank) password is refused for every new operator and a new administrator.
+inline const QString kPasswordEmpty = QStringLiteral("密码不能为空!");
 bool addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
                  const QString& name, const QString& password, QString* error);
 // The administrator row keeps its code (renaming it away would lock everybody out).

@@ -1,6 +1,7 @@
 // Settings, operators, reference ranges and the server clock.
 
 #include "Backup.h"
+#include "DatabaseCreator.h"
 #include "Operators.h"
 #include "PasswordHash.h"
 #include "ReferenceValues.h"
@@ -157,6 +158,36 @@ TEST_P(Services, OperatorMaintenance)
     EXPECT_FALSE(storePassword(db, "doc2", "x", &err));
     // A row that vanished is told apart from a wrong old password.
     EXPECT_EQ(checkPasswordChange(db, "doc2", "n1", "a", "a"), PasswordChange::OperatorMissing);
+}
+
+// A blank password would let anyone log in under that code: refused for a new operator and for
+// the administrator of a new database, and nothing is left behind.
+TEST_P(Services, EmptyPasswordsAreRefused)
+{
+    for (const QString& blank : {QString(), QString("   "), QString("\t")}) {
+        SCOPED_TRACE(blank.toStdString());
+        TestDatabase fresh(GetParam());
+        QString err;
+        EXPECT_EQ(createDatabase(fresh.settings(), blank, &err), CreateResult::Failed);
+        EXPECT_EQ(err, kPasswordEmpty);
+        if (!fresh.settings().isPostgres()) {
+            EXPECT_FALSE(QFileInfo::exists(fresh.settings().sqliteFile()));
+        }
+        // The name is still free: nothing was created under it.
+        ASSERT_TRUE(fresh.create("pw"));
+    }
+
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create("pw"));
+    QSqlDatabase db = t.open();
+    const Operator admin{kAdministratorCode, "系统管理员"};
+    for (const QString& blank : {QString(), QString("  ")}) {
+        QString err;
+        EXPECT_FALSE(addOperator(db, admin, "nurse", "护士", blank, &err));
+        EXPECT_EQ(err, kPasswordEmpty);
+    }
+    EXPECT_EQ(operatorNameFor(db, "nurse"), "");
+    EXPECT_EQ(login(db, "nurse", "").outcome, LoginOutcome::BadCredentials);
 }
 
 // Nobody but the administrator adds, changes or deletes operators, whichever window asks; and

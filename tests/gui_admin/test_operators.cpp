@@ -186,7 +186,8 @@ TEST_P(OperatorsWindow, AddStoresAHashedPasswordOrRefusesWithItsMessage)
     const Case cases[] = {
         {"new operator", "u01", "张三", " pw1 ", " pw1 ", false, "I 提示！ 数据保存成功！", true},
         {"Enter in 确认密码", "u02", "李四", "pw2", "pw2", true, "I 提示！ 数据保存成功！", true},
-        {"nothing typed", "", "", "", "", false, "I 提示！ 数据保存成功！", true},
+        {"nothing typed", "", "", "", "", false, "E 提示！ 密码不能为空!", false},
+        {"blank password", "u04", "赵六", "  ", "  ", false, "E 提示！ 密码不能为空!", false},
         {"existing code", "adminis", "冒名", "x", "x", false, "E 提示！ 数据保存失败！", false},
         {"existing code in other case", "Adminis", "冒名", "x", "x", true,
          "E 提示！ 数据保存失败！", false},

@@ -209,7 +209,8 @@ void Tfrm_zjyh::Myspb_qdClick()
     if (!addOperator(m_db, appState().currentOperator, boxText(m_yhdm), boxText(m_yhm),
                      boxText(m_mm1), &error)) {
         MessageBox::error(messageParent(), kTitleAdd,
-                          error == kOnlyAdministrator ? error : kAddFailed);
+                          error == kOnlyAdministrator || error == kPasswordEmpty ? error
+                                                                                 : kAddFailed);
         return;
     }
     MessageBox::information(messageParent(), kTitleAdd, kAdded);
