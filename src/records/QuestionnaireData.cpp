@@ -356,7 +356,33 @@ bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString
     return true;
 }
 
-bool QuestionnaireData::save(const QString& numberBox, QString* error)
+// Whether `acting` may change the stored assessment: anyone while it is open, only the
+// administrator once it is finished. Read inside the caller's write transaction, so that the
+// state is the one the write meets (another workstation may have finished it meanwhile). False
+// with *error the reason, or the database's when the state cannot be read.
+static bool mayChangeStored(const QSqlDatabase& conn, const Operator& acting, const QVariant& bh,
+                            const QVariant& qavoid, QString* error)
+{
+    if (isAdministrator(acting.code))
+        return true;
+    QString why;
+    const auto row = sql::firstRow(
+        conn, QStringLiteral("select zhuangt from qavo_id where bianh=:bh and qavo_id=:qavoid"),
+        {{QStringLiteral("bh"), bh}, {QStringLiteral("qavoid"), qavoid}}, &why);
+    if (!row) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (!row->isEmpty() && row->value(0).toString() == kStateFinished) {
+        if (error)
+            *error = kOnlyAdministratorChangesFinished;
+        return false;
+    }
+    return true;
+}
+
+bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, QString* error)
 {
     struct Finally
     {
@@ -389,6 +415,7 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
         return false;
     };
     const Engine engine = engineOf(conn);
+    QString stateError;
     QVariant age;
     {
         // The person must still exist under this number; a record-number change on another
@@ -410,6 +437,9 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
             return fail(why);
         age = row->value(0);
     }
+    if (ADODS_qavoid.state == DataSetRow::State::Editing &&
+        !mayChangeStored(conn, acting, ADODS_qavoid.keyBianh, ADODS_qavoid.keyQavoId, &stateError))
+        return fail(stateError);
     if (ADODS_qavoid.state == DataSetRow::State::Inserting &&
         !dialect::lockNewAssessmentNumbers(engine).isEmpty()) {
         // Two workstations saving new assessments take their numbers one after the other, so
@@ -503,7 +533,7 @@ bool QuestionnaireData::save(const QString& numberBox, QString* error)
     return true;
 }
 
-QuestionnaireData::Finished QuestionnaireData::finish(QString* error)
+QuestionnaireData::Finished QuestionnaireData::finish(const Operator& acting, QString* error)
 {
     if (!ADODS_qavoid.isOpen())
         return Finished::NothingLoaded;
@@ -519,6 +549,12 @@ QuestionnaireData::Finished QuestionnaireData::finish(QString* error)
     };
     if (!transaction.begin(&err))
         return failed(err);
+    if (!mayChangeStored(conn, acting, ADODS_qavoid.keyBianh, ADODS_qavoid.keyQavoId, &err)) {
+        transaction.rollback();
+        if (error)
+            *error = err;
+        return err == kOnlyAdministratorChangesFinished ? Finished::Refused : Finished::Error;
+    }
     QSqlQuery q(conn);
     q.prepare(
         QStringLiteral("update qavo_id set zhuangt='结束' where bianh=:bh and qavo_id=:qavoid"));

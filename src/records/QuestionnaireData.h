@@ -16,12 +16,16 @@
 #include <array>
 #include <optional>
 
+#include "Operators.h"
 #include "TDM.h"
 
 namespace ovantis::records {
 
 inline const QString kStateOpen = QStringLiteral("评估");
 inline const QString kStateFinished = QStringLiteral("结束");
+// Why save and finish refuse to change a finished assessment for anyone but the administrator.
+inline const QString kOnlyAdministratorChangesFinished =
+    QStringLiteral("该次评估已结束,只有系统管理员才能修改!");
 
 // A data set holding at most one row. Editing: a row read from the database (its key says
 // where it lives). Inserting: a new row that is not in the database yet.
@@ -118,18 +122,21 @@ public:
     // Writes the assessment record and the five section rows in one transaction, stamping
     // and deriving as the rules say. A new assessment takes the highest number plus one
     // inside that transaction. On failure nothing is written and the rows stay as they were.
-    // The entry mode is stored afterwards either way.
-    bool save(const QString& numberBox, QString* error = nullptr);
+    // The entry mode is stored afterwards either way. `acting` is the operator who saves: an
+    // assessment that is finished in the database is changed by the administrator only
+    // (*error is then kOnlyAdministratorChangesFinished).
+    bool save(const Operator& acting, const QString& numberBox, QString* error = nullptr);
 
     enum class Finished
     {
         Done,
         NotSaved,
         NothingLoaded,
+        Refused, // finished already, and `acting` is not the administrator
         Error
     };
-    // Marks the current assessment record 结束 in the database.
-    Finished finish(QString* error = nullptr);
+    // Marks the current assessment record 结束 in the database, on behalf of `acting`.
+    Finished finish(const Operator& acting, QString* error = nullptr);
 
     // Empties every answer of a stored section row and applies the new-row defaults again.
     // A new row is left as it is. Returns whether the row was reset.

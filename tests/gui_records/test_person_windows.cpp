@@ -517,7 +517,7 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     addPerson("L1", u"孙八"_qs);
     addPerson("L2", u"周九"_qs);
     data().createNew("L1");
-    ASSERT_TRUE(data().save("L1"));
+    ASSERT_TRUE(data().save(appState().currentOperator, "L1"));
     data().closeSections();
 
     auto* del = new TFrm_scda();
@@ -609,8 +609,9 @@ TEST_P(GuiRecords, RecordNumberChangeWindow)
     addPerson("C03");
     for (int i = 0; i < 3; ++i) {
         data().createNew("A01");
-        ASSERT_TRUE(data().save("A01"));
-        ASSERT_EQ(data().finish(), records::QuestionnaireData::Finished::Done);
+        ASSERT_TRUE(data().save(appState().currentOperator, "A01"));
+        ASSERT_EQ(data().finish(appState().currentOperator),
+                  records::QuestionnaireData::Finished::Done);
     }
     data().closeSections();
     ASSERT_EQ(rowsOf("A01"), 19);

@@ -251,6 +251,48 @@ TEST_P(QueryWindow, ViewingTheEnteredQuestionnaire)
     EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
 }
 
+// A nurse who opens a stored assessment from the query window sees it read-only with the
+// reason, as through the history: typing changes no answer and nothing can be saved or reset.
+TEST_P(QueryWindow, ANurseSeesAStoredAssessmentReadOnlyWithTheReason)
+{
+    registerPersons();
+    ASSERT_FALSE(appState().operatorIsAdministrator());
+    const struct
+    {
+        int qavoid;
+        QString state;
+        QString reason;
+    } cases[] = {{1, u"结束"_qs, u"该次评估已结束"_qs}, {3, u"评估"_qs, u"已保存的评估记录"_qs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qavoid);
+        withQueryWindow([&](TFrm_xxcx* w) {
+            type(w, "LabEdt_bianh", "A01");
+            findAndSelect(w, c.qavoid);
+            chooseInPrompt(w, "RB_lrsj");
+        });
+        TFrm_qavo* q = main->questionnaireWindow();
+        ASSERT_NE(q, nullptr);
+        settle();
+        EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), c.qavoid);
+        EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), c.state);
+        auto* reason = control<QLabel>(q, "Lab_readonly");
+        EXPECT_TRUE(reason->isVisible());
+        EXPECT_TRUE(reason->text().contains(c.reason)) << reason->text().toStdString();
+        EXPECT_TRUE(reason->text().contains(u"只有系统管理员"_qs));
+        EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_bc")->isEnabled());
+        EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_cxtx")->isEnabled());
+        EXPECT_EQ(control<QAbstractButton>(q, "Myspb_js")->isEnabled(), c.state == u"评估"_qs);
+
+        q->showPage(4);
+        auto* height = control<QLineEdit>(q, "DBEdt_sheng");
+        EXPECT_TRUE(height->isReadOnly());
+        height->setFocus();
+        QTest::keyClicks(height, "1.7");
+        EXPECT_TRUE(data().value("qavo_tgjc", "sheng").isNull());
+        EXPECT_FALSE(q->hasUnsavedAnswers());
+    }
+}
+
 TEST_P(QueryWindow, ViewingTheAnalysisReport)
 {
     registerPersons();

@@ -226,11 +226,12 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
     addPerson("B1", u"王五"_qs);
     // Assessment 1 finished, assessment 2 open.
     data().createNew("B1");
-    ASSERT_TRUE(data().save("B1"));
-    ASSERT_EQ(data().finish(), records::QuestionnaireData::Finished::Done);
+    ASSERT_TRUE(data().save(appState().currentOperator, "B1"));
+    ASSERT_EQ(data().finish(appState().currentOperator),
+              records::QuestionnaireData::Finished::Done);
     data().createNew("B1");
     data().setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
-    ASSERT_TRUE(data().save("B1"));
+    ASSERT_TRUE(data().save(appState().currentOperator, "B1"));
     data().closeSections();
 
     main->N_xxdcClick();
@@ -444,8 +445,9 @@ TEST_P(GuiRecords, StateTextAfterTheHistoryPromptWasClosed)
     addPerson("S1", u"甲"_qs);
     addPerson("S2", u"乙"_qs);
     data().createNew("S2");
-    ASSERT_TRUE(data().save("S2"));
-    ASSERT_EQ(data().finish(), records::QuestionnaireData::Finished::Done);
+    ASSERT_TRUE(data().save(appState().currentOperator, "S2"));
+    ASSERT_EQ(data().finish(appState().currentOperator),
+              records::QuestionnaireData::Finished::Done);
     data().closeSections();
 
     main->N_xxdcClick();
@@ -739,8 +741,9 @@ TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason
     addPerson("R1");
     data().createNew("R1");
     data().setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
-    ASSERT_TRUE(data().save("R1"));
-    ASSERT_EQ(data().finish(), records::QuestionnaireData::Finished::Done);
+    ASSERT_TRUE(data().save(appState().currentOperator, "R1"));
+    ASSERT_EQ(data().finish(appState().currentOperator),
+              records::QuestionnaireData::Finished::Done);
     data().closeSections();
 
     main->N_xxdcClick();

@@ -24,6 +24,10 @@ using ovantis::test::TestDatabase;
 
 namespace {
 
+// An operator who is not the administrator: saving and finishing an open assessment is open to
+// every operator.
+const Operator kNurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
+
 QueryCriteria crit(const QString& bianh, const QString& xingm = {}, const QString& xingb = {},
                    const QString& ageFrom = {}, const QString& ageTo = {})
 {
@@ -219,7 +223,7 @@ TEST_P(AssessmentQueryTest, DatesHaveOneStoredFormAndSameDayRangesFindThem)
     data.createNew("D01");
     data.setValue("qavo_tgjc", "sheng", 1.7);
     QString err;
-    ASSERT_TRUE(data.save("D01", &err)) << err.toStdString();
+    ASSERT_TRUE(data.save(kNurse, "D01", &err)) << err.toStdString();
     for (const char* table : {"qavo_jbxx", "qavo_id", "qavo_tgjc"}) {
         const QVariant stored =
             scalar(QStringLiteral("select lurrq from %1 where bianh='D01'").arg(table));

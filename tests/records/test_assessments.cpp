@@ -21,6 +21,11 @@ using ovantis::test::TestDatabase;
 
 namespace {
 
+// An operator who is not the administrator: saving and finishing an open assessment is open to
+// every operator.
+const Operator kNurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
+const Operator kAdmin{kAdministratorCode, QStringLiteral("系统管理员")};
+
 class Assessments : public ::testing::TestWithParam<std::string>
 {
 protected:
@@ -60,7 +65,7 @@ protected:
         d.setValue("qavo_ydfs", "duanlfs", u"太极拳,上楼梯"_qs);
         d.setValue("qavo_ydfs", "duanlcs", u"5-7次"_qs);
         QString err;
-        ASSERT_TRUE(d.save(bh, &err)) << err.toStdString();
+        ASSERT_TRUE(d.save(kNurse, bh, &err)) << err.toStdString();
     }
 
     QVariant scalar(const QString& sql, const QString& bh = {})
@@ -155,7 +160,7 @@ TEST_P(Assessments, SecondSaveKeepsSectionDatesAndRenewsTheAssessmentDate)
         scalar("select lurrq from qavo_id where bianh=:bh", "A01").toString();
     QThread::msleep(30);
     data->setValue("qavo_ssyy", "zufsbl", u"主食为主"_qs);
-    ASSERT_TRUE(data->save("A01"));
+    ASSERT_TRUE(data->save(kNurse, "A01"));
     EXPECT_EQ(scalar("select lurrq from qavo_ssyy where bianh=:bh", "A01").toString(), sectionDate);
     EXPECT_NE(scalar("select lurrq from qavo_id where bianh=:bh", "A01").toString(), recordDate);
     EXPECT_EQ(scalar("select zufsbl from qavo_ssyy where bianh=:bh", "A01").toString(),
@@ -169,7 +174,7 @@ TEST_P(Assessments, ExerciseVerdictOnSaveAndLiveOnStoredRows)
     data->openOrCreate("A01");
     data->setValue("qavo_ydfs", "duanlfs", u"太极拳,上楼梯"_qs);
     EXPECT_TRUE(data->value("qavo_ydfs", "yundjg").isNull()) << "a new row is graded on save";
-    ASSERT_TRUE(data->save("A01"));
+    ASSERT_TRUE(data->save(kNurse, "A01"));
     EXPECT_TRUE(scalar("select yundjg from qavo_ydfs where bianh=:bh", "A01").isNull());
 
     data->openOrCreate("A01"); // the open assessment is reopened
@@ -180,7 +185,7 @@ TEST_P(Assessments, ExerciseVerdictOnSaveAndLiveOnStoredRows)
     EXPECT_EQ(data->value("qavo_ydfs", "yundjg").toString(), u"合适"_qs);
     data->setValue("qavo_ydfs", "duanlfs", QVariant()); // right-click cleared the type
     EXPECT_TRUE(data->value("qavo_ydfs", "yundjg").isNull());
-    ASSERT_TRUE(data->save("A01"));
+    ASSERT_TRUE(data->save(kNurse, "A01"));
     EXPECT_TRUE(scalar("select yundjg from qavo_ydfs where bianh=:bh", "A01").isNull());
     EXPECT_TRUE(scalar("select duanlfs from qavo_ydfs where bianh=:bh", "A01").isNull());
 }
@@ -195,7 +200,7 @@ TEST_P(Assessments, FailedSaveLeavesNoRowAndASecondSaveSucceeds)
     data->setValue("qavo_tgjc", "tiz", 50);
     ASSERT_TRUE(exec("alter table qavo_shfs rename to qavo_shfs_gone"));
     QString err;
-    EXPECT_FALSE(data->save("A01", &err));
+    EXPECT_FALSE(data->save(kNurse, "A01", &err));
     EXPECT_FALSE(err.isEmpty());
     EXPECT_EQ(appState().entryMode, EntryMode::Stored);
     EXPECT_EQ(data->value("qavo_mqzk", "pilcd").toString(), u"很疲劳"_qs) << "answers kept";
@@ -203,7 +208,7 @@ TEST_P(Assessments, FailedSaveLeavesNoRowAndASecondSaveSucceeds)
     ASSERT_TRUE(exec("alter table qavo_shfs_gone rename to qavo_shfs"));
     EXPECT_EQ(rowsOf("A01"), 1) << "only the person row";
     EXPECT_EQ(scalar("select count(*) from qavo_id").toInt(), 0);
-    ASSERT_TRUE(data->save("A01", &err)) << err.toStdString();
+    ASSERT_TRUE(data->save(kNurse, "A01", &err)) << err.toStdString();
     EXPECT_EQ(rowsOf("A01"), 7);
     EXPECT_EQ(scalar("select pilcd from qavo_mqzk where bianh=:bh", "A01").toString(),
               u"很疲劳"_qs);
@@ -227,8 +232,8 @@ TEST_P(Assessments, TwoWorkstationsPreparingAtOnceBothSave)
     QuestionnaireData other(dm2);
     data->openOrCreate("A01");
     other.openOrCreate("B02");
-    ASSERT_TRUE(data->save("A01", &err)) << err.toStdString();
-    ASSERT_TRUE(other.save("B02", &err)) << err.toStdString();
+    ASSERT_TRUE(data->save(kNurse, "A01", &err)) << err.toStdString();
+    ASSERT_TRUE(other.save(kNurse, "B02", &err)) << err.toStdString();
     EXPECT_EQ(scalar("select qavo_id from qavo_id where bianh=:bh", "A01").toInt(), 1);
     EXPECT_EQ(scalar("select qavo_id from qavo_id where bianh=:bh", "B02").toInt(), 2);
     EXPECT_EQ(scalar("select qavo_id from qavo_tgjc where bianh=:bh", "B02").toInt(), 2);
@@ -239,11 +244,11 @@ TEST_P(Assessments, FinishingAndTheLatestAssessment)
 {
     addPerson("A01");
     data->openOrCreate("A01");
-    EXPECT_EQ(data->finish(), QuestionnaireData::Finished::NotSaved);
+    EXPECT_EQ(data->finish(kNurse), QuestionnaireData::Finished::NotSaved);
     EXPECT_EQ(rowsOf("A01"), 1);
 
-    ASSERT_TRUE(data->save("A01"));
-    EXPECT_EQ(data->finish(), QuestionnaireData::Finished::Done);
+    ASSERT_TRUE(data->save(kNurse, "A01"));
+    EXPECT_EQ(data->finish(kNurse), QuestionnaireData::Finished::Done);
     EXPECT_EQ(scalar("select zhuangt from qavo_id where bianh=:bh", "A01").toString(), u"结束"_qs);
 
     data->closeSections();
@@ -254,7 +259,7 @@ TEST_P(Assessments, FinishingAndTheLatestAssessment)
     EXPECT_FALSE(data->sectionsOpen());
 
     data->createNew("A01"); // the history prompt's new assessment
-    ASSERT_TRUE(data->save("A01"));
+    ASSERT_TRUE(data->save(kNurse, "A01"));
     r = data->openOrCreate("A01");
     EXPECT_EQ(r.opened, QuestionnaireData::Opened::Latest);
     EXPECT_EQ(data->ADODS_qavoid.row.value("qavo_id").toInt(), 2);
@@ -262,11 +267,30 @@ TEST_P(Assessments, FinishingAndTheLatestAssessment)
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].value("qavo_id").toInt(), 2);
 
-    // A stored, finished assessment viewed again is saved by the administrator without
-    // being reopened.
+    // A stored, finished assessment viewed again: whoever calls, the core refuses a nurse's
+    // save and finish and changes nothing; the administrator saves it without reopening it.
     ASSERT_TRUE(data->loadAssessment("A01", 1));
-    ASSERT_TRUE(data->save("A01"));
+    data->setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
+    QString err;
+    EXPECT_FALSE(data->save(kNurse, "A01", &err));
+    EXPECT_EQ(err, kOnlyAdministratorChangesFinished);
+    EXPECT_EQ(data->finish(kNurse, &err), QuestionnaireData::Finished::Refused);
+    EXPECT_EQ(err, kOnlyAdministratorChangesFinished);
+    EXPECT_TRUE(scalar("select pilcd from qavo_mqzk where qavo_id=1").isNull());
+    ASSERT_TRUE(data->save(kAdmin, "A01", &err)) << err.toStdString();
+    EXPECT_EQ(scalar("select pilcd from qavo_mqzk where qavo_id=1").toString(), u"很疲劳"_qs);
     EXPECT_EQ(scalar("select zhuangt from qavo_id where qavo_id=1").toString(), u"结束"_qs);
+
+    // The state that counts is the database's: assessment 2, open when this workstation loaded
+    // it, was finished on another one meanwhile. The nurse's save neither changes its answers
+    // nor opens it again.
+    ASSERT_TRUE(data->loadAssessment("A01", 2));
+    ASSERT_TRUE(exec("update qavo_id set zhuangt='结束' where qavo_id=2"));
+    data->setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
+    EXPECT_FALSE(data->save(kNurse, "A01", &err));
+    EXPECT_EQ(err, kOnlyAdministratorChangesFinished);
+    EXPECT_EQ(scalar("select zhuangt from qavo_id where qavo_id=2").toString(), u"结束"_qs);
+    EXPECT_TRUE(scalar("select pilcd from qavo_mqzk where qavo_id=2").isNull());
 }
 
 TEST_P(Assessments, ResetEmptiesANewAndAStoredRow)
@@ -280,7 +304,7 @@ TEST_P(Assessments, ResetEmptiesANewAndAStoredRow)
     EXPECT_TRUE(data->value("qavo_mqzk", "pilcd").isNull());
     EXPECT_EQ(data->value("qavo_mqzk", "gaoxy").toString(), u"0"_qs);
     data->setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
-    ASSERT_TRUE(data->save("A01"));
+    ASSERT_TRUE(data->save(kNurse, "A01"));
 
     EXPECT_TRUE(data->resetSection("qavo_mqzk"));
     EXPECT_TRUE(data->value("qavo_mqzk", "pilcd").isNull());
@@ -298,8 +322,8 @@ TEST_P(Assessments, RecordNumberChangeMovesEveryRowOrNone)
     addPerson("C03");
     for (int i = 0; i < 3; ++i) {
         data->createNew("A01");
-        ASSERT_TRUE(data->save("A01"));
-        ASSERT_EQ(data->finish(), QuestionnaireData::Finished::Done);
+        ASSERT_TRUE(data->save(kNurse, "A01"));
+        ASSERT_EQ(data->finish(kNurse), QuestionnaireData::Finished::Done);
     }
     ASSERT_EQ(rowsOf("A01"), 19);
 

@@ -30,6 +30,10 @@ using namespace ovantis::test;
 
 namespace {
 
+// An operator who is not the administrator: saving and finishing an open assessment is open to
+// every operator.
+const Operator kNurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
+
 const QString kReports = QStringLiteral(OVANTIS_SOURCE_DIR "/reports");
 
 QString column(const ReportTable& t, const QString& field)
@@ -360,7 +364,7 @@ TEST_P(FollowUp, AFinishedVisitKeepsItsAgeAndTheOpenOneFollowsThePerson)
               std::pair{"qavo_shfs", *answers.shfs}, std::pair{"qavo_ydfs", *answers.ydfs}})
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 entry.setValue(QString::fromLatin1(table), it.key(), it.value());
-        ASSERT_TRUE(entry.save(QStringLiteral("H001"), &err)) << err.toStdString();
+        ASSERT_TRUE(entry.save(kNurse, QStringLiteral("H001"), &err)) << err.toStdString();
     };
     auto storedAge = [&](int qavoid) {
         const auto row = sql::firstRow(conn,
@@ -371,7 +375,8 @@ TEST_P(FollowUp, AFinishedVisitKeepsItsAgeAndTheOpenOneFollowsThePerson)
     };
 
     saveNewVisit();
-    ASSERT_EQ(entry.finish(&err), records::QuestionnaireData::Finished::Done) << err.toStdString();
+    ASSERT_EQ(entry.finish(kNurse, &err), records::QuestionnaireData::Finished::Done)
+        << err.toStdString();
     const std::vector<Coronary> at48 = coronaryOfVisits(datasets(1, "H001"));
     ASSERT_EQ(at48.size(), 1u);
     EXPECT_DOUBLE_EQ(at48[0].index, coronaryPage("ws1", "H001", 1));
@@ -401,7 +406,9 @@ TEST_P(FollowUp, AFinishedVisitKeepsItsAgeAndTheOpenOneFollowsThePerson)
 
     // The administrator saves the finished visit again (a corrected answer): its age stays 48.
     ASSERT_TRUE(entry.loadAssessment(QStringLiteral("H001"), 1, &err)) << err.toStdString();
-    ASSERT_TRUE(entry.save(QStringLiteral("H001"), &err)) << err.toStdString();
+    ASSERT_TRUE(entry.save(Operator{kAdministratorCode, QStringLiteral("系统管理员")},
+                           QStringLiteral("H001"), &err))
+        << err.toStdString();
     EXPECT_EQ(storedAge(1), 48);
     EXPECT_EQ(coronaryOfVisits(datasets(2, "H001")).at(0), at48[0]);
 }

@@ -17,6 +17,10 @@
 
 using namespace ovantis;
 
+// An operator who is not the administrator: saving and finishing an open assessment is open to
+// every operator.
+static const Operator kNurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -48,7 +52,7 @@ int main(int argc, char** argv)
         data.createNew(bh);
         data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("sheng"), 1.70);
         data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("tiz"), 60 + i % 30);
-        const bool ok = data.save(bh, &error);
+        const bool ok = data.save(kNurse, bh, &error);
         if (ok)
             std::printf("ok %d\n", data.ADODS_qavoid.keyQavoId.toInt());
         else

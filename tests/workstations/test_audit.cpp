@@ -33,6 +33,10 @@ using namespace ovantis::test;
 
 namespace {
 
+// An operator who is not the administrator: saving and finishing an open assessment is open to
+// every operator.
+const Operator kNurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
+
 int count(QSqlDatabase db, const QString& sql)
 {
     QSqlQuery q(db);
@@ -76,7 +80,7 @@ protected:
         data->createNew(bh);
         data->setValue("qavo_tgjc", "sheng", 1.6);
         QString err;
-        return data->save(bh, &err);
+        return data->save(kNurse, bh, &err);
     }
 
     std::unique_ptr<TestDatabase> t;
@@ -102,10 +106,11 @@ TEST_P(Audit, EachWriteLeavesExactlyItsRow)
         {"second save",
          [&] {
              QString e;
-             return data->save("L1", &e);
+             return data->save(kNurse, "L1", &e);
          },
          audit::AssessmentSaved, "L1"},
-        {"finish", [&] { return data->finish() == records::QuestionnaireData::Finished::Done; },
+        {"finish",
+         [&] { return data->finish(kNurse) == records::QuestionnaireData::Finished::Done; },
          audit::AssessmentFinished, "L1"},
         {"record number change",
          [&] {

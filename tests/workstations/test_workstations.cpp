@@ -30,6 +30,10 @@ using ovantis::test::TestDatabase;
 
 namespace {
 
+// An operator who is not the administrator: saving and finishing an open assessment is open to
+// every operator.
+const Operator kNurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
+
 int countOf(QSqlDatabase db, const QString& sql)
 {
     QSqlQuery q(db);
@@ -235,7 +239,7 @@ TEST(Reconnect, AfterAServerRestartTheNextActionWorksAndNothingTypedIsLost)
     EXPECT_EQ(reconnects, 1) << "paged results are told to read their rows again";
     ASSERT_TRUE(dm.ensureConnected(&err));
     EXPECT_EQ(reconnects, 1) << "a live connection is left as it is";
-    ASSERT_TRUE(data.save("C1", &err)) << err.toStdString();
+    ASSERT_TRUE(data.save(kNurse, "C1", &err)) << err.toStdString();
     EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from qavo_tgjc where tiz = 81"), 1);
     // The per-connection result tables are there again.
     EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from qavo_gxy"), 0);

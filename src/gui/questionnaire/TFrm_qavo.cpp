@@ -623,19 +623,7 @@ void TFrm_qavo::openHistory(const QString& bh, bool newAllowed)
         }
         const QString state = rec.value(QStringLiteral("zhuangt")).toString();
         m_unsaved = false;
-        // Only the administrator changes a stored assessment seen through the history; for
-        // anyone else its answers are shown read-only, with the reason.
-        const bool admin = appState().operatorIsAdministrator();
-        setSaveEnabled(admin);
-        if (admin)
-            setReadOnlyReason(QString());
-        else if (state == records::kStateFinished)
-            setReadOnlyReason(QStringLiteral(
-                "该次评估已结束，答案只能查看，不能修改（只有系统管理员才能修改已结束的评估）。"));
-        else
-            setReadOnlyReason(QStringLiteral(
-                "这是已保存的评估记录，答案只能查看，不能修改（只有系统管理员才能修改）。"));
-        setFinishEnabled(state != records::kStateFinished);
+        showStoredRights(state);
         m_personPanel->setState(state);
         break;
     }
@@ -644,6 +632,24 @@ void TFrm_qavo::openHistory(const QString& bh, bool newAllowed)
     }
     refreshAnswers();
     m_personPanel->setVisible(true);
+}
+
+void TFrm_qavo::showStoredRights(const QString& state)
+{
+    // Only the administrator changes a stored assessment opened from the history or the query
+    // window; for anyone else its answers are shown read-only, with the reason. The core's save
+    // and finish refuse a finished one as well. A finished assessment cannot be finished again.
+    const bool admin = appState().operatorIsAdministrator();
+    setSaveEnabled(admin);
+    if (admin)
+        setReadOnlyReason(QString());
+    else if (state == records::kStateFinished)
+        setReadOnlyReason(QStringLiteral(
+            "该次评估已结束，答案只能查看，不能修改（只有系统管理员才能修改已结束的评估）。"));
+    else
+        setReadOnlyReason(QStringLiteral(
+            "这是已保存的评估记录，答案只能查看，不能修改（只有系统管理员才能修改）。"));
+    setFinishEnabled(state != records::kStateFinished);
 }
 
 void TFrm_qavo::ChB_lsClick()
@@ -748,11 +754,14 @@ void TFrm_qavo::Myspb_bcClick()
                               QStringLiteral("请确保各项调查值录入正确,确实要保存吗？")))
         return;
     QString err;
-    const bool saved = d.save(bh, &err);
+    const bool saved = d.save(appState().currentOperator, bh, &err);
     refreshAnswers();
     if (!saved) {
         // The answers stay in the window and can be saved again.
-        MessageBox::error(this, kTitleSaved, QStringLiteral("保存不成功!"));
+        MessageBox::error(this, kTitleSaved,
+                          err == records::kOnlyAdministratorChangesFinished
+                              ? QStringLiteral("保存不成功!\n%1").arg(err)
+                              : QStringLiteral("保存不成功!"));
         return;
     }
     m_unsaved = false;
@@ -791,7 +800,7 @@ void TFrm_qavo::Myspb_jsClick()
             QStringLiteral("用户评估结束后,其该次评估资料将不能修改,确实要结束吗？")))
         return;
     QString err;
-    switch (d.finish(&err)) {
+    switch (d.finish(appState().currentOperator, &err)) {
     case QuestionnaireData::Finished::Done:
         MessageBox::information(this, kTitleNotice, QStringLiteral("用户该次评估已结束!"));
         closeDocument();
@@ -802,6 +811,7 @@ void TFrm_qavo::Myspb_jsClick()
         break;
     case QuestionnaireData::Finished::NothingLoaded:
         break;
+    case QuestionnaireData::Finished::Refused:
     case QuestionnaireData::Finished::Error:
         MessageBox::error(this, QStringLiteral("出错提示"), err);
         break;
@@ -1028,9 +1038,8 @@ void TFrm_qavo::viewAssessment(const QString& bh, qint64 qavoid, const QString& 
         return;
     }
     d.lookUpPerson(bh);
-    // Only the administrator changes a stored assessment; a finished one cannot be finished.
-    setSaveEnabled(appState().operatorIsAdministrator());
-    setFinishEnabled(state != records::kStateFinished);
+    m_unsaved = false;
+    showStoredRights(state);
     setNumberQuietly(bh);
     refreshAnswers();
     showPersonPanel(state);

@@ -119,6 +119,9 @@ private:
     void referenceLabelClicked(const QString& column, ClickLabel* label);
     QWidget* widgetFor(const QString& column) const;
     void setReadOnlyReason(const QString& reason);
+    // The buttons and the read-only state for a stored assessment just loaded, on every path
+    // that opens one (history, query window).
+    void showStoredRights(const QString& state);
     bool isAnswerControl(QObject* object) const;
 
     QLineEdit* m_bianh = nullptr;
