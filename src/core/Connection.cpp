@@ -2,6 +2,7 @@
 
 #include "Dialect.h"
 #include "SchemaUpgrade.h"
+#include "Sql.h"
 #include "SqlScript.h"
 #include "WriteTransaction.h"
 
@@ -100,7 +101,7 @@ static bool openPrepared(QSqlDatabase& db, const ConnectionSettings& s, QString*
         *failure = OpenFailure::Connection;
     if (!db.open()) {
         if (error)
-            *error = db.lastError().text();
+            *error = sql::reason(db.lastError());
         return false;
     }
     if (!s.isPostgres())

@@ -71,7 +71,7 @@ static int postgresUsers(const ConnectionSettings& s, QString* error)
         QSqlDatabase db = prepareConnection(s, name, s.databaseName);
         if (!db.open()) {
             if (error)
-                *error = db.lastError().text();
+                *error = sql::reason(db.lastError());
         } else {
             const auto row = sql::firstRow(db,
                                            QStringLiteral("select count(*) from pg_stat_activity "

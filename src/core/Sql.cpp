@@ -1,6 +1,8 @@
 #include "Sql.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QStringList>
 
 namespace ovantis::sql {
 
@@ -22,8 +24,38 @@ bool failed(const QSqlQuery& q, const QString& statement, QString* error)
 
 QString reason(const QSqlQuery& q)
 {
-    const QString text = q.lastError().text().trimmed();
-    return text.isEmpty() ? QStringLiteral("database error") : text;
+    return reason(q.lastError());
+}
+
+QString reason(const QSqlError& error)
+{
+    // PostgreSQL's text is "ERROR:  <primary>\nDETAIL:  ...\nHINT:  ...\n(<SQLSTATE>)"; the
+    // labelled lines after the primary message are dropped, and everything after the first one
+    // of them (a detail may span lines).
+    static const QRegularExpression labelled(
+        QStringLiteral("^(DETAIL|HINT|QUERY|CONTEXT|WHERE|STATEMENT|LINE \\d+|SCHEMA NAME|"
+                       "TABLE NAME|COLUMN NAME|DATATYPE NAME|CONSTRAINT NAME)\\s*:"));
+    const QString code = error.nativeErrorCode().trimmed();
+    QStringList kept;
+    const QStringList lines = error.databaseText().split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (labelled.match(line).hasMatch())
+            break;
+        if (line.isEmpty() ||
+            (!code.isEmpty() && line == QLatin1Char('(') + code + QLatin1Char(')')))
+            continue;
+        kept.append(line);
+    }
+    QString text = kept.join(QLatin1Char(' '));
+    const QString driver = error.driverText().trimmed();
+    if (!driver.isEmpty())
+        text = text.isEmpty() ? driver : text + QLatin1Char(' ') + driver;
+    if (text.isEmpty())
+        text = QStringLiteral("database error");
+    if (!code.isEmpty())
+        text += QStringLiteral(" [%1]").arg(code);
+    return text;
 }
 
 bool exec(QSqlQuery& q, const QString& sql, const Params& params, QString* error)

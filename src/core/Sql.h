@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -44,5 +45,11 @@ bool execChangingRows(QSqlQuery& query, const QString& noRowMessage, QString* er
 
 // The driver's reason for the last failure on q, never empty.
 QString reason(const QSqlQuery& q);
+
+// The reason for a failure as it may be logged or shown: the server's primary message, the
+// driver's words and the error code (SQLSTATE on PostgreSQL). PostgreSQL adds detail lines to its
+// message (the failing row, the key values, the context), and these carry a person's data: they
+// are left out, on both engines by the same rule. Never empty.
+QString reason(const QSqlError& error);
 
 } // namespace ovantis::sql

@@ -42,7 +42,7 @@ bool WriteTransaction::begin(QString* error)
     } else {
         m_open = m_db.transaction();
         if (!m_open && error)
-            *error = m_db.lastError().text();
+            *error = sql::reason(m_db.lastError());
     }
     if (m_open)
         ++openCounts()[m_db.connectionName()];
@@ -58,7 +58,7 @@ bool WriteTransaction::commit(QString* error)
     if (m_db.commit())
         return true;
     if (error)
-        *error = m_db.lastError().text();
+        *error = sql::reason(m_db.lastError());
     m_db.rollback();
     return false;
 }

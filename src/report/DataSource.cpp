@@ -1,5 +1,7 @@
 #include "DataSource.h"
 
+#include "Sql.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -16,9 +18,9 @@ bool DataSource::fillFromQuery(QSqlQuery& query, QString* error)
     if (!query.isActive() || !query.isSelect()) {
         rebuildIndex();
         if (error)
-            *error = query.lastError().text().isEmpty()
+            *error = query.lastError().type() == QSqlError::NoError
                          ? QStringLiteral("数据源 %1 的查询没有执行").arg(m_name)
-                         : query.lastError().text();
+                         : sql::reason(query.lastError());
         return false;
     }
     const QSqlRecord record = query.record();

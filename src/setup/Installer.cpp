@@ -185,7 +185,7 @@ public:
             db.setConnectOptions(db.connectOptions() + QStringLiteral(";QSQLITE_OPEN_READONLY"));
         m_ok = db.open();
         if (!m_ok)
-            m_error = db.lastError().text();
+            m_error = sql::reason(db.lastError());
     }
     ~ScopedConnection()
     {
