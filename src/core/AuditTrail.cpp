@@ -1,5 +1,6 @@
 #include "AuditTrail.h"
 
+#include "CsvCell.h"
 #include "Dialect.h"
 #include "Sql.h"
 #include "WriteTransaction.h"
@@ -108,19 +109,6 @@ QStringList auditOperators(QSqlDatabase& db, QString* error)
     return out;
 }
 
-static QString csvField(QString s)
-{
-    // A leading =, +, - or @ would be read as a formula by spreadsheet programs.
-    if (!s.isEmpty() && QStringLiteral("=+-@").contains(s.front()))
-        s.prepend(QLatin1Char('\''));
-    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) ||
-        s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) {
-        s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        s = QLatin1Char('"') + s + QLatin1Char('"');
-    }
-    return s;
-}
-
 QByteArray auditCsv(const QList<AuditRow>& rows)
 {
     QString out = QStringLiteral("时间,操作员,工作站,操作,编号,评估号,说明\r\n");
@@ -134,7 +122,7 @@ QByteArray auditCsv(const QList<AuditRow>& rows)
                                  r.description};
         QStringList quoted;
         for (const QString& f : fields)
-            quoted << csvField(f);
+            quoted << csvCell(f);
         out += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();

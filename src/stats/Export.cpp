@@ -3,6 +3,7 @@
 #include "AnalysisRules.h"
 #include "AssessmentRows.h"
 #include "CheckedFile.h"
+#include "CsvCell.h"
 #include "QuestionnaireCatalogue.h"
 #include "Sql.h"
 #include "WriteTransaction.h"
@@ -22,20 +23,7 @@ namespace ovantis::stats {
 
 QByteArray csvField(const QString& s)
 {
-    // Quoted when needed; a leading = + - @ is kept from being read as a formula.
-    QString t = s;
-    if (!t.isEmpty() && QStringLiteral("=+-@").contains(t.at(0)) && !t.front().isDigit()) {
-        bool number = false;
-        t.toDouble(&number);
-        if (!number)
-            t.prepend(QLatin1Char('\''));
-    }
-    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) ||
-        t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'))) {
-        t.replace(QLatin1String("\""), QLatin1String("\"\""));
-        t = QLatin1Char('"') + t + QLatin1Char('"');
-    }
-    return t.toUtf8();
+    return csvCell(s).toUtf8();
 }
 
 namespace {

@@ -22,8 +22,7 @@ enum class ExportFormat
     Xlsx
 };
 
-// One CSV field: quoted when it holds a comma, quote or line break; a text starting with = + - @
-// that is no number gets a leading apostrophe, so a spreadsheet never reads it as a formula.
+// One CSV field, as csvCell makes it (never read as a formula), in UTF-8.
 QByteArray csvField(const QString& s);
 
 // By the file name's suffix (.csv or .xlsx, any case); nothing for another one.

@@ -1,0 +1,33 @@
+#include "CsvCell.h"
+
+namespace ovantis {
+
+static bool startsLikeAFormula(const QString& text)
+{
+    // Spreadsheets skip leading blanks, tabs and line breaks before they look for a formula.
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        if (!QStringLiteral("=+-@").contains(c))
+            return false;
+        bool number = false;
+        text.toDouble(&number); // "-5.2" stays a number
+        return !number;
+    }
+    return false;
+}
+
+QString csvCell(const QString& text)
+{
+    QString t = text;
+    if (startsLikeAFormula(t))
+        t.prepend(QLatin1Char('\''));
+    if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"')) ||
+        t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'))) {
+        t.replace(QLatin1String("\""), QLatin1String("\"\""));
+        t = QLatin1Char('"') + t + QLatin1Char('"');
+    }
+    return t;
+}
+
+} // namespace ovantis
