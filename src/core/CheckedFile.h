@@ -3,7 +3,8 @@
 // file beside the target and replaces it only when every byte was written and flushed, so a full
 // disk or a lost network folder keeps the earlier file and is reported, never a truncated file
 // reported as saved. A target that exists and is not a regular file (a named pipe, a device, a
-// folder) is refused, never replaced.
+// folder) is refused, never replaced. The file beside the target, and so the target, is readable
+// and writable by its owner only from its creation: these files hold persons' data.
 
 #include <QByteArray>
 #include <QString>
