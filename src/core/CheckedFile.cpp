@@ -56,8 +56,13 @@ bool writeFileChecked(const QString& path, const QByteArray& data, QString* erro
         return false;
     const QString name = QFileInfo(path).fileName();
     auto fail = [&](const QString& reason) {
+        // Qt may have lost the system's reason ("Unknown error") where errno still holds it.
+        const int errorNumber = errno;
         if (error)
-            *error = QStringLiteral("写入文件“%1”失败: %2").arg(name, chineseReason(reason));
+            *error = QStringLiteral("写入文件“%1”失败: %2")
+                         .arg(name, reason.startsWith(QLatin1String("Unknown error")) && errorNumber
+                                        ? systemReasonText(errorNumber)
+                                        : chineseReason(reason));
         return false;
     };
     const QString target = finalTarget(path);
