@@ -23,6 +23,17 @@ QString operatorNameFor(const QSqlDatabase& db, const QString& typedCode)
     return row ? row->value(QStringLiteral("yonghmc")).toString() : QString();
 }
 
+static bool storePasswordRow(const QSqlDatabase& db, const QString& code,
+                             const QString& newPassword, QString* error);
+
+// The password the operator has just proved, stored as its hash in place of the clear text.
+static void rehashPassword(const QSqlDatabase& db, const QString& code, const QString& password)
+{
+    auditedWrite(
+        db, {audit::PasswordChanged, {}, {}, code},
+        [&](QString* e) { return storePasswordRow(db, code, password, e); }, nullptr);
+}
+
 LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QString& typedPassword)
 {
     LoginResult r;
@@ -47,7 +58,7 @@ LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QStrin
         return r;
     if (!isPasswordHash(stored)) {
         // Old databases keep passwords in clear text: replace it by its hash now.
-        storePassword(db, code, password, nullptr);
+        rehashPassword(db, code, password);
     }
     r.outcome = LoginOutcome::Accepted;
     r.op = {code, name};
@@ -197,12 +208,35 @@ static bool storePasswordRow(const QSqlDatabase& db, const QString& code,
                          {{QStringLiteral("mm"), hash}, {QStringLiteral("yhdm"), code}}, error);
 }
 
-bool storePassword(const QSqlDatabase& db, const QString& code, const QString& newPassword,
-                   QString* error)
+bool storePassword(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                   const QString& oldPassword, const QString& newPassword, QString* error)
 {
+    const bool own = !acting.code.isEmpty() && acting.code.trimmed() == code.trimmed();
+    if (!own && !isAdministrator(acting.code)) {
+        if (error)
+            *error = kOnlyOwnPassword;
+        return false;
+    }
     return auditedWrite(
         db, {audit::PasswordChanged, {}, {}, code},
-        [&](QString* e) { return storePasswordRow(db, code, newPassword, e); }, error);
+        [&](QString* e) {
+            if (own) {
+                // Read in the write's transaction: the password that is being replaced.
+                const auto row = sql::firstRow(
+                    db, QStringLiteral("select mim from sys_yhxx where yonghdm=:yhdm"),
+                    {{QStringLiteral("yhdm"), code}}, e);
+                if (!row)
+                    return false;
+                if (!row->isEmpty() &&
+                    !verifyPassword(row->value(0).toString(), oldPassword.trimmed())) {
+                    if (e)
+                        *e = kOldPasswordWrong;
+                    return false;
+                }
+            }
+            return storePasswordRow(db, code, newPassword, e);
+        },
+        error);
 }
 
 bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* recreated,

@@ -93,7 +93,12 @@ enum class PasswordChange
 PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
                                    const QString& oldPassword, const QString& newPassword,
                                    const QString& confirmation);
-bool storePassword(const QSqlDatabase& db, const QString& code, const QString& newPassword,
-                   QString* error);
+// Changes the password of the operator `code` on behalf of `acting`: an operator changes their
+// own, with the old password (checked again here); the administrator changes anyone's, another
+// operator's without the old one. Anyone else is refused before the database is touched.
+inline const QString kOnlyOwnPassword = QStringLiteral("只能修改自己的密码!");
+inline const QString kOldPasswordWrong = QStringLiteral("原密码不正确!");
+bool storePassword(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                   const QString& oldPassword, const QString& newPassword, QString* error);
 
 } // namespace ovantis

@@ -149,13 +149,13 @@ TEST_P(Services, OperatorMaintenance)
     EXPECT_EQ(checkPasswordChange(db, "doc2", "abd", "n1", "n2"), PasswordChange::WrongOldPassword);
     EXPECT_EQ(checkPasswordChange(db, "doc2", "abc", "n1", "n2"), PasswordChange::Mismatch);
     EXPECT_EQ(checkPasswordChange(db, "doc2", "abc", "n1", "n1"), PasswordChange::Changed);
-    ASSERT_TRUE(storePassword(db, "doc2", " n1 ", &err));
+    ASSERT_TRUE(storePassword(db, {"doc2", "医生二"}, "doc2", "abc", " n1 ", &err));
     EXPECT_EQ(login(db, "doc2", "n1").outcome, LoginOutcome::Accepted);
     EXPECT_EQ(login(db, "doc2", "abc").outcome, LoginOutcome::BadCredentials);
 
     ASSERT_TRUE(deleteOperator(db, admin, "doc2", &err));
     EXPECT_FALSE(deleteOperator(db, admin, "doc2", &err)); // nothing left to delete is a failure
-    EXPECT_FALSE(storePassword(db, "doc2", "x", &err));
+    EXPECT_FALSE(storePassword(db, admin, "doc2", {}, "x", &err));
     // A row that vanished is told apart from a wrong old password.
     EXPECT_EQ(checkPasswordChange(db, "doc2", "n1", "a", "a"), PasswordChange::OperatorMissing);
 }
@@ -226,13 +226,45 @@ TEST_P(Services, OperatorChangesAreTheAdministratorsAlone)
         EXPECT_EQ(rows(), before);
     }
 
+    // A password is changed by its operator, who knows the old one, or by the administrator.
+    const struct
+    {
+        Operator acting;
+        const char* code;
+        const char* oldPassword;
+        QString refusal;
+    } refused[] = {
+        {{"nurse", "护士"}, "adminis", "", kOnlyOwnPassword},
+        {{"nurse", "护士"}, "adminis", "pw", kOnlyOwnPassword},
+        {{"ADMINIS", "冒名"}, "adminis", "", kOnlyOwnPassword},
+        {{"", ""}, "nurse", "n", kOnlyOwnPassword},
+        {{"nurse", "护士"}, "nurse", "wrong", kOldPasswordWrong},
+        {{"nurse", "护士"}, "nurse", "", kOldPasswordWrong},
+        {admin, "adminis", "wrong", kOldPasswordWrong},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.code) + " by " + c.acting.code.toStdString());
+        err.clear();
+        EXPECT_FALSE(storePassword(db, c.acting, c.code, c.oldPassword, "taken-over", &err));
+        EXPECT_EQ(err, c.refusal);
+        EXPECT_EQ(rows(), before);
+    }
+    EXPECT_EQ(login(db, "adminis", "pw").outcome, LoginOutcome::Accepted);
+    ASSERT_TRUE(storePassword(db, {"nurse", "护士"}, "nurse", "n", "n2", &err))
+        << err.toStdString();
+    EXPECT_EQ(login(db, "nurse", "n2").outcome, LoginOutcome::Accepted);
+    ASSERT_TRUE(storePassword(db, admin, "nurse", {}, "n3", &err)) << err.toStdString();
+    EXPECT_EQ(login(db, "nurse", "n3").outcome, LoginOutcome::Accepted);
+    ASSERT_TRUE(storePassword(db, admin, "adminis", "pw", "pw", &err)) << err.toStdString();
+    const QStringList afterPasswords = rows();
+
     for (const QString& code : {QString("adminis"), QString("Adminis")}) {
         EXPECT_FALSE(deleteOperator(db, admin, code, &err));
         EXPECT_EQ(err, kAdministratorNotDeletable);
         EXPECT_FALSE(modifyOperator(db, admin, code, "boss", "系统管理员", &err));
         EXPECT_EQ(err, kAdministratorCodeFixed);
     }
-    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(rows(), afterPasswords);
     // Its name may change.
     EXPECT_TRUE(modifyOperator(db, admin, "adminis", "adminis", "主任", &err));
     EXPECT_EQ(operatorNameFor(db, "adminis"), "主任");

@@ -150,7 +150,7 @@ TEST_P(Audit, EachWriteLeavesExactlyItsRow)
          [&] { return modifyOperator(dm->ADOConn(), admin, "nurse2", "nurse3", "护士", nullptr); },
          audit::OperatorChanged, ""},
         {"password changed",
-         [&] { return storePassword(dm->ADOConn(), "nurse3", "other-secret", nullptr); },
+         [&] { return storePassword(dm->ADOConn(), admin, "nurse3", {}, "other-secret", nullptr); },
          audit::PasswordChanged, ""},
         {"operator deleted",
          [&] { return deleteOperator(dm->ADOConn(), admin, "nurse3", nullptr); },

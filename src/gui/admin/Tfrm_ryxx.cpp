@@ -342,8 +342,9 @@ void Tfrm_ryxx::Myspb_scClick()
 void Tfrm_ryxx::Myspb_xgmmClick()
 {
     const QString code = appState().currentOperator.code;
+    const QString oldPassword = m_ymm->text();
     const QString newPassword = m_xmm->text();
-    switch (checkPasswordChange(m_db, code, m_ymm->text(), newPassword, m_qrxmm->text())) {
+    switch (checkPasswordChange(m_db, code, oldPassword, newPassword, m_qrxmm->text())) {
     case PasswordChange::WrongOldPassword:
         MessageBox::information(this, kTitlePassword, kWrongOldPassword);
         m_ymm->setFocus();
@@ -365,7 +366,7 @@ void Tfrm_ryxx::Myspb_xgmmClick()
     const QSqlDatabase db = m_db;
     close();
     QString error;
-    if (storePassword(db, code, newPassword, &error))
+    if (storePassword(db, appState().currentOperator, code, oldPassword, newPassword, &error))
         MessageBox::information(owner, kTitlePassword, kPasswordChanged);
     else
         MessageBox::error(owner, kTitleFailure, kPasswordNotChanged);
