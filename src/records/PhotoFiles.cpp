@@ -1,6 +1,7 @@
 #include "PhotoFiles.h"
 
 #include "CheckedFile.h"
+#include "PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,7 +101,8 @@ bool writePhotoFile(const QString& name, const QByteArray& bytes, QString* error
         return fail(QStringLiteral("照片文件名“%1”不能使用。").arg(name));
     if (bytes.isEmpty())
         return fail(QStringLiteral("照片内容为空。"));
-    if (!QDir().mkpath(photoFolder()))
+    // A folder made here holds photos only, which are a person's data: its owner's alone.
+    if (!QFileInfo::exists(photoFolder()) && !makePrivateFolder(photoFolder()))
         return fail(QStringLiteral("无法建立照片文件夹 %1。").arg(photoFolder()));
     const QFileInfo target(path);
     // A link (even a dangling one), a folder, a pipe or a device is never written through.

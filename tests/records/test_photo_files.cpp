@@ -9,7 +9,23 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace ovantis::records;
+
+namespace {
+
+int modeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return st.st_mode & 0777;
+}
+
+} // namespace
 
 TEST(PhotoFiles, NamesFromTheRecordNumber)
 {
@@ -94,8 +110,17 @@ TEST(PhotoFiles, WritesAreCheckedAndNeverReplaceOtherKindsOfFile)
     QTemporaryDir root;
     setPhotoFolder(root.filePath("picture"));
     QString err;
+    // Photos are a person's data: the folder made for them and every photo file are the
+    // owner's only, even under a umask that would let anyone read them.
+    const mode_t previous = ::umask(0);
     ASSERT_TRUE(writePhotoFile("A7.jpg", "first", &err)) << err.toStdString();
+    EXPECT_EQ(modeOf(root.filePath("picture")), 0700);
+    EXPECT_EQ(modeOf(root.filePath("picture/A7.jpg")), 0600);
     ASSERT_TRUE(writePhotoFile("A7.jpg", "second", &err)) << err.toStdString();
+    ::umask(previous);
+    EXPECT_EQ(modeOf(root.filePath("picture/A7.jpg")), 0600);
+    EXPECT_EQ(QDir(root.filePath("picture")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("A7.jpg")});
     QFile f(root.filePath("picture/A7.jpg"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "second");

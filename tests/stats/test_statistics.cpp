@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace ovantis;
 using namespace ovantis::stats;
@@ -339,6 +340,29 @@ TEST_P(Statistics, XlsxOpensAndHoldsTheRows)
     EXPECT_TRUE(sheet.contains("2级"));
     EXPECT_FALSE(sheet.contains("王一"));
     EXPECT_EQ(sheet.count("<row "), 5);
+}
+
+// Exports hold persons' data: CSV and XLSX, plain or de-identified, are written owner-only, also
+// under a umask that would let anyone read them.
+TEST_P(Statistics, ExportsAreOwnerOnly)
+{
+    QTemporaryDir dir;
+    const mode_t previous = ::umask(0);
+    for (const char* name : {"plain.csv", "plain.xlsx"}) {
+        for (const bool deidentify : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (deidentify ? " de-identified" : ""));
+            const QString path = dir.filePath(name);
+            const ExportOutcome o = exportAssessments(db, Criteria{}, path, deidentify);
+            EXPECT_TRUE(o.ok) << o.error.toStdString();
+            struct stat st
+            {
+            };
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+    }
+    ::umask(previous);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_P(Statistics, CancelKeepsTheEarlierFileAndBadNamesAreRefused)
