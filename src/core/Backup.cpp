@@ -3,6 +3,7 @@
 #include "AuditTrail.h"
 #include "Connection.h"
 #include "DatabaseUsers.h"
+#include "Operators.h"
 #include "PrivateFiles.h"
 #include "Sql.h"
 #include "WriteTransaction.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace ovantis {
 
@@ -289,7 +291,37 @@ static bool replacePhotos(const QString& folder, const QString& staged, QString*
     return true;
 }
 
-bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString* error)
+// The right to restore: the administrator's password, checked against the database in use.
+// False with *error when it is not the administrator's or cannot be checked.
+static bool administratorMayRestore(const ConnectionSettings& s, const QString& password,
+                                    QString* error)
+{
+    const QString name =
+        QStringLiteral("ovantis_restore_check_") + QUuid::createUuid().toString(QUuid::Id128);
+    std::optional<bool> matches;
+    QString why;
+    {
+        if (openConnection(s, name, &why)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            matches = isAdministratorPassword(db, password, nullptr);
+            if (!matches)
+                why = QStringLiteral("读取操作员失败");
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!matches) {
+        if (error)
+            *error = kRestorePasswordUnchecked + QLatin1Char('\n') + why;
+        return false;
+    }
+    if (!*matches && error)
+        *error = kRestorePasswordWrong;
+    return *matches;
+}
+
+bool restoreDatabase(const ConnectionSettings& s, const QString& backup,
+                     const QString& administratorPassword, QString* error)
 {
     if (const QString problem = s.problem(); !problem.isEmpty()) {
         if (error)
@@ -302,6 +334,8 @@ bool restoreDatabase(const ConnectionSettings& s, const QString& backup, QString
         return false;
     }
     if (!s.isPostgres() && !isProgramSqliteFile(backup, error))
+        return false;
+    if (!administratorMayRestore(s, administratorPassword, error))
         return false;
     // Never replace the database under a program or workstation that is using it.
     const int users = otherDatabaseUsers(s, error);

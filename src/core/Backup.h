@@ -43,6 +43,13 @@ bool backupDatabase(const ConnectionSettings& settings, QString* file, QString* 
 // database meanwhile. The photos are copied beside the current ones before the database is
 // touched and replace them after it was restored; a backup without photos (made by an older
 // version) leaves the photos as they are.
-bool restoreDatabase(const ConnectionSettings& settings, const QString& backup, QString* error);
+// Only the administrator restores: `administratorPassword` must be the administrator's, else
+// nothing happens and *error is kRestorePasswordWrong (kRestorePasswordUnchecked and the reason
+// when the password could not be checked).
+inline const QString kRestorePasswordWrong = QStringLiteral("管理员密码不正确,恢复未进行!");
+inline const QString kRestorePasswordUnchecked =
+    QStringLiteral("无法打开当前数据库核对管理员密码,恢复未进行。");
+bool restoreDatabase(const ConnectionSettings& settings, const QString& backup,
+                     const QString& administratorPassword, QString* error);
 
 } // namespace ovantis

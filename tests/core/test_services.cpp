@@ -479,9 +479,21 @@ TEST_P(Services, BackupAndRestoreBringBackTheData)
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("delete from qavo_jbxx"));
         ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('B2', '后来者')"));
+        ASSERT_TRUE(addOperator(db, {kAdministratorCode, ""}, "nurse", "护士", "n1", &err));
         db.close();
     }
-    ASSERT_TRUE(restoreDatabase(s, file, &err)) << err.toStdString();
+    // Only the administrator's password restores: a nurse's, a wrong or no password changes
+    // nothing, not even by the backup a restore makes first.
+    for (const QString& password : {QString("n1"), QString("admin-pas"), QString()}) {
+        SCOPED_TRACE(password.toStdString());
+        EXPECT_FALSE(restoreDatabase(s, file, password, &err));
+        EXPECT_EQ(err, kRestorePasswordWrong);
+        EXPECT_EQ(listBackups(s).size(), 1);
+        QSqlDatabase db = t.open("refused");
+        EXPECT_EQ(operatorNameFor(db, "nurse"), "护士") << "the database is the one in use";
+        db.close();
+    }
+    ASSERT_TRUE(restoreDatabase(s, file, "admin-pass", &err)) << err.toStdString();
     QSqlDatabase db = t.open("after");
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec("select bianh, xingm from qavo_jbxx order by bianh"));
@@ -499,7 +511,7 @@ TEST_P(Services, BackupAndRestoreBringBackTheData)
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.write("not a database");
         junk.close();
-        EXPECT_FALSE(restoreDatabase(s, junk.fileName(), &err));
+        EXPECT_FALSE(restoreDatabase(s, junk.fileName(), "admin-pass", &err));
         EXPECT_FALSE(err.isEmpty());
         ASSERT_TRUE(q.exec("select count(*) from qavo_jbxx"));
         ASSERT_TRUE(q.next());
@@ -550,7 +562,7 @@ TEST_P(Services, BackupAndRestoreCarryThePhotos)
     ASSERT_TRUE(QFile::remove(photos.filePath(u"张三.png"_qs)));
     write("B2.jpg", "added B2");
     const auto beforeRestore = contents(photos.path());
-    ASSERT_TRUE(restoreDatabase(s, file, &err)) << err.toStdString();
+    ASSERT_TRUE(restoreDatabase(s, file, "admin-pass", &err)) << err.toStdString();
     EXPECT_EQ(contents(photos.path()), atBackup);
     const QList<BackupFile> all = listBackups(s);
     ASSERT_EQ(all.size(), 2);
@@ -564,7 +576,7 @@ TEST_P(Services, BackupAndRestoreCarryThePhotos)
     ASSERT_TRUE(QDir(backupPhotoFolder(all.first().path)).removeRecursively());
     write("C3.jpg", "added C3");
     const auto current = contents(photos.path());
-    ASSERT_TRUE(restoreDatabase(s, all.first().path, &err)) << err.toStdString();
+    ASSERT_TRUE(restoreDatabase(s, all.first().path, "admin-pass", &err)) << err.toStdString();
     EXPECT_EQ(contents(photos.path()), current);
 }
 

@@ -204,7 +204,7 @@ TEST_P(Audit, RestoreIsNotedInTheRestoredDatabase)
     QString file, err;
     ASSERT_TRUE(backupDatabase(t->settings(), &file, &err)) << err.toStdString();
     dm->close();
-    ASSERT_TRUE(restoreDatabase(t->settings(), file, &err)) << err.toStdString();
+    ASSERT_TRUE(restoreDatabase(t->settings(), file, "admin-pass", &err)) << err.toStdString();
     ASSERT_TRUE(dm->open(t->settings(), &err));
     const QList<AuditRow> all = trail();
     ASSERT_EQ(all.size(), 1);

@@ -144,12 +144,12 @@ TEST_P(Workstations, RestoreWaitsUntilNobodyElseUsesTheDatabase)
         TDM other(nullptr, "other_workstation");
         ASSERT_TRUE(other.open(t.settings(), &err)) << err.toStdString();
         EXPECT_EQ(otherDatabaseUsers(t.settings(), &err), 1);
-        EXPECT_FALSE(restoreDatabase(t.settings(), file, &err));
+        EXPECT_FALSE(restoreDatabase(t.settings(), file, "admin-pass", &err));
         EXPECT_TRUE(err.contains(QStringLiteral("还有1个"))) << err.toStdString();
         EXPECT_EQ(listBackups(t.settings()).size(), 1); // refused before anything was done
     }
     EXPECT_EQ(otherDatabaseUsers(t.settings(), &err), 0);
-    EXPECT_TRUE(restoreDatabase(t.settings(), file, &err)) << err.toStdString();
+    EXPECT_TRUE(restoreDatabase(t.settings(), file, "admin-pass", &err)) << err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Workstations, ::testing::ValuesIn(ovantis::test::engines()),

@@ -2,7 +2,6 @@
 
 #include "AuditTrail.h"
 #include "Backup.h"
-#include "Connection.h"
 #include "Operators.h"
 #include "PasswordHash.h"
 #include "widgets/MessageBox.h"
@@ -16,7 +15,6 @@
 #include <QLocale>
 #include <QSysInfo>
 #include <QTreeWidget>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace ovantis::gui {
@@ -125,40 +123,12 @@ void BackupWindow::makeBackup()
     refresh();
 }
 
-bool BackupWindow::administratorConfirms()
+std::optional<QString> BackupWindow::askAdministratorPassword()
 {
     AdministratorPasswordDialog ask(this);
     if (ask.exec() != QDialog::Accepted)
-        return false;
-    const QString name =
-        QStringLiteral("ovantis_restore_check_") + QUuid::createUuid().toString(QUuid::Id128);
-    bool verified = false;
-    bool checked = false;
-    QString error;
-    {
-        if (openConnection(m_settings, name, &error)) {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            const std::optional<bool> matches =
-                isAdministratorPassword(db, ask.password(), nullptr);
-            checked = matches.has_value();
-            verified = matches.value_or(false);
-            if (!checked)
-                error = QStringLiteral("读取操作员失败");
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (!checked) {
-        MessageBox::error(
-            this, kTitleError,
-            QStringLiteral("无法打开当前数据库核对管理员密码,恢复未进行。\n%1").arg(error));
-        return false;
-    }
-    if (!verified) {
-        MessageBox::error(this, kTitleError, QStringLiteral("管理员密码不正确,恢复未进行!"));
-        return false;
-    }
-    return true;
+        return std::nullopt;
+    return ask.password();
 }
 
 void BackupWindow::restoreSelected()
@@ -174,13 +144,17 @@ void BackupWindow::restoreSelected()
                 .arg(item->text(0)),
             MessageBox::Buttons::YesNoDefaultNo))
         return;
-    if (!administratorConfirms())
+    // The restore itself checks the password.
+    const std::optional<QString> password = askAdministratorPassword();
+    if (!password)
         return;
     setAuditActor(m_operator.isEmpty() ? kAdministratorCode : m_operator,
                   QSysInfo::machineHostName());
     QString error;
-    if (restoreDatabase(m_settings, item->data(0, Qt::UserRole).toString(), &error))
+    if (restoreDatabase(m_settings, item->data(0, Qt::UserRole).toString(), *password, &error))
         MessageBox::information(this, kTitleNotice, QStringLiteral("恢复成功！"));
+    else if (error == kRestorePasswordWrong || error.startsWith(kRestorePasswordUnchecked))
+        MessageBox::error(this, kTitleError, error);
     else
         MessageBox::error(this, kTitleError, QStringLiteral("恢复失败！\n%1").arg(error));
     refresh();

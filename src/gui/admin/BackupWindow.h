@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLineEdit;
 class QTreeWidget;
 
@@ -30,7 +32,8 @@ public:
 private:
     // Asks for the administrator's password and checks it; false (the operator told) when it
     // is wrong, cancelled or cannot be checked.
-    bool administratorConfirms();
+    // The password typed into the administrator's question; nothing when it was cancelled.
+    std::optional<QString> askAdministratorPassword();
 
     ConnectionSettings m_settings;
     QString m_operator;
