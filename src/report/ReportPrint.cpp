@@ -3,11 +3,21 @@
 
 #include "Report.h"
 
+#include "CheckedFile.h"
 #include "PagePainter.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPageRanges>
 #include <QPainter>
 #include <QPrinter>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ovantis::report {
 
@@ -52,9 +62,32 @@ bool Report::print(QPrinter& printer, int currentPage, QString* error) const
     printer.setFullPage(true);
     printer.setPageLayout(pageLayout(m_pages[size_t(indices.front())]));
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    // Printing into a file (the print dialog offers it) writes a person's report: the file is
+    // made the owner's only before the printer opens it, which keeps that mode when it
+    // truncates the file.
+    const QString file = printer.outputFileName();
+    bool created = false;
+    if (!file.isEmpty()) {
+        QString refused;
+        if (!isReplaceableFile(file, &refused))
+            return fail(refused);
+        created = !QFileInfo::exists(file);
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+        const bool limited = fd >= 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        if (!limited)
+            return fail(
+                QStringLiteral("无法写入文件“%1”: %2").arg(QFileInfo(file).fileName(), reason));
+    }
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        if (created)
+            QFile::remove(file);
         return fail(QStringLiteral("无法开始打印，请检查打印机"));
+    }
     bool first = true;
     for (int copy = 0; copy < copies; ++copy) {
         for (int index : indices) {

@@ -393,6 +393,48 @@ TEST(Print, PageRangeOfThePrintDialogOnFullA4Pages)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A report holds a person's data: the PDF written by the program and the one printed into a
+// file through the print dialog are the owner's only, even under a umask that would let anyone
+// read them, and also when they replace a file anyone could read.
+TEST(Pdf, WrittenAndPrintedFilesAreOwnerOnly)
+{
+    DataRegistry registry;
+    Report report = demoReport(registry);
+    const QString written = outputDir() + QStringLiteral("/private-written.pdf");
+    const QString printed = outputDir() + QStringLiteral("/private-printed.pdf");
+    const QString reprinted = outputDir() + QStringLiteral("/private-reprinted.pdf");
+    for (const QString& path : {written, printed, reprinted})
+        QFile::remove(path);
+    {
+        QFile old(reprinted);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier print");
+    }
+    ASSERT_TRUE(QFile::setPermissions(reprinted, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadOther));
+    auto modeOf = [](const QString& path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t previous = ::umask(0);
+    QString error;
+    EXPECT_TRUE(report.writePdf(written, &error)) << error.toStdString();
+    for (const QString& path : {printed, reprinted}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        EXPECT_TRUE(report.print(printer, 0, &error)) << error.toStdString();
+    }
+    ::umask(previous);
+    for (const QString& path : {written, printed, reprinted}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_GT(pdfPageSizes(path).size(), 0u);
+    }
+}
+
 TEST(Pdf, UnwritableTargetIsReportedAndNothingHalfWritten)
 {
     DataRegistry registry;
