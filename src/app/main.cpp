@@ -4,8 +4,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // Past a file-size limit (ulimit -f) a write then fails with its reason instead of the signal
+    // ending the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     return ovantis::gui::runProgram(app);
 }

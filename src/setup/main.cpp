@@ -11,11 +11,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit (ulimit -f) a write then fails with its reason instead of the signal
+    // ending the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     bool install = false;
     bool start = true;
     for (int i = 1; i < argc; ++i) {

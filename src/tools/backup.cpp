@@ -10,11 +10,16 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <csignal>
+
 using namespace ovantis;
 using namespace ovantis::gui;
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit (ulimit -f) a write then fails with its reason instead of the signal
+    // ending the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     applyProgramFonts(app);
     installQtTranslations(app);

@@ -25,6 +25,7 @@
 #include <iostream>
 #include <string>
 
+#include <csignal>
 #include <termios.h>
 #include <unistd.h>
 
@@ -153,6 +154,9 @@ static int resetAdmin(const ConnectionSettings& settings)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit (ulimit -f) a write then fails with its reason instead of the signal
+    // ending the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QStringList commands{QStringLiteral("create"), QStringLiteral("upgrade"),

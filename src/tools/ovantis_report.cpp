@@ -49,6 +49,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
 #include <limits.h>
@@ -146,6 +147,9 @@ static int runPart(const char* part, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit (ulimit -f) a write then fails with its reason instead of the signal
+    // ending the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

@@ -1,0 +1,83 @@
+// ovantis-report's statistics and export when the command line or the system sets limits.
+
+#include "TestDatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+using ovantis::test::TestDatabase;
+
+namespace {
+
+class ReportTool : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        t = std::make_unique<TestDatabase>(GetParam());
+        QString err;
+        ASSERT_TRUE(t->create(QStringLiteral("pw"), &err)) << err.toStdString();
+    }
+
+    struct Run
+    {
+        QProcess::ExitStatus status;
+        int code;
+        QString out, err;
+    };
+    // Runs ovantis-report on the test database; fileSizeLimit > 0 limits the size of every file
+    // the tool writes (as `ulimit -f` does).
+    Run run(QStringList args, rlim_t fileSizeLimit = 0)
+    {
+        QProcess p;
+        if (fileSizeLimit > 0)
+            p.setChildProcessModifier([fileSizeLimit] {
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = fileSizeLimit;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        p.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report"),
+                QStringList{"--settings", t->iniPath()} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitStatus(), p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    std::unique_ptr<TestDatabase> t;
+};
+
+} // namespace
+
+// Past the limit the export fails with its reason and keeps the earlier file; the signal the
+// system sends does not end the tool silently.
+TEST_P(ReportTool, AnExportPastTheFileSizeLimitIsReported)
+{
+    QTemporaryDir dir;
+    for (const QString& name : {QString("a.csv"), QString("a.xlsx")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        const Run r = run({"--export", path}, 16);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("ovantis-report: ")) << r.err.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "earlier");
+    }
+    const Run csv = run({"--export", dir.filePath("a.csv")}, 16);
+    EXPECT_TRUE(csv.err.contains("写入文件“a.csv”失败: 文件超过系统允许的大小"))
+        << csv.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportTool, ::testing::ValuesIn(ovantis::test::engines()),
+                         ovantis::test::engineParamName);
