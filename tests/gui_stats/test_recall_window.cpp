@@ -211,6 +211,9 @@ TEST_P(RecallWindow, PrintsAndExportsTheList)
     gui::FileDialog::setNextFileName(csv);
     click("Myspb_dc");
     EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("已导出 2 人。"));
+    // names, telephone numbers, addresses: the owner's only
+    EXPECT_EQ(QFile::permissions(csv), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser);
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());

@@ -232,6 +232,10 @@ TEST_P(Audit, WindowFiltersAndExportsCsv)
     gui::FileDialog::setNextFileName(dir.filePath("log.csv"));
     window.exportCsv();
     EXPECT_EQ(gui::MessageBox::lastText(), "导出成功!");
+    // who changed which person's record: the owner's only
+    EXPECT_EQ(QFile::permissions(dir.filePath("log.csv")),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
     QFile f(dir.filePath("log.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray csv = f.readAll();
