@@ -64,7 +64,12 @@ int reportToolUsage()
                 "       ovantis-report [--settings FILE] [--reports DIR] --bianh N [--bianh M ...] "
                 "[--qavo-id K] [--section NAME] --pdf FILE\n"
                 "  --bianh may be repeated or a comma list (A001,A002); with several record\n"
-                "  numbers FILE is a pattern with {bianh} or a folder receiving <bianh>.pdf\n");
+                "  numbers FILE is a pattern with {bianh} or a folder receiving <bianh>.pdf\n"
+                "       ovantis-report [--settings FILE] --stats [criteria]\n"
+                "       ovantis-report [--settings FILE] --export FILE.csv|FILE.xlsx "
+                "[--deidentify] [criteria]\n"
+                "  criteria: see ovantis-report --stats --help; --age-from and --age-to only\n"
+                "  together (one alone is refused)\n");
     return 2;
 }
 

@@ -5,7 +5,7 @@
 //   ovantis-report [--settings FILE] --export FILE.csv|FILE.xlsx [--deidentify] [criteria]
 //
 // criteria: --from YYYY-MM-DD --to YYYY-MM-DD (both, whole days), --sex 男|女,
-//           --age-from N --age-to N (both, inclusive), --work-unit TEXT,
+//           --age-from N --age-to N (both, inclusive; one alone is refused), --work-unit TEXT,
 //           --all (every matching assessment; default the latest of each person)
 //
 // --stats prints the counts as one JSON object; --export writes the file and prints its path.
@@ -41,7 +41,9 @@ int statsUsage()
                  "[--deidentify] [criteria]\n"
                  "  criteria: --from YYYY-MM-DD --to YYYY-MM-DD, --sex 男|女, --age-from N "
                  "--age-to N,\n"
-                 "            --work-unit TEXT, --all (every assessment, not only the latest)\n");
+                 "            --work-unit TEXT, --all (every assessment, not only the latest)\n"
+                 "  --from and --to, and --age-from and --age-to, are given together; one of a\n"
+                 "  pair alone is refused.\n");
     return 2;
 }
 
@@ -90,6 +92,11 @@ static std::optional<int> runStatsCommand(const QStringList& args, QString setti
     if (statsWanted == !exportPath.isEmpty() || (deidentify && exportPath.isEmpty()) ||
         from.isEmpty() != to.isEmpty())
         return statsUsage();
+    // One bound of the age would be ignored by the filter: refused instead of counting everyone.
+    if (c.ageFrom.trimmed().isEmpty() != c.ageTo.trimmed().isEmpty()) {
+        std::fprintf(stderr, "ovantis-report: 年龄范围须同时给出 --age-from 和 --age-to\n");
+        return 2;
+    }
     if (!from.isEmpty()) {
         c.from = QDate::fromString(from, QStringLiteral("yyyy-MM-dd"));
         c.to = QDate::fromString(to, QStringLiteral("yyyy-MM-dd"));

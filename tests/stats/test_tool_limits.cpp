@@ -79,5 +79,34 @@ TEST_P(ReportTool, AnExportPastTheFileSizeLimitIsReported)
         << csv.err.toStdString();
 }
 
+// One bound of the age alone used to count everybody: it is refused, for --stats and --export,
+// and nothing is written; both bounds together still filter.
+TEST_P(ReportTool, OneAgeBoundAloneIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ages.csv");
+    const QStringList oneBound[] = {
+        {"--age-from", "40"}, {"--age-to", "49"}, {"--age-from", "40", "--age-to", " "}};
+    for (const QStringList& bound : oneBound) {
+        SCOPED_TRACE(bound.join(' ').toStdString());
+        for (const QStringList& command : {QStringList{"--stats"}, QStringList{"--export", path}}) {
+            const Run r = run(command + bound);
+            EXPECT_EQ(r.code, 2);
+            EXPECT_TRUE(r.err.contains("年龄范围须同时给出 --age-from 和 --age-to"))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty());
+        }
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    const Run both = run({"--stats", "--age-from", "40", "--age-to", "49"});
+    EXPECT_EQ(both.code, 0) << both.err.toStdString();
+    EXPECT_TRUE(both.out.contains("\"total\": 0")) << both.out.toStdString();
+
+    QProcess help;
+    help.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report"), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(60000));
+    EXPECT_TRUE(help.readAllStandardError().contains("--age-from and --age-to only"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReportTool, ::testing::ValuesIn(ovantis::test::engines()),
                          ovantis::test::engineParamName);
