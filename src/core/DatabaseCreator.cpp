@@ -29,7 +29,7 @@ bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* er
     const QString engine = engineName(engineOf(db));
     if (!db.transaction()) {
         if (error)
-            *error = db.lastError().text();
+            *error = sql::reason(db.lastError());
         return false;
     }
     for (const QString& path : creationScripts(engine)) {
@@ -69,7 +69,7 @@ bool fillNewDatabase(QSqlDatabase& db, const QString& adminPassword, QString* er
     }
     if (!db.commit()) {
         if (error)
-            *error = db.lastError().text();
+            *error = sql::reason(db.lastError());
         db.rollback();
         return false;
     }
@@ -98,7 +98,7 @@ static CreateResult createPostgres(const ConnectionSettings& s, const QString& a
         QSqlDatabase maint = prepareConnection(s, admin, QStringLiteral("postgres"));
         if (!maint.open()) {
             if (error)
-                *error = maint.lastError().text();
+                *error = sql::reason(maint.lastError());
         } else {
             QSqlQuery q(maint);
             if (!sql::exec(q, QStringLiteral("select 1 from pg_database where datname = :n"),
@@ -118,7 +118,7 @@ static CreateResult createPostgres(const ConnectionSettings& s, const QString& a
                     QSqlDatabase db = prepareConnection(s, target, s.databaseName);
                     if (!db.open()) {
                         if (error)
-                            *error = db.lastError().text();
+                            *error = sql::reason(db.lastError());
                     } else {
                         filled = fillNewDatabase(db, adminPassword, error, s_withUpgradeSteps);
                         db.close();
@@ -171,7 +171,7 @@ static CreateResult createSqlite(const ConnectionSettings& s, const QString& adm
         QSqlDatabase db = prepareConnection(s, name, file);
         if (!db.open()) {
             if (error)
-                *error = db.lastError().text();
+                *error = sql::reason(db.lastError());
         } else {
             ok = fillNewDatabase(db, adminPassword, error, s_withUpgradeSteps);
             db.close();

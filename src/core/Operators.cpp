@@ -251,7 +251,7 @@ bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* r
     QSqlDatabase conn = db;
     if (!conn.transaction()) {
         if (error)
-            *error = conn.lastError().text();
+            *error = sql::reason(conn.lastError());
         return false;
     }
     // A row whose code differs from the administrator's only in letter case gets the exact
@@ -293,7 +293,7 @@ bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* r
     }
     if (!conn.commit()) {
         if (error)
-            *error = conn.lastError().text();
+            *error = sql::reason(conn.lastError());
         conn.rollback();
         return false;
     }

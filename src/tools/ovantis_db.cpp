@@ -15,6 +15,7 @@
 #include "Operators.h"
 #include "SchemaUpgrade.h"
 #include "Settings.h"
+#include "Sql.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -52,7 +53,7 @@ static int upgrade(const ConnectionSettings& settings)
                          qPrintable(settings.sqliteFile()));
         } else if (!db.open()) {
             std::fprintf(stderr, "ovantis-db: cannot connect: %s\n",
-                         qPrintable(db.lastError().text()));
+                         qPrintable(sql::reason(db.lastError())));
         } else {
             QString error;
             QString backup;
