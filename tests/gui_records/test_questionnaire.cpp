@@ -498,6 +498,36 @@ TEST_P(GuiRecords, FailedSaveKeepsTheAnswersAndASecondSaveSucceeds)
     EXPECT_FALSE(scalar("select lurrq from qavo_shfs where bianh=:bh", "E1").isNull());
 }
 
+// Another workstation finishes the assessment a nurse has open: her next save is refused by the
+// core with its reason, and the finished assessment keeps its answers and its state.
+TEST_P(GuiRecords, ANursesSaveOfAnAssessmentFinishedMeanwhileIsRefusedWithTheReason)
+{
+    addPerson("F1");
+    main->N_xxdcClick();
+    TFrm_qavo* q = main->questionnaireWindow();
+    type(q, "LabEdt_bianh", "F1");
+    QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
+    answerAllPages(q);
+    MessageBox::setNextAnswer(true);
+    MessageBox::setNextAnswer(false);
+    click(q, "Myspb_bc");
+    ASSERT_EQ(shownTexts().value(1), u"保存成功!"_qs);
+    ASSERT_EQ(rowsOf("F1"), 7);
+
+    ASSERT_TRUE(exec("update qavo_id set zhuangt='结束' where bianh='F1'"));
+    pick(q, "pilcd", u"很疲劳"_qs);
+    gui::MessageBox::clearShown();
+    MessageBox::setNextAnswer(true);
+    click(q, "Myspb_bc");
+    EXPECT_EQ(shownTexts(),
+              QStringList({u"请确保各项调查值录入正确,确实要保存吗？"_qs,
+                           u"保存不成功!\n"_qs + records::kOnlyAdministratorChangesFinished}));
+    EXPECT_EQ(scalar("select pilcd from qavo_mqzk where bianh=:bh", "F1").toString(),
+              u"无疲劳 "_qs);
+    EXPECT_EQ(scalar("select zhuangt from qavo_id where bianh=:bh", "F1").toString(), u"结束"_qs);
+    EXPECT_TRUE(q->hasUnsavedAnswers()) << "the answers stay in the window";
+}
+
 TEST_P(GuiRecords, ResetOfANewAndOfAStoredPage)
 {
     addPerson("F1");
