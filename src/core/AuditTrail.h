@@ -25,6 +25,7 @@ inline const QString AssessmentSaved = QStringLiteral("保存评估");
 inline const QString AssessmentFinished = QStringLiteral("结束评估");
 inline const QString AssessmentDeleted = QStringLiteral("删除评估");
 inline const QString RecordNumberChanged = QStringLiteral("更换编号");
+inline const QString PhotoChanged = QStringLiteral("更换照片");
 inline const QString OperatorAdded = QStringLiteral("新增操作员");
 inline const QString OperatorChanged = QStringLiteral("修改操作员");
 inline const QString OperatorDeleted = QStringLiteral("删除操作员");

@@ -117,13 +117,21 @@ bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* err
         [&](QString* e) { return updatePersonRow(db, person, e); }, error);
 }
 
-bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name, QString* error)
+static bool setPhotoNameRow(const QSqlDatabase& db, const QString& bh, const QString& name,
+                            QString* error)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("update qavo_jbxx set zhaop=:zp where bianh=:bh"));
     q.bindValue(QStringLiteral(":zp"), name);
     q.bindValue(QStringLiteral(":bh"), bh);
     return sql::execChangingRows(q, QStringLiteral("no person with this number"), error);
+}
+
+bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name, QString* error)
+{
+    return auditedWrite(
+        db, {audit::PhotoChanged, bh, {}, name.isEmpty() ? QStringLiteral("清除照片") : name},
+        [&](QString* e) { return setPhotoNameRow(db, bh, name, e); }, error);
 }
 
 std::optional<QString> photoOwner(const QSqlDatabase& db, const QString& name, const QString& bh,

@@ -23,7 +23,8 @@ bool insertPerson(const QSqlDatabase& db, QSqlRecord person, const QDateTime& no
 // age also becomes the age of the person's open assessments (finished ones keep theirs), in the
 // same transaction. False when the database refuses it or no person has that number.
 bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* error);
-// Records the photo file name of a person, once the file has been written.
+// Records the photo file name of a person, once the file has been written, with its audit row
+// in the same transaction. False when no person has that number.
 bool setPhotoName(const QSqlDatabase& db, const QString& bh, const QString& name, QString* error);
 // The record number of a person other than bh whose photo column names the file `name`
 // (compared without regard to letter case, as a shared folder may do), empty when there is
