@@ -20,17 +20,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+Q_LOGGING_CATEGORY(lcQueryWindow, "ovantis.query")
+
 namespace ovantis::gui {
 
 namespace {
 
 const QString kTitleError = QStringLiteral("错误提示");
+// What staff read when the database refuses the query; its own (English) reason goes to the log.
+const QString kQueryFailed = QStringLiteral("查询不成功!原因已写入日志,请与系统管理员联系。");
 const QString kTitleNotice = QStringLiteral("提示信息");
 const QString kTitleDone = QStringLiteral("信息提示!");
 
@@ -301,7 +306,7 @@ void TFrm_xxcx::Myspb_cxClick()
     }
     QString err;
     if (!m_result->setQuery(db, *statement, &err)) {
-        MessageBox::error(this, QStringLiteral("出错提示"), err);
+        queryFailed(err);
         return;
     }
     m_pages->setCurrentIndex(1);
@@ -309,6 +314,12 @@ void TFrm_xxcx::Myspb_cxClick()
     m_grid->setFocus();
     // The first screen is shown before the rows are counted.
     QTimer::singleShot(0, this, &TFrm_xxcx::showCount);
+}
+
+void TFrm_xxcx::queryFailed(const QString& reason)
+{
+    qCWarning(lcQueryWindow).noquote() << "query refused:" << reason;
+    MessageBox::error(this, QStringLiteral("出错提示"), kQueryFailed);
 }
 
 void TFrm_xxcx::showCount()
@@ -332,7 +343,7 @@ void TFrm_xxcx::sortBy(const QString& column, Qt::SortOrder order)
     QString err;
     if (!m_result->setSort(column, order, &err)) {
         if (!err.isEmpty())
-            MessageBox::error(this, QStringLiteral("出错提示"), err);
+            queryFailed(err);
         return;
     }
     m_grid->selectFirstRow();
@@ -405,7 +416,7 @@ void TFrm_xxcx::requery(int at)
 {
     QString err;
     if (!m_result->refresh(&err)) {
-        MessageBox::error(this, QStringLiteral("出错提示"), err);
+        queryFailed(err);
         return;
     }
     showCount();
