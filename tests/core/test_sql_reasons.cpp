@@ -1,10 +1,12 @@
 // What a refused statement leaves behind: the log line and the reason handed to the caller carry
 // the server's message and code, never the person's data the statement held.
 
+#include "Connection.h"
 #include "PasswordHash.h"
 #include "Sql.h"
 #include "TestDatabase.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -115,6 +117,58 @@ TEST_P(SqlReasons, RefusedStatementsKeepPersonalValuesOutOfLogAndReason)
             EXPECT_FALSE(logged.contains(value)) << logged.toStdString();
         }
     }
+}
+
+// A program that opens an older database upgrades it; when a step is refused, the command-line
+// tool prints the reason. On PostgreSQL a row check the upgrade trips over names the failing row
+// (the person's record number among it) in its detail: none of it reaches the tool's output.
+TEST_P(SqlReasons, ToolOutputCarriesNoRowOfARefusedUpgrade)
+{
+    TestDatabase t(GetParam());
+    if (!t.isPostgres())
+        GTEST_SKIP() << "SQLite cannot add a check to a table that exists";
+    ASSERT_TRUE(t.createFirstVersion());
+    {
+        QSqlDatabase raw =
+            prepareConnection(t.settings(), QStringLiteral("raw"), t.settings().databaseName);
+        ASSERT_TRUE(raw.open());
+        sql::Params person = kPerson;
+        person.insert(QStringLiteral("nl"), 40);
+        ASSERT_EQ(sql::rowsChanged(raw,
+                                   QStringLiteral("insert into qavo_jbxx (bianh, xingm, shenfzh, "
+                                                  "lianxfs, nianl) values (:bh, :xm, :sfz, :dh, "
+                                                  ":nl)"),
+                                   person),
+                  1);
+        ASSERT_EQ(sql::rowsChanged(raw,
+                                   QStringLiteral("insert into qavo_id (qavo_id, bianh, cis, "
+                                                  "zhuangt, lurrq) values (1, :bh, 1, '完成', "
+                                                  "current_timestamp)"),
+                                   {{QStringLiteral("bh"), kNumber}}),
+                  1);
+        // Rows written before the check are not checked until they change, as the upgrade does.
+        QString error;
+        ASSERT_GE(sql::rowsChanged(raw,
+                                   QStringLiteral("alter table qavo_id add constraint ck_no_lk "
+                                                  "check (bianh <> 'LK01') not valid"),
+                                   {}, &error),
+                  0)
+            << error.toStdString();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+
+    QProcess tool;
+    tool.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report"),
+               {QStringLiteral("--settings"), t.iniPath(), QStringLiteral("--bianh"), kNumber,
+                QStringLiteral("--json")});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    const QString output =
+        QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    EXPECT_NE(tool.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("23514"))) << output.toStdString();
+    for (const QString& value : {kName, kIdNumber, kPhone, kNumber + QLatin1Char(',')})
+        EXPECT_FALSE(output.contains(value)) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SqlReasons, ::testing::ValuesIn(ovantis::test::engines()),
