@@ -35,6 +35,7 @@ namespace {
 
 const QString kTitleError = QStringLiteral("错误提示");
 // What staff read when the database refuses the query; its own (English) reason goes to the log.
+const QString kDiscardCriteria = QStringLiteral("放弃已输入的查询条件并关闭信息查询吗?");
 const QString kQueryFailed = QStringLiteral("查询不成功!原因已写入日志,请与系统管理员联系。");
 const QString kTitleNotice = QStringLiteral("提示信息");
 const QString kTitleDone = QStringLiteral("信息提示!");
@@ -488,10 +489,22 @@ bool TFrm_xxcx::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+bool TFrm_xxcx::criteriaTyped() const
+{
+    for (const QLineEdit* e : {m_bianh, m_xingm, m_xingb->lineEdit(), m_ageFrom, m_ageTo})
+        if (!e->text().trimmed().isEmpty())
+            return true;
+    return m_useDates->isChecked();
+}
+
 void TFrm_xxcx::keyPressEvent(QKeyEvent* event)
 {
+    // Esc on the grid closes at once (eventFilter); anywhere else it would throw away the typed
+    // criteria with a slip of the finger, so it asks first.
     if (event->key() == Qt::Key_Escape) {
-        close();
+        if (!criteriaTyped() || MessageBox::question(this, kTitleNotice, kDiscardCriteria,
+                                                     MessageBox::Buttons::YesNoDefaultNo))
+            close();
         return;
     }
     QDialog::keyPressEvent(event);

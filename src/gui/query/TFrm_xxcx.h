@@ -69,6 +69,8 @@ protected:
 private:
     records::QueryCriteria criteria() const;
     void showCount();
+    // Whether any criterion holds something the operator typed or chose.
+    bool criteriaTyped() const;
     // Tells the operator in Chinese that the database refused the query; the reason is logged.
     void queryFailed(const QString& reason);
     // Runs the last query again (its criteria, not what the boxes hold now), keeping the order,
