@@ -4,6 +4,7 @@
 #include "Report.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -114,6 +115,23 @@ DataRegistry questionnaireDocumentData()
     return registry;
 }
 
+namespace {
+
+// The documents hold no person's data and are read by every user of a workstation: unlike
+// the reports, which the PDF writer keeps to their owner, they are readable by all.
+bool readableByAll(const QString& path, QString* error)
+{
+    if (QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        return true;
+    if (error)
+        *error = QStringLiteral("无法设置文件“%1”的权限").arg(QFileInfo(path).fileName());
+    return false;
+}
+
+} // namespace
+
 bool writeQuestionnaireDocument(const QString& templatePath, const QString& pdfPath, QString* error)
 {
     Report report;
@@ -128,7 +146,7 @@ bool writeQuestionnaireDocument(const QString& templatePath, const QString& pdfP
             *error = report.warnings().join(QLatin1Char('\n'));
         return false;
     }
-    return report.writePdf(pdfPath, error);
+    return report.writePdf(pdfPath, error) && readableByAll(pdfPath, error);
 }
 
 bool writeGuideDocument(const QString& templatePath, const QString& imagesDir,
@@ -157,7 +175,7 @@ bool writeGuideDocument(const QString& templatePath, const QString& imagesDir,
         }
     }
     report.prepare(DataRegistry());
-    return report.writePdf(pdfPath, error);
+    return report.writePdf(pdfPath, error) && readableByAll(pdfPath, error);
 }
 
 } // namespace ovantis::report

@@ -91,6 +91,8 @@ TEST(ProgramDocuments, GuideNeedsEveryScreenshotItNames)
     // The committed screenshots make the guide.
     ASSERT_TRUE(writeGuideDocument(kDocs + "/qavo_help.xml", kDocs + "/help", pdf, &error))
         << error.toStdString();
+    // Documentation, no person's data: every user of the workstation reads it.
+    EXPECT_TRUE(QFile::permissions(pdf) & QFileDevice::ReadOther);
     const QString text = pdfText(pdf);
     for (const char* heading :
          {"启动与登录", "主窗口", "建立档案", "信息调查", "数据分析", "信息查询", "系统管理"})
