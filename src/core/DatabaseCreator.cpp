@@ -100,36 +100,40 @@ static CreateResult createPostgres(const ConnectionSettings& s, const QString& a
             if (error)
                 *error = sql::reason(maint.lastError());
         } else {
-            QSqlQuery q(maint);
-            if (!sql::exec(q, QStringLiteral("select 1 from pg_database where datname = :n"),
-                           {{QStringLiteral("n"), s.databaseName}}, error)) {
-            } else if (q.next()) {
-                if (error)
-                    *error = QStringLiteral("database \"%1\" already exists").arg(s.databaseName);
-                result = CreateResult::AlreadyExists;
-            } else if (!sql::exec(
-                           q,
-                           QStringLiteral("create database %1 encoding 'UTF8' template template0")
-                               .arg(quotedIdentifier(s.databaseName)),
-                           {}, error)) {
-            } else {
-                bool filled = false;
-                {
-                    QSqlDatabase db = prepareConnection(s, target, s.databaseName);
-                    if (!db.open()) {
-                        if (error)
-                            *error = sql::reason(db.lastError());
-                    } else {
-                        filled = fillNewDatabase(db, adminPassword, error, s_withUpgradeSteps);
-                        db.close();
-                    }
-                }
-                QSqlDatabase::removeDatabase(target);
-                if (filled) {
-                    result = CreateResult::Created;
+            // Every query on the maintenance connection ends before the connection closes.
+            {
+                QSqlQuery q(maint);
+                if (!sql::exec(q, QStringLiteral("select 1 from pg_database where datname = :n"),
+                               {{QStringLiteral("n"), s.databaseName}}, error)) {
+                } else if (q.next()) {
+                    if (error)
+                        *error =
+                            QStringLiteral("database \"%1\" already exists").arg(s.databaseName);
+                    result = CreateResult::AlreadyExists;
+                } else if (!sql::exec(q,
+                                      QStringLiteral(
+                                          "create database %1 encoding 'UTF8' template template0")
+                                          .arg(quotedIdentifier(s.databaseName)),
+                                      {}, error)) {
                 } else {
-                    sql::exec(q, QStringLiteral("drop database if exists %1")
-                                     .arg(quotedIdentifier(s.databaseName)));
+                    bool filled = false;
+                    {
+                        QSqlDatabase db = prepareConnection(s, target, s.databaseName);
+                        if (!db.open()) {
+                            if (error)
+                                *error = sql::reason(db.lastError());
+                        } else {
+                            filled = fillNewDatabase(db, adminPassword, error, s_withUpgradeSteps);
+                            db.close();
+                        }
+                    }
+                    QSqlDatabase::removeDatabase(target);
+                    if (filled) {
+                        result = CreateResult::Created;
+                    } else {
+                        sql::exec(q, QStringLiteral("drop database if exists %1")
+                                         .arg(quotedIdentifier(s.databaseName)));
+                    }
                 }
             }
             maint.close();

@@ -378,7 +378,10 @@ TEST_P(Services, DatabaseCommandCreatesOnceAndRefusesAfterwards)
     p.write("from-stdin\n");
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QByteArray created = p.readAllStandardError();
+    EXPECT_EQ(p.exitCode(), 0) << created.toStdString();
+    // No query outlives its connection (the driver would complain on standard error).
+    EXPECT_FALSE(created.contains("Unable to free statement")) << created.toStdString();
 
     s.folder = dir.path();
     TDM dm(nullptr, "tool_check");
@@ -392,7 +395,9 @@ TEST_P(Services, DatabaseCommandCreatesOnceAndRefusesAfterwards)
     p.start(tool, {"create", "--settings", ini.fileName()});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 3);
-    EXPECT_TRUE(p.readAllStandardError().contains("existing database"));
+    const QByteArray refused = p.readAllStandardError();
+    EXPECT_TRUE(refused.contains("existing database"));
+    EXPECT_FALSE(refused.contains("Unable to free statement")) << refused.toStdString();
     ASSERT_TRUE(dm.open(s, &err));
     EXPECT_EQ(login(dm.ADOConn(), "adminis", "from-stdin").outcome, LoginOutcome::Accepted);
     dm.close();
