@@ -107,10 +107,12 @@ static bool openPrepared(QSqlDatabase& db, const ConnectionSettings& s, QString*
     if (!s.isPostgres())
         openedFiles().insert(db.connectionName(), fileIdentity(s.sqliteFile()));
     const UpgradeResult upgraded = upgradeDatabase(db, s, error);
-    if (upgraded == UpgradeResult::TooNew || upgraded == UpgradeResult::Failed) {
+    if (upgraded == UpgradeResult::TooNew || upgraded == UpgradeResult::Failed ||
+        upgraded == UpgradeResult::Damaged) {
         db.close();
         if (failure)
-            *failure = OpenFailure::Schema;
+            *failure =
+                upgraded == UpgradeResult::Damaged ? OpenFailure::Damaged : OpenFailure::Schema;
         return false;
     }
     if (!runSessionScripts(db, error)) {
@@ -168,7 +170,7 @@ bool ensureConnection(const ConnectionSettings& s, const QString& connectionName
     if (!openPrepared(db, s, &why, &failure)) {
         qCWarning(lcConnection) << "reconnect failed:" << why;
         if (error)
-            *error = failure == OpenFailure::Schema
+            *error = failure == OpenFailure::Schema || failure == OpenFailure::Damaged
                          ? why
                          : QStringLiteral("无法连接数据库,请确认数据库及所在服务器后重试!");
         return false;

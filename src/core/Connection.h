@@ -14,13 +14,15 @@ enum class OpenFailure
     None,
     Settings,   // inifile.ini names an unknown driver or an unusable database name
     Connection, // the server or file cannot be reached, or refused the login
-    Schema      // the database is newer than the program, or its upgrade failed
+    Schema,     // the database is newer than the program, or its upgrade failed
+    Damaged     // the SQLite file is damaged or not a database of this program
 };
 
 // Opens a connection under the given Qt connection name. A SQLite file that does not exist is
-// a failed connection: it is never created empty here. An older database is upgraded to the
-// program's schema version first (a newer one is refused). After opening, the per-connection
-// scripts of database/ run (temporary result tables and the like).
+// a failed connection: it is never created empty here. A SQLite file that is damaged or lacks
+// the program's tables is refused with kDamagedDatabase before anything else. An older database is
+// upgraded to the program's schema version first (a newer one is refused). After opening, the
+// per-connection scripts of database/ run (temporary result tables and the like).
 bool openConnection(const ConnectionSettings& settings, const QString& connectionName,
                     QString* error, OpenFailure* failure = nullptr);
 

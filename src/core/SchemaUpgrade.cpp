@@ -117,9 +117,42 @@ bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, int ta
     return true;
 }
 
+QString sqliteDamage(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                               "lower(name) = 'sys_yhxx'")) ||
+        !q.next())
+        return sql::reason(q.lastError());
+    if (q.value(0).toInt() == 0)
+        return QStringLiteral("no table sys_yhxx");
+    q.finish();
+    if (!q.exec(QStringLiteral("pragma quick_check")) || !q.next())
+        return sql::reason(q.lastError());
+    const QString verdict = q.value(0).toString();
+    q.finish();
+    return verdict == QLatin1String("ok") ? QString() : verdict;
+}
+
+// A damaged file is refused before anything reads, copies or changes it.
+static bool refuseDamaged(QSqlDatabase& db, QString* error)
+{
+    if (engineOf(db) != Engine::Sqlite)
+        return false;
+    const QString damage = sqliteDamage(db);
+    if (damage.isEmpty())
+        return false;
+    qWarning("damaged database %s: %s", qPrintable(db.databaseName()), qPrintable(damage));
+    if (error)
+        *error = kDamagedDatabase;
+    return true;
+}
+
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings, QString* error,
                               QString* backupFile)
 {
+    if (refuseDamaged(db, error))
+        return UpgradeResult::Damaged;
     // Nearly every opening finds the database up to date, which needs the versions only; the
     // scripts of the steps are read when there is something to do.
     if (hasVersionTable(db)) {
@@ -159,6 +192,9 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
     }
     if (found == target && hasVersionTable(db))
         return UpgradeResult::UpToDate;
+
+    if (found < target && refuseDamaged(db, error))
+        return UpgradeResult::Damaged;
 
     const Engine engine = engineOf(db);
     // Before any change, a consistent copy of the file as it was, so that an upgrade that goes

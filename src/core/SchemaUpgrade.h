@@ -36,19 +36,29 @@ int schemaVersion(QSqlDatabase& db, QString* error);
 bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, int targetVersion,
                        QString* error);
 
+// What the operator is told about a SQLite file that is damaged or not one of this program's
+// databases: nothing was read, upgraded or copied, the way out is a restore.
+inline const QString kDamagedDatabase =
+    QStringLiteral("数据库文件已损坏或不是本程序的数据库，请用“备份恢复”恢复备份。");
+
+// Why an open SQLite database cannot be used, empty when it can: it must read as a database,
+// hold the program's operator table and pass SQLite's quick check.
+QString sqliteDamage(QSqlDatabase& db);
+
 enum class UpgradeResult
 {
     UpToDate,
     Upgraded,
     TooNew,
-    Failed
+    Failed,
+    Damaged // SQLite: *error is kDamagedDatabase, nothing was copied or changed
 };
 
 // Brings an open database to the version of the given steps (the shipped ones by default):
-// on SQLite a consistent copy goes into Backup/ first (*backupFile receives its path); the steps
-// then run in one transaction that holds the write lock, so two programs opening the same old
-// database upgrade it once. A database newer than the program is refused. Error texts are
-// Chinese: they reach the operator.
+// a damaged SQLite file is refused first (Damaged); on SQLite a consistent copy goes into Backup/
+// first (*backupFile receives its path); the steps then run in one transaction that holds the write
+// lock, so two programs opening the same old database upgrade it once. A database newer than the
+// program is refused. Error texts are Chinese: they reach the operator.
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings, QString* error,
                               QString* backupFile = nullptr);
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings,

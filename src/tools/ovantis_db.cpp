@@ -76,6 +76,7 @@ static int upgrade(const ConnectionSettings& settings)
                 rc = 3;
                 break;
             case UpgradeResult::Failed:
+            case UpgradeResult::Damaged:
                 std::fprintf(stderr, "ovantis-db: %s\n", qPrintable(error));
                 break;
             }

@@ -7,13 +7,16 @@
 #include "TestDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <random>
 
 using namespace ovantis;
 using ovantis::test::TestDatabase;
@@ -185,6 +188,65 @@ TEST_P(SchemaUpgrade, CommandLineUpgradesAnOlderDatabase)
     EXPECT_TRUE(p.readAllStandardOutput().contains("schema version"));
     QSqlDatabase db = t.open();
     EXPECT_EQ(versionOf(db), programSchemaVersion());
+}
+
+// A damaged file of an older version is refused with a message before any upgrade: no copy,
+// no Backup/ folder, the file as it was.
+TEST_P(SchemaUpgrade, DamagedSqliteFileIsRefusedBeforeAnyUpgradeCopy)
+{
+    if (GetParam() != "sqlite")
+        GTEST_SKIP() << "a damaged file is a SQLite matter";
+    struct Case
+    {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> damage;
+    };
+    const std::vector<Case> cases{
+        {"truncated to half", [](const QByteArray& b) { return b.left(b.size() / 2); }},
+        {"truncated inside the header", [](const QByteArray& b) { return b.left(60); }},
+        {"overwritten with random bytes",
+         [](const QByteArray& b) {
+             std::mt19937 gen(25);
+             QByteArray out(b.size(), '\0');
+             for (char& c : out)
+                 c = char(gen() & 0xff);
+             return out;
+         }},
+        {"empty", [](const QByteArray&) { return QByteArray(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase t(GetParam());
+        makeUnversionedDatabase(t);
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+        QFile file(t.settings().sqliteFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray damaged = c.damage(file.readAll());
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(damaged), damaged.size());
+        file.close();
+
+        QString err;
+        OpenFailure failure = OpenFailure::None;
+        EXPECT_FALSE(openConnection(t.settings(), QStringLiteral("damaged"), &err, &failure));
+        QSqlDatabase::removeDatabase(QStringLiteral("damaged"));
+        EXPECT_EQ(failure, OpenFailure::Damaged);
+        EXPECT_EQ(err, kDamagedDatabase);
+        EXPECT_FALSE(QFileInfo::exists(backupFolder(t.settings())));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), damaged);
+        file.close();
+
+        // The command line tool refuses it as well and copies nothing.
+        QProcess p;
+        p.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-db"),
+                {QStringLiteral("upgrade"), QStringLiteral("--settings"), t.iniPath()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(kDamagedDatabase));
+        EXPECT_FALSE(QFileInfo::exists(backupFolder(t.settings())));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaUpgrade, ::testing::ValuesIn(ovantis::test::engines()),
