@@ -5,6 +5,7 @@
 #include "DatabaseUsers.h"
 #include "Operators.h"
 #include "PrivateFiles.h"
+#include "SchemaUpgrade.h"
 #include "Sql.h"
 #include "WriteTransaction.h"
 
@@ -217,25 +218,42 @@ bool backupDatabase(const ConnectionSettings& s, QString* file, QString* error)
     return true;
 }
 
-// A backup to restore must be one of this program's databases.
-static bool isProgramSqliteFile(const QString& path, QString* error)
+// Runs `use` on a read-only connection to a SQLite file (the file is never changed or upgraded);
+// false when the file cannot be opened.
+template <typename Use> static bool withReadOnlySqlite(const QString& path, Use use)
 {
     const QString name = QStringLiteral("check_") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = false;
+    bool opened = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            const auto row = sql::firstRow(db, QStringLiteral("select count(*) from sys_yhxx"));
-            ok = row && !row->isEmpty();
-        }
+        opened = db.open();
+        if (opened)
+            use(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (!ok && error)
-        *error = QStringLiteral("%1 is not a database of this program").arg(path);
-    return ok;
+    return opened;
+}
+
+// Why a SQLite file is damaged or not one of this program's databases, empty when it is sound.
+static QString sqliteFileDamage(const QString& path)
+{
+    QString damage = QStringLiteral("cannot be opened");
+    withReadOnlySqlite(path, [&](QSqlDatabase& db) { damage = sqliteDamage(db); });
+    return damage;
+}
+
+// A backup to restore must be one of this program's databases, and sound.
+static bool isProgramSqliteFile(const QString& path, QString* error)
+{
+    if (const QString damage = sqliteFileDamage(path); !damage.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1 is not a database of this program (%2)").arg(path, damage);
+        return false;
+    }
+    return true;
 }
 
 // The restored database records its own restore in its audit trail (an older backup is
@@ -291,16 +309,25 @@ static bool replacePhotos(const QString& folder, const QString& staged, QString*
     return true;
 }
 
-// The right to restore: the administrator's password, checked against the database in use.
-// False with *error when it is not the administrator's or cannot be checked.
-static bool administratorMayRestore(const ConnectionSettings& s, const QString& password,
-                                    QString* error)
+// The right to restore: the administrator's password. On SQLite it is checked against the
+// backup being restored (opened read-only), so that a damaged database in use can still be
+// restored; a PostgreSQL archive cannot be read without restoring it, so there the database in
+// use decides. False with *error when it is not the administrator's or cannot be checked.
+static bool administratorMayRestore(const ConnectionSettings& s, const QString& backup,
+                                    const QString& password, QString* error)
 {
-    const QString name =
-        QStringLiteral("ovantis_restore_check_") + QUuid::createUuid().toString(QUuid::Id128);
     std::optional<bool> matches;
     QString why;
-    {
+    if (!s.isPostgres()) {
+        if (!withReadOnlySqlite(backup, [&](QSqlDatabase& db) {
+                matches = isAdministratorPassword(db, password, nullptr);
+            }))
+            why = QStringLiteral("无法打开备份");
+        else if (!matches)
+            why = QStringLiteral("读取备份中的操作员失败");
+    } else {
+        const QString name =
+            QStringLiteral("ovantis_restore_check_") + QUuid::createUuid().toString(QUuid::Id128);
         if (openConnection(s, name, &why)) {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             matches = isAdministratorPassword(db, password, nullptr);
@@ -308,8 +335,8 @@ static bool administratorMayRestore(const ConnectionSettings& s, const QString& 
                 why = QStringLiteral("读取操作员失败");
             db.close();
         }
+        QSqlDatabase::removeDatabase(name);
     }
-    QSqlDatabase::removeDatabase(name);
     if (!matches) {
         if (error)
             *error = kRestorePasswordUnchecked + QLatin1Char('\n') + why;
@@ -318,6 +345,20 @@ static bool administratorMayRestore(const ConnectionSettings& s, const QString& 
     if (!*matches && error)
         *error = kRestorePasswordWrong;
     return *matches;
+}
+
+// A damaged database file cannot be copied through SQLite: its bytes are kept as they are, in
+// a file that the list of backups leaves out (restoring it would bring the damage back).
+static bool keepDamagedFile(const ConnectionSettings& s, const QString& target, QString* error)
+{
+    if (!makePrivateFolder(QFileInfo(target).absolutePath()) ||
+        !QFile::copy(s.sqliteFile(), target) || !makePrivateFile(target)) {
+        QFile::remove(target);
+        if (error)
+            *error = QStringLiteral("cannot copy %1 to %2").arg(s.sqliteFile(), target);
+        return false;
+    }
+    return true;
 }
 
 bool restoreDatabase(const ConnectionSettings& s, const QString& backup,
@@ -335,7 +376,7 @@ bool restoreDatabase(const ConnectionSettings& s, const QString& backup,
     }
     if (!s.isPostgres() && !isProgramSqliteFile(backup, error))
         return false;
-    if (!administratorMayRestore(s, administratorPassword, error))
+    if (!administratorMayRestore(s, backup, administratorPassword, error))
         return false;
     // Never replace the database under a program or workstation that is using it.
     const int users = otherDatabaseUsers(s, error);
@@ -353,11 +394,20 @@ bool restoreDatabase(const ConnectionSettings& s, const QString& backup,
     const QString backupPhotos = backupPhotoFolder(backup);
     const bool withPhotos = QFileInfo(backupPhotos).isDir();
     const QString photos = photoFolder(s);
-    const QString safety = newBackupPath(s, QStringLiteral("-before-restore"));
     const bool haveCurrent = s.isPostgres() || QFileInfo::exists(s.sqliteFile());
-    if (haveCurrent && !backupTo(s, safety, error))
+    const bool damaged =
+        haveCurrent && !s.isPostgres() && !sqliteFileDamage(s.sqliteFile()).isEmpty();
+    QString safety = newBackupPath(s, QStringLiteral("-before-restore"));
+    if (damaged) {
+        safety.chop(extension(s).size());
+        safety += QStringLiteral("-damaged.damaged");
+        if (!keepDamagedFile(s, safety, error))
+            return false;
+    } else if (haveCurrent && !backupTo(s, safety, error)) {
         return false;
-    if (!haveCurrent && withPhotos && !copyPhotos(photos, backupPhotoFolder(safety), true, error)) {
+    }
+    if ((!haveCurrent || damaged) && withPhotos &&
+        !copyPhotos(photos, backupPhotoFolder(safety), true, error)) {
         QDir(backupPhotoFolder(safety)).removeRecursively();
         return false;
     }

@@ -45,10 +45,11 @@ bool backupDatabase(const ConnectionSettings& settings, QString* file, QString* 
 // version) leaves the photos as they are.
 // Only the administrator restores: `administratorPassword` must be the administrator's, else
 // nothing happens and *error is kRestorePasswordWrong (kRestorePasswordUnchecked and the reason
-// when the password could not be checked).
+// when the password could not be checked). On SQLite the password is checked against the
+// backup, so that a damaged database file can be restored; its bytes are kept beside the
+// backups in a file ending ".damaged" (not listed as a backup).
 inline const QString kRestorePasswordWrong = QStringLiteral("管理员密码不正确,恢复未进行!");
-inline const QString kRestorePasswordUnchecked =
-    QStringLiteral("无法打开当前数据库核对管理员密码,恢复未进行。");
+inline const QString kRestorePasswordUnchecked = QStringLiteral("无法核对管理员密码,恢复未进行。");
 bool restoreDatabase(const ConnectionSettings& settings, const QString& backup,
                      const QString& administratorPassword, QString* error);
 

@@ -524,6 +524,63 @@ TEST_P(Services, BackupAndRestoreBringBackTheData)
     }
 }
 
+// A damaged database file is restored with the password of the backup's administrator (the
+// damaged file cannot tell it); its bytes are kept, outside the list of backups.
+TEST_P(Services, DamagedDatabaseIsRestoredWithTheBackupsAdministratorPassword)
+{
+    TestDatabase t(GetParam());
+    if (t.isPostgres())
+        GTEST_SKIP() << "a damaged file is a SQLite matter";
+    ASSERT_TRUE(t.create());
+    const ConnectionSettings s = t.settings();
+    {
+        QSqlDatabase db = t.open("before");
+        ASSERT_TRUE(
+            QSqlQuery(db).exec("insert into qavo_jbxx (bianh, xingm) values ('D1', '损坏前')"));
+        db.close();
+    }
+    QString file, err;
+    ASSERT_TRUE(backupDatabase(s, &file, &err)) << err.toStdString();
+    {
+        // The password changes after the backup: only the backup's one restores it.
+        QSqlDatabase db = t.open("changed");
+        bool recreated = false;
+        ASSERT_TRUE(resetAdministrator(db, "later-pass", &recreated, &err)) << err.toStdString();
+        db.close();
+    }
+    QFile live(s.sqliteFile());
+    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+    const QByteArray damaged = live.readAll().left(live.size() / 2);
+    live.close();
+    ASSERT_TRUE(live.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(live.write(damaged), damaged.size());
+    live.close();
+
+    for (const QString& password : {QString("later-pass"), QString("admin-pas"), QString()}) {
+        SCOPED_TRACE(password.toStdString());
+        EXPECT_FALSE(restoreDatabase(s, file, password, &err));
+        EXPECT_EQ(err, kRestorePasswordWrong);
+        EXPECT_EQ(QDir(backupFolder(s)).entryList(QDir::Files).size(), 1);
+        ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+        EXPECT_EQ(live.readAll(), damaged);
+        live.close();
+    }
+
+    ASSERT_TRUE(restoreDatabase(s, file, "admin-pass", &err)) << err.toStdString();
+    QSqlDatabase db = t.open("after");
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("select xingm from qavo_jbxx where bianh = 'D1'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "损坏前");
+    EXPECT_EQ(listBackups(s).size(), 1) << "the damaged file is no backup to restore";
+    const QStringList kept = QDir(backupFolder(s)).entryList({"*.damaged"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile keptFile(QDir(backupFolder(s)).filePath(kept.first()));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), damaged);
+    EXPECT_EQ(keptFile.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
 // A backup carries the photos beside its file; a restore brings them back as they were (files
 // added since go, changed ones return to their content, modes kept) after putting the current
 // ones into its safety backup. A backup made before backups carried photos leaves them alone.
