@@ -166,6 +166,31 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
                            programSchemaVersion(), error, backupFile);
 }
 
+// The copy before an upgrade, made while `db` holds the write lock: VACUUM cannot run inside
+// that transaction, so a second connection to the same file reads it (readers are not blocked
+// by the lock) and writes the copy.
+static bool copyUnderLock(QSqlDatabase& db, const ConnectionSettings& settings, QString* file,
+                          QString* error)
+{
+    const QString name = db.connectionName() + QStringLiteral("_upgrade_copy");
+    bool ok = false;
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        reader.setDatabaseName(db.databaseName());
+        reader.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!reader.open()) {
+            if (error)
+                *error = sql::reason(reader.lastError());
+        } else {
+            ok = copySqliteDatabase(reader, settings, QStringLiteral("-before-upgrade"), file,
+                                    error);
+        }
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 static QString tooNewMessage(int found, int known)
 {
     return QStringLiteral("数据库的版本(%1)比本程序(%2)新,请使用新版本的程序!")
@@ -197,19 +222,6 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
         return UpgradeResult::Damaged;
 
     const Engine engine = engineOf(db);
-    // Before any change, a consistent copy of the file as it was, so that an upgrade that goes
-    // wrong in a way no transaction can catch still leaves the centre its data.
-    if (engine == Engine::Sqlite && found < target) {
-        QString copy;
-        if (!copySqliteDatabase(db, settings, QStringLiteral("-before-upgrade"), &copy, &err)) {
-            if (error)
-                *error = QStringLiteral("升级数据库前不能备份: ") + err;
-            return UpgradeResult::Failed;
-        }
-        if (backupFile)
-            *backupFile = copy;
-    }
-
     QSqlQuery q(db);
     // Take the write lock first: a second program opening the same old database waits here and
     // then finds it upgraded.
@@ -234,6 +246,27 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
         result = UpgradeResult::TooNew;
         ok = false;
     }
+    // Another program may have upgraded the database while this one waited for the lock: then
+    // there is nothing to copy or to do.
+    if (ok && found == target && hasVersionTable(db)) {
+        QSqlQuery r(db);
+        r.exec(QStringLiteral("rollback"));
+        return UpgradeResult::UpToDate;
+    }
+    // Before any change, a consistent copy of the file as it was, so that an upgrade that goes
+    // wrong in a way no transaction can catch still leaves the centre its data. It is taken under
+    // the write lock, so programs opening the same old database at once make one copy.
+    if (ok && engine == Engine::Sqlite && found < target) {
+        QString copy;
+        if (copyUnderLock(db, settings, &copy, &err)) {
+            if (backupFile)
+                *backupFile = copy;
+        } else {
+            err = QStringLiteral("升级数据库前不能备份: ") + err;
+            result = UpgradeResult::Failed;
+            ok = false;
+        }
+    }
     ok = ok && applyUpgradeSteps(db, steps, target, &err);
     if (ok) {
         QSqlQuery c(db);
@@ -244,7 +277,7 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
         r.exec(QStringLiteral("rollback"));
         if (error)
             *error =
-                result == UpgradeResult::TooNew ? err : QStringLiteral("升级数据库失败: ") + err;
+                result == UpgradeResult::Upgraded ? QStringLiteral("升级数据库失败: ") + err : err;
         return result == UpgradeResult::TooNew ? result : UpgradeResult::Failed;
     }
     return result;

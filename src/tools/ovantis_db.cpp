@@ -61,7 +61,7 @@ static int upgrade(const ConnectionSettings& settings)
             const int before = schemaVersion(db, &readError);
             switch (upgradeDatabase(db, settings, &error, &backup)) {
             case UpgradeResult::UpToDate:
-                std::printf("database is up to date (schema version %d)\n", before);
+                std::printf("database is up to date (schema version %d)\n", programSchemaVersion());
                 rc = 0;
                 break;
             case UpgradeResult::Upgraded:

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 
 using namespace ovantis;
@@ -186,6 +187,35 @@ TEST_P(SchemaUpgrade, CommandLineUpgradesAnOlderDatabase)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(p.readAllStandardOutput().contains("schema version"));
+    QSqlDatabase db = t.open();
+    EXPECT_EQ(versionOf(db), programSchemaVersion());
+}
+
+// Programs that open the same old database at once upgrade it once and leave one copy: the
+// copy is taken under the write lock, after the version was read again.
+TEST_P(SchemaUpgrade, ProgramsUpgradingAtOnceLeaveOneCopy)
+{
+    TestDatabase t(GetParam());
+    makeUnversionedDatabase(t);
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (int i = 0; i < 5; ++i) {
+        programs.push_back(std::make_unique<QProcess>());
+        programs.back()->start(
+            QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-db"),
+            {QStringLiteral("upgrade"), QStringLiteral("--settings"), t.iniPath()});
+    }
+    int upgraded = 0;
+    for (auto& p : programs) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        if (p->readAllStandardOutput().contains("upgraded database"))
+            ++upgraded;
+    }
+    EXPECT_EQ(upgraded, 1);
+    const QStringList copies = QDir(backupFolder(t.settings()))
+                                   .entryList({QStringLiteral("*before-upgrade*")}, QDir::Files);
+    EXPECT_EQ(copies.size(), t.isPostgres() ? 0 : 1) << copies.join(' ').toStdString();
     QSqlDatabase db = t.open();
     EXPECT_EQ(versionOf(db), programSchemaVersion());
 }
