@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
@@ -198,6 +199,25 @@ bool copySqliteDatabase(QSqlDatabase& db, const ConnectionSettings& s, const QSt
         return false;
     }
     if (!vacuumInto(db, target, error)) {
+        QFile::remove(target);
+        return false;
+    }
+    if (file)
+        *file = target;
+    return true;
+}
+
+bool dumpPostgresDatabase(const ConnectionSettings& s, const QString& tag, QString* file,
+                          QString* error)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pg_dump")).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("找不到 pg_dump,请先安装 PostgreSQL 客户端(软件包 "
+                                    "postgresql-client)。");
+        return false;
+    }
+    const QString target = newBackupPath(s, tag);
+    if (!backupDatabaseTo(s, target, error)) {
         QFile::remove(target);
         return false;
     }

@@ -29,6 +29,12 @@ QList<BackupFile> listBackups(const ConnectionSettings& settings);
 bool copySqliteDatabase(QSqlDatabase& db, const ConnectionSettings& settings, const QString& tag,
                         QString* file, QString* error);
 
+// A pg_dump archive of the PostgreSQL database into a new file of Backup/ whose name carries
+// the tag; *file receives its path. Without pg_dump on the PATH the message names the package
+// to install.
+bool dumpPostgresDatabase(const ConnectionSettings& settings, const QString& tag, QString* file,
+                          QString* error);
+
 // The photo folder that backups carry: picture beside the settings (the program's folder).
 QString photoFolder(const ConnectionSettings& settings);
 // Where the backup file keeps its photos.

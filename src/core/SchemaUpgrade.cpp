@@ -149,7 +149,7 @@ static bool refuseDamaged(QSqlDatabase& db, QString* error)
 }
 
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings, QString* error,
-                              QString* backupFile)
+                              QString* backupFile, bool backupFirst)
 {
     if (refuseDamaged(db, error))
         return UpgradeResult::Damaged;
@@ -163,7 +163,7 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
             return UpgradeResult::UpToDate;
     }
     return upgradeDatabase(db, settings, shippedUpgradeSteps(engineName(engineOf(db))),
-                           programSchemaVersion(), error, backupFile);
+                           programSchemaVersion(), error, backupFile, backupFirst);
 }
 
 // The copy before an upgrade, made while `db` holds the write lock: VACUUM cannot run inside
@@ -200,7 +200,7 @@ static QString tooNewMessage(int found, int known)
 
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings,
                               const QList<UpgradeStep>& steps, int targetVersion, QString* error,
-                              QString* backupFile)
+                              QString* backupFile, bool backupFirst)
 {
     const int target = std::max(targetVersion, latestVersion(steps));
     QString err;
@@ -255,10 +255,13 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
     }
     // Before any change, a consistent copy of the file as it was, so that an upgrade that goes
     // wrong in a way no transaction can catch still leaves the centre its data. It is taken under
-    // the write lock, so programs opening the same old database at once make one copy.
-    if (ok && engine == Engine::Sqlite && found < target) {
+    // the write lock, so programs opening the same old database at once make one copy. pg_dump
+    // reads through its own connection; this transaction holds no table lock yet.
+    if (ok && backupFirst && found < target) {
         QString copy;
-        if (copyUnderLock(db, settings, &copy, &err)) {
+        if (engine == Engine::Sqlite
+                ? copyUnderLock(db, settings, &copy, &err)
+                : dumpPostgresDatabase(settings, QStringLiteral("-before-upgrade"), &copy, &err)) {
             if (backupFile)
                 *backupFile = copy;
         } else {

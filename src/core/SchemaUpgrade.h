@@ -55,14 +55,17 @@ enum class UpgradeResult
 };
 
 // Brings an open database to the version of the given steps (the shipped ones by default):
-// a damaged SQLite file is refused first (Damaged); on SQLite a consistent copy goes into Backup/
-// first (*backupFile receives its path); the steps then run in one transaction that holds the write
-// lock, so two programs opening the same old database upgrade it once. A database newer than the
-// program is refused. Error texts are Chinese: they reach the operator.
+// a damaged SQLite file is refused first (Damaged). The write lock is taken and the version read
+// again; only when an upgrade is still due a copy goes into Backup/ (SQLite: a consistent copy
+// of the file; PostgreSQL: a pg_dump archive, as a backup makes; *backupFile receives its path),
+// and the steps run in that one transaction, so programs opening the same old database at once
+// upgrade it once and leave one copy. Without the copy nothing is upgraded, unless backupFirst
+// is false (an administrator who made their own). A database newer than the program is
+// refused. Error texts are Chinese: they reach the operator.
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings, QString* error,
-                              QString* backupFile = nullptr);
+                              QString* backupFile = nullptr, bool backupFirst = true);
 UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settings,
                               const QList<UpgradeStep>& steps, int targetVersion, QString* error,
-                              QString* backupFile = nullptr);
+                              QString* backupFile = nullptr, bool backupFirst = true);
 
 } // namespace ovantis

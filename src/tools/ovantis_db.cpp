@@ -1,7 +1,7 @@
 // ovantis-db: creates a new database for the program, or upgrades an older one.
 //
 //   ovantis-db create [--settings FILE]
-//   ovantis-db upgrade [--settings FILE]
+//   ovantis-db upgrade [--settings FILE] [--no-backup]
 //   ovantis-db reset-admin [--settings FILE]
 //
 // The engine and database name come from the settings file (default: inifile.ini beside this
@@ -35,13 +35,14 @@ using namespace ovantis;
 static int usage()
 {
     std::fprintf(stderr, "usage: ovantis-db create [--settings FILE]\n"
-                         "       ovantis-db upgrade [--settings FILE]\n"
+                         "       ovantis-db upgrade [--settings FILE] [--no-backup]\n"
                          "       ovantis-db reset-admin [--settings FILE]\n");
     return 2;
 }
 
 // Opening the database upgrades it; this says what happened.
-static int upgrade(const ConnectionSettings& settings)
+// --no-backup: no copy into Backup/ first, for an administrator who made their own.
+static int upgrade(const ConnectionSettings& settings, bool backupFirst)
 {
     const QString name = QStringLiteral("ovantis_db_upgrade");
     int rc = 1;
@@ -59,7 +60,7 @@ static int upgrade(const ConnectionSettings& settings)
             QString backup;
             QString readError;
             const int before = schemaVersion(db, &readError);
-            switch (upgradeDatabase(db, settings, &error, &backup)) {
+            switch (upgradeDatabase(db, settings, &error, &backup, backupFirst)) {
             case UpgradeResult::UpToDate:
                 std::printf("database is up to date (schema version %d)\n", programSchemaVersion());
                 rc = 0;
@@ -166,9 +167,12 @@ int main(int argc, char** argv)
     if (args.isEmpty() || !commands.contains(args.first()))
         return usage();
     QString settingsPath = ConnectionSettings::defaultPath(app.applicationDirPath());
+    bool backupFirst = true;
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--settings") && i + 1 < args.size())
             settingsPath = QFileInfo(args.at(++i)).absoluteFilePath();
+        else if (args.at(i) == QLatin1String("--no-backup") && args.first() == "upgrade")
+            backupFirst = false;
         else
             return usage();
     }
@@ -178,7 +182,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (args.first() == QLatin1String("upgrade"))
-        return upgrade(settings);
+        return upgrade(settings, backupFirst);
     if (args.first() == QLatin1String("reset-admin"))
         return resetAdmin(settings);
 

@@ -1,5 +1,5 @@
 // Schema versions: an older database is upgraded when a program opens it, in one transaction
-// and (SQLite) after a copy into Backup/; a newer one is refused.
+// and after a copy into Backup/; a newer one is refused.
 
 #include "Backup.h"
 #include "Connection.h"
@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -138,11 +139,9 @@ TEST_P(SchemaUpgrade, StepsRunInOneTransactionAfterABackupCopy)
     ASSERT_TRUE(q.exec("select count(*) from t_step"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
-    if (!t.isPostgres()) {
-        ASSERT_FALSE(backup.isEmpty());
-        EXPECT_TRUE(backup.startsWith(backupFolder(t.settings())));
-        EXPECT_TRUE(QFileInfo::exists(backup));
-    }
+    ASSERT_FALSE(backup.isEmpty());
+    EXPECT_TRUE(backup.startsWith(backupFolder(t.settings())));
+    EXPECT_TRUE(QFileInfo::exists(backup));
     // Once up to date, opening again changes nothing.
     EXPECT_EQ(upgradeDatabase(db, t.settings(), good, 0, &err), UpgradeResult::UpToDate);
     db.close();
@@ -191,8 +190,9 @@ TEST_P(SchemaUpgrade, CommandLineUpgradesAnOlderDatabase)
     EXPECT_EQ(versionOf(db), programSchemaVersion());
 }
 
-// Programs that open the same old database at once upgrade it once and leave one copy: the
-// copy is taken under the write lock, after the version was read again.
+// Programs that open the same old database at once upgrade it once and leave one copy (a
+// pg_dump archive on PostgreSQL): the copy is taken under the write lock, after the version was
+// read again.
 TEST_P(SchemaUpgrade, ProgramsUpgradingAtOnceLeaveOneCopy)
 {
     TestDatabase t(GetParam());
@@ -215,7 +215,46 @@ TEST_P(SchemaUpgrade, ProgramsUpgradingAtOnceLeaveOneCopy)
     EXPECT_EQ(upgraded, 1);
     const QStringList copies = QDir(backupFolder(t.settings()))
                                    .entryList({QStringLiteral("*before-upgrade*")}, QDir::Files);
-    EXPECT_EQ(copies.size(), t.isPostgres() ? 0 : 1) << copies.join(' ').toStdString();
+    EXPECT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+    QSqlDatabase db = t.open();
+    EXPECT_EQ(versionOf(db), programSchemaVersion());
+}
+
+// Without pg_dump an upgrade on PostgreSQL is refused with a message naming the package and
+// leaves the database as it was; --no-backup upgrades without any copy, on both engines.
+TEST_P(SchemaUpgrade, UpgradeWithoutItsCopyOnlyWhenAskedFor)
+{
+    TestDatabase t(GetParam());
+    makeUnversionedDatabase(t);
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    QTemporaryDir emptyPath;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), emptyPath.path());
+    auto run = [&](const QStringList& extra, QString* err) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-db"),
+                QStringList{QStringLiteral("upgrade"), QStringLiteral("--settings"), t.iniPath()} +
+                    extra);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString err;
+    if (t.isPostgres()) {
+        EXPECT_NE(run({}, &err), 0);
+        EXPECT_TRUE(err.contains(QStringLiteral("postgresql-client"))) << err.toStdString();
+        QSqlDatabase raw =
+            prepareConnection(t.settings(), QStringLiteral("raw"), t.settings().databaseName);
+        ASSERT_TRUE(raw.open());
+        EXPECT_FALSE(hasTable(raw, "sys_schema_version"));
+        raw.close();
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    }
+    EXPECT_EQ(run({QStringLiteral("--no-backup")}, &err), 0) << err.toStdString();
+    EXPECT_TRUE(QDir(backupFolder(t.settings()))
+                    .entryList({QStringLiteral("*before-upgrade*")}, QDir::Files)
+                    .isEmpty());
     QSqlDatabase db = t.open();
     EXPECT_EQ(versionOf(db), programSchemaVersion());
 }
