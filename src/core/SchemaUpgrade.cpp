@@ -117,7 +117,7 @@ bool applyUpgradeSteps(QSqlDatabase& db, const QList<UpgradeStep>& steps, int ta
     return true;
 }
 
-QString sqliteDamage(QSqlDatabase& db)
+QString sqliteDamage(QSqlDatabase& db, bool thorough)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
@@ -127,6 +127,17 @@ QString sqliteDamage(QSqlDatabase& db)
     if (q.value(0).toInt() == 0)
         return QStringLiteral("no table sys_yhxx");
     q.finish();
+    // A file cut short holds fewer bytes than its header's pages: found without reading them.
+    const auto pages = sql::firstRow(db, QStringLiteral("pragma page_count"), {}, nullptr);
+    const auto pageSize = sql::firstRow(db, QStringLiteral("pragma page_size"), {}, nullptr);
+    const QFileInfo file(db.databaseName());
+    if (pages && pageSize && !pages->isEmpty() && !pageSize->isEmpty() && file.exists() &&
+        file.size() < pages->value(0).toLongLong() * pageSize->value(0).toLongLong())
+        return QStringLiteral("file shorter than its pages");
+    // Every page is read only where it matters: before an upgrade and of a backup to restore
+    // (on every opening it would slow the start of a large register).
+    if (!thorough)
+        return QString();
     if (!q.exec(QStringLiteral("pragma quick_check")) || !q.next())
         return sql::reason(q.lastError());
     const QString verdict = q.value(0).toString();
@@ -135,11 +146,11 @@ QString sqliteDamage(QSqlDatabase& db)
 }
 
 // A damaged file is refused before anything reads, copies or changes it.
-static bool refuseDamaged(QSqlDatabase& db, QString* error)
+static bool refuseDamaged(QSqlDatabase& db, QString* error, bool thorough = false)
 {
     if (engineOf(db) != Engine::Sqlite)
         return false;
-    const QString damage = sqliteDamage(db);
+    const QString damage = sqliteDamage(db, thorough);
     if (damage.isEmpty())
         return false;
     qWarning("damaged database %s: %s", qPrintable(db.databaseName()), qPrintable(damage));
@@ -162,6 +173,8 @@ UpgradeResult upgradeDatabase(QSqlDatabase& db, const ConnectionSettings& settin
             row->value(0).toInt() == programSchemaVersion())
             return UpgradeResult::UpToDate;
     }
+    if (refuseDamaged(db, error, true))
+        return UpgradeResult::Damaged;
     return upgradeDatabase(db, settings, shippedUpgradeSteps(engineName(engineOf(db))),
                            programSchemaVersion(), error, backupFile, backupFirst);
 }

@@ -42,8 +42,9 @@ inline const QString kDamagedDatabase =
     QStringLiteral("数据库文件已损坏或不是本程序的数据库，请用“备份恢复”恢复备份。");
 
 // Why an open SQLite database cannot be used, empty when it can: it must read as a database,
-// hold the program's operator table and pass SQLite's quick check.
-QString sqliteDamage(QSqlDatabase& db);
+// hold the program's operator table and be as long as its pages; thorough also reads every page
+// (SQLite's quick check), which takes a while on a large register.
+QString sqliteDamage(QSqlDatabase& db, bool thorough = true);
 
 enum class UpgradeResult
 {
