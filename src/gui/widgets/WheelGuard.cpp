@@ -10,13 +10,15 @@ namespace ovantis::gui {
 
 namespace {
 
-// A drop-down or a number box, or the line edit inside one.
-bool isBox(const QWidget* w)
+// The drop-down or number box a widget is, or the one whose line edit it is; nullptr otherwise.
+QWidget* boxOf(QWidget* w)
 {
     auto box = [](const QWidget* x) {
         return qobject_cast<const QComboBox*>(x) || qobject_cast<const QAbstractSpinBox*>(x);
     };
-    return box(w) || (w->parentWidget() && box(w->parentWidget()));
+    if (box(w))
+        return w;
+    return w->parentWidget() && box(w->parentWidget()) ? w->parentWidget() : nullptr;
 }
 
 class WheelGuard : public QObject
@@ -31,21 +33,16 @@ protected:
         // it from the wheel, before any filter sees the event): they take it by click or Tab.
         if (event->type() == QEvent::Polish) {
             if (auto* w = qobject_cast<QWidget*>(watched);
-                w && isBox(w) && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+                w && boxOf(w) && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
                 w->setFocusPolicy(Qt::StrongFocus);
             return false;
         }
         if (event->type() != QEvent::Wheel)
             return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w->hasFocus())
-            return false;
         // The line edit inside an editable drop-down or a number box counts as the box.
-        QWidget* box = w;
-        if (!qobject_cast<QComboBox*>(box) && !qobject_cast<QAbstractSpinBox*>(box))
-            box = w->parentWidget();
-        if (!box || box->hasFocus() ||
-            (!qobject_cast<QComboBox*>(box) && !qobject_cast<QAbstractSpinBox*>(box)))
+        auto* w = qobject_cast<QWidget*>(watched);
+        QWidget* box = w ? boxOf(w) : nullptr;
+        if (!box || w->hasFocus() || box->hasFocus())
             return false;
         // Not accepted, so the application passes the wheel on to the parents: the page scrolls.
         event->ignore();
