@@ -2,6 +2,7 @@
 // readable and writable by their owner only, new or replacing an older file, through a link too.
 
 #include "CheckedFile.h"
+#include "FileFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,17 +15,9 @@
 
 using namespace ovantis;
 
-namespace {
+using ovantis::test::modeOf;
 
-int modeOf(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return st.st_mode & 0777;
-}
+namespace {
 
 // Runs with the most permissive umask, so a file created with any mode wider than the owner's
 // would show it: the writer never narrows a file after the fact, so the target's mode is the
@@ -98,16 +91,13 @@ TEST(PrivateWrites, FailedWriteLeavesNothingBesideTheTarget)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("earlier");
     }
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool written = writeFileChecked(target, QByteArray(64 * 1024, 'x'), &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool written = false;
+    {
+        const ovantis::test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.isSet());
+        written = writeFileChecked(target, QByteArray(64 * 1024, 'x'), &error);
+    }
     EXPECT_FALSE(written);
     EXPECT_TRUE(error.contains(QStringLiteral("export.csv"))) << error.toStdString();
     QFile kept(target);

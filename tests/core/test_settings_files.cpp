@@ -4,6 +4,7 @@
 #include "Backup.h"
 #include "Connection.h"
 #include "DatabaseCreator.h"
+#include "FileFaults.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -18,15 +19,9 @@
 
 using namespace ovantis;
 
-namespace {
+using ovantis::test::modeOf;
 
-int modeOf(const QString& path)
-{
-    struct stat st;
-    if (stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return st.st_mode & 0777;
-}
+namespace {
 
 struct BadSetting
 {

@@ -1,6 +1,7 @@
 // A write that the system refuses names the system's reason, in Chinese.
 
 #include "CheckedFile.h"
+#include "FileFaults.h"
 #include "SystemReason.h"
 
 #include <QFile>
@@ -29,33 +30,7 @@ TEST(SystemReason, KnownReasonsAreChinese)
     EXPECT_TRUE(other.contains(QString::fromLocal8Bit(std::strerror(ENOTSOCK))));
 }
 
-namespace {
-
-// Files of this process may grow to `bytes` at most while it lives; writing past it fails with
-// EFBIG, as a full disk fails with ENOSPC.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
-} // namespace
+using ovantis::test::FileSizeLimit;
 
 TEST(SystemReason, AWriteCutShortNamesTheReasonAndKeepsTheEarlierFile)
 {

@@ -1,5 +1,6 @@
 // Photo file names: built from the record number, never reaching outside the photo folder.
 
+#include "FileFaults.h"
 #include "PhotoFiles.h"
 
 #include <QDir>
@@ -13,19 +14,7 @@
 
 using namespace ovantis::records;
 
-namespace {
-
-int modeOf(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return st.st_mode & 0777;
-}
-
-} // namespace
+using ovantis::test::modeOf;
 
 TEST(PhotoFiles, NamesFromTheRecordNumber)
 {

@@ -3,6 +3,7 @@
 // left in build/tests/report-output for inspection.
 
 #include "DemoReport.h"
+#include "FileFaults.h"
 #include "PagePainter.h"
 #include "PdfPageCompare.h"
 
@@ -412,12 +413,7 @@ TEST(Pdf, WrittenAndPrintedFilesAreOwnerOnly)
     }
     ASSERT_TRUE(QFile::setPermissions(reprinted, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                      QFileDevice::ReadOther));
-    auto modeOf = [](const QString& path) {
-        struct stat st
-        {
-        };
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-    };
+    using ovantis::test::modeOf;
     const mode_t previous = ::umask(0);
     QString error;
     EXPECT_TRUE(report.writePdf(written, &error)) << error.toStdString();
@@ -459,16 +455,13 @@ TEST(Pdf, FailedWriteKeepsTheEarlierFileAndIsReported)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the earlier report");
     }
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool written = report.writePdf(pdf, &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool written = false;
+    {
+        const ovantis::test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.isSet());
+        written = report.writePdf(pdf, &error);
+    }
     EXPECT_FALSE(written);
     EXPECT_TRUE(error.contains(QStringLiteral("full-disk.pdf"))) << error.toStdString();
     QFile kept(pdf);
