@@ -6,14 +6,18 @@
 #include "SqlScript.h"
 #include "WriteTransaction.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPair>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -221,6 +225,85 @@ bool runSessionScripts(QSqlDatabase& db, QString* error)
             return false;
     }
     return true;
+}
+
+// Why a read-only server was not used; null when it can be used. The connection is closed on
+// failure.
+static std::optional<QString> unusableReadServer(QSqlDatabase& db, QSqlDatabase primary,
+                                                 const QString& server, QString* reason)
+{
+    const QString unreachable =
+        QStringLiteral("无法连接只读服务器 %1，统计、召回和导出暂时改用主服务器。").arg(server);
+    if (!db.open()) {
+        *reason = sql::reason(db.lastError());
+        return unreachable;
+    }
+    QSqlQuery q(db);
+    if (!sql::exec(q, QStringLiteral("set session characteristics as transaction read only"))) {
+        *reason = sql::reason(q);
+        db.close();
+        return unreachable;
+    }
+    QString err;
+    const int mine = schemaVersion(db, &err);
+    const int primaryVersion = schemaVersion(primary, &err);
+    if (mine < 0 || primaryVersion < 0) {
+        *reason = err;
+        db.close();
+        return unreachable;
+    }
+    if (mine != primaryVersion) {
+        *reason = QStringLiteral("schema version %1, primary %2").arg(mine).arg(primaryVersion);
+        db.close();
+        return QStringLiteral("只读服务器 %1 的数据库版本（%2）与主服务器（%3）不同，"
+                              "统计、召回和导出暂时改用主服务器。")
+            .arg(server)
+            .arg(mine)
+            .arg(primaryVersion);
+    }
+    return std::nullopt;
+}
+
+ReadConnection openReadConnection(const ConnectionSettings& s, const QString& connectionName,
+                                  QSqlDatabase primary)
+{
+    ReadConnection out;
+    out.db = primary;
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase::database(connectionName, false).close();
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+    if (!s.hasReadOnlyServer() || !s.problem().isEmpty())
+        return out;
+    const ConnectionSettings ro = s.readOnlyServer();
+    const QString server = QStringLiteral("%1:%2").arg(ro.host()).arg(ro.port());
+    const QString key = server + QLatin1Char('/') + s.databaseName;
+    // Servers that failed lately, and those whose failure the operator was told of.
+    static QHash<QString, QDeadlineTimer> retryAfter;
+    static QSet<QString> told;
+    if (retryAfter.contains(key) && !retryAfter.value(key).hasExpired())
+        return out;
+    retryAfter.remove(key);
+
+    QString reason;
+    std::optional<QString> notice;
+    {
+        QSqlDatabase db = prepareConnection(ro, connectionName, ro.databaseName);
+        notice = unusableReadServer(db, primary, server, &reason);
+        if (!notice) {
+            out.db = db;
+            out.standby = true;
+            return out;
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    retryAfter.insert(key, QDeadlineTimer(5 * 60 * 1000));
+    if (!told.contains(key)) {
+        told.insert(key);
+        out.notice = *notice;
+        qCWarning(lcConnection).noquote() << *notice << reason;
+    }
+    return out;
 }
 
 } // namespace ovantis

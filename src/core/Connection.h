@@ -47,4 +47,23 @@ QString readScript(const QString& resourcePath);
 // Runs the per-connection scripts on an open connection.
 bool runSessionScripts(QSqlDatabase& db, QString* error);
 
+// The connection that statistics, the recall list and the export read through.
+struct ReadConnection
+{
+    QSqlDatabase db;      // the read-only server, or the primary connection itself
+    bool standby = false; // db is the read-only server of the settings
+    // Chinese, for the operator: a read-only server is set but the primary serves, and why.
+    // Given once in a program's run (per server); the reason went to the log with it.
+    QString notice;
+};
+
+// Opens the read-only server of the settings (readonly_server_name) under the given Qt connection
+// name: no upgrade and no per-connection scripts (a hot standby takes no writes, temporary tables
+// included), every transaction read-only. It is used only when its schema version equals the
+// primary's. Without a read-only server, or when it cannot be reached or used, the result holds
+// the primary connection itself; after a failure the server is not tried again for a few
+// minutes, so that each opening of a window does not wait for it.
+ReadConnection openReadConnection(const ConnectionSettings& settings, const QString& connectionName,
+                                  QSqlDatabase primary);
+
 } // namespace ovantis

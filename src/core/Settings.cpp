@@ -51,6 +51,7 @@ ConnectionSettings ConnectionSettings::load(const QString& iniPath)
     s.userId = readIniValue(text, sec, QStringLiteral("User ID"), s.userId);
     s.password = readIniValue(text, sec, QStringLiteral("Password"), s.password);
     s.driver = readIniValue(text, sec, QStringLiteral("driver"), s.driver);
+    s.readOnlyServerName = readIniValue(text, sec, QStringLiteral("readonly_server_name"), {});
     if (s.driver.isEmpty())
         s.driver = QStringLiteral("sqlite");
     return s;
@@ -96,6 +97,19 @@ int ConnectionSettings::port() const
     bool ok = false;
     const int p = serverName.mid(comma + 1).trimmed().toInt(&ok);
     return ok && p > 0 && p < 65536 ? p : 5432;
+}
+
+bool ConnectionSettings::hasReadOnlyServer() const
+{
+    return isPostgres() && !readOnlyServerName.trimmed().isEmpty();
+}
+
+ConnectionSettings ConnectionSettings::readOnlyServer() const
+{
+    ConnectionSettings s = *this;
+    s.serverName = readOnlyServerName.trimmed();
+    s.readOnlyServerName.clear();
+    return s;
 }
 
 } // namespace ovantis

@@ -14,6 +14,10 @@ struct ConnectionSettings
     QString password;                          // never shown, logged or written back
     QString driver = QStringLiteral("sqlite"); // "sqlite" or "postgres"
     QString folder; // folder of the settings file: SQLite files live in <folder>/Data
+    // PostgreSQL: readonly_server_name, a read-only server (a hot standby of the primary) for
+    // statistics, recall and export, written like server_name; empty when there is none. It
+    // serves the same database with the same user and password.
+    QString readOnlyServerName;
 
     bool isPostgres() const
     {
@@ -28,6 +32,10 @@ struct ConnectionSettings
     // PostgreSQL: server_name is the host, optionally followed by ",port".
     QString host() const;
     int port() const;
+    // PostgreSQL with a read-only server named.
+    bool hasReadOnlyServer() const;
+    // These settings with the read-only server in place of the primary.
+    ConnectionSettings readOnlyServer() const;
 
     // Reads section [data] of the given file. A missing file yields the defaults.
     static ConnectionSettings load(const QString& iniPath);
