@@ -40,6 +40,8 @@ public:
     // SQLite file was replaced; false with a Chinese *error when the database cannot be reached.
     bool ensureConnected(QString* error = nullptr);
     QString connectionName() const { return m_connectionName; }
+    // The settings ADOConn was opened with.
+    const ConnectionSettings& settings() const { return m_settings; }
 
     // The database server's current date and time. Invalid when the query fails; *error then
     // says why, and the caller must not store anything that needed the time.

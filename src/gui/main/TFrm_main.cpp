@@ -213,16 +213,24 @@ void TFrm_main::buildMenus()
     // Statistics of a group of assessments, for every operator (stats/TFrm_tjfx).
     QAction* stats = menuBar()->addAction(QStringLiteral("统计分析"));
     stats->setObjectName(QStringLiteral("N_tjfx"));
-    connect(stats, &QAction::triggered, this, [this] {
+    // Both read through the read-only server when the settings name one (its notice once).
+    auto readConnection = [this](TDM* dm) {
+        const ReadConnection read =
+            openReadConnection(dm->settings(), QStringLiteral("ovantis-read"), dm->ADOConn());
+        if (!read.notice.isEmpty())
+            MessageBox::information(this, QStringLiteral("提示"), read.notice);
+        return read.db;
+    };
+    connect(stats, &QAction::triggered, this, [this, readConnection] {
         if (TDM* dm = TDM::instance())
-            (new TFrm_tjfx(dm->ADOConn(), this))->exec();
+            (new TFrm_tjfx(dm->ADOConn(), readConnection(dm), this))->exec();
     });
     // Persons due for their next assessment, for every operator (query/TFrm_sfzh).
     QAction* recall = menuBar()->addAction(QStringLiteral("随访召回"));
     recall->setObjectName(QStringLiteral("N_sfzh"));
-    connect(recall, &QAction::triggered, this, [this] {
+    connect(recall, &QAction::triggered, this, [this, readConnection] {
         if (TDM* dm = TDM::instance()) {
-            TFrm_sfzh window(dm->ADOConn(), this);
+            TFrm_sfzh window(readConnection(dm), this);
             window.Myspb_cxClick(); // the default list at once
             window.exec();
         }

@@ -19,6 +19,7 @@ class TFrm_sfzh : public QDialog
 {
     Q_OBJECT
 public:
+    // db: the connection the list is read through (the read-only server when one serves).
     TFrm_sfzh(QSqlDatabase db, QWidget* parent = nullptr);
 
     QSpinBox* monthsBox() const { return m_months; }

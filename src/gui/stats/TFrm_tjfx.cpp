@@ -2,6 +2,7 @@
 
 #include "Export.h"
 #include "Persons.h"
+#include "Standby.h"
 #include "StatsReport.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
@@ -98,8 +99,8 @@ private:
     QList<double> m_values;
 };
 
-TFrm_tjfx::TFrm_tjfx(QSqlDatabase db, QWidget* parent)
-    : QDialog(parent), m_db(db),
+TFrm_tjfx::TFrm_tjfx(QSqlDatabase primary, QSqlDatabase read, QWidget* parent)
+    : QDialog(parent), m_primary(primary), m_db(read),
       m_reportsDir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports")))
 {
     setObjectName(QStringLiteral("TFrm_tjfx"));
@@ -371,6 +372,16 @@ void TFrm_tjfx::Myspb_dcClick()
         MessageBox::error(this, kErrorTitle,
                           QStringLiteral("导出文件的扩展名须为 .csv 或 .xlsx。"));
         return;
+    }
+    // A standby cannot make the secret of the pseudonyms: the primary makes it the first time,
+    // and the standby is waited for until it has it.
+    if (m_deidentify->isChecked() && isStandby(m_db)) {
+        QString error;
+        if (!stats::pseudonymSecret(m_primary, &error) ||
+            !waitForReplay(m_primary, m_db, 30000, &error)) {
+            MessageBox::error(this, kErrorTitle, QStringLiteral("导出失败：%1").arg(error));
+            return;
+        }
     }
     const stats::ExportOutcome out = stats::exportAssessments(
         m_db, *c, path, m_deidentify->isChecked(), progressFor(QStringLiteral("正在导出…")));

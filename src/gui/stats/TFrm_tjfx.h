@@ -27,7 +27,11 @@ class TFrm_tjfx : public QDialog
 {
     Q_OBJECT
 public:
-    TFrm_tjfx(QSqlDatabase db, QWidget* parent = nullptr);
+    // Counts, reports and exports read through read (the read-only server when one serves);
+    // what must be written first is written through primary.
+    TFrm_tjfx(QSqlDatabase primary, QSqlDatabase read, QWidget* parent = nullptr);
+    // One connection for both.
+    explicit TFrm_tjfx(QSqlDatabase db, QWidget* parent = nullptr) : TFrm_tjfx(db, db, parent) {}
 
     // The criteria as entered; nothing (after the message) when the age bounds are wrong.
     std::optional<stats::Criteria> criteria();
@@ -47,7 +51,8 @@ private:
     // A progress dialog with Cancel for a long pass; the callback for the stats functions.
     stats::Progress progressFor(const QString& label);
 
-    QSqlDatabase m_db;
+    QSqlDatabase m_primary;
+    QSqlDatabase m_db; // the read connection
     QString m_reportsDir;
     QDateEdit *m_from = nullptr, *m_to = nullptr;
     QCheckBox* m_useDates = nullptr;
