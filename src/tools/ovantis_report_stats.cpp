@@ -9,6 +9,7 @@
 //           --all (every matching assessment; default the latest of each person)
 //
 // --stats prints the counts as one JSON object; --export writes the file and prints its path.
+// Both read through the read-only server when inifile.ini names one (readonly_server_name).
 // Exit status: 0 done, 1 the database or the file failed, 2 wrong arguments.
 //
 // Built as ovantis-report-stats.so, which the executable ovantis-report loads for these two
@@ -16,6 +17,7 @@
 
 #include "Export.h"
 #include "Settings.h"
+#include "Standby.h"
 #include "Statistics.h"
 #include "TDM.h"
 #include "ovantis_report_options.h"
@@ -111,8 +113,12 @@ static std::optional<int> runStatsCommand(const QStringList& args, QString setti
     if (!dm.open(ConnectionSettings::load(settingsPath), &error))
         return reportToolFail(QStringLiteral("cannot open the database: %1").arg(error));
 
+    // Counts and exports read through the read-only server when the settings name one; when it
+    // cannot serve, the primary does, and the log said why in one line.
+    const ReadConnection read =
+        openReadConnection(dm.settings(), QStringLiteral("ovantis-report-read"), dm.ADOConn());
     if (statsWanted) {
-        const auto r = stats::computeStatistics(dm.ADOConn(), c, &error);
+        const auto r = stats::computeStatistics(read.db, c, &error);
         if (!r)
             return reportToolFail(error);
         const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(r->toVariant()))
@@ -120,8 +126,13 @@ static std::optional<int> runStatsCommand(const QStringList& args, QString setti
         std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
         return 0;
     }
-    const stats::ExportOutcome out =
-        stats::exportAssessments(dm.ADOConn(), c, exportPath, deidentify);
+    // A standby cannot make the secret of the pseudonyms: the primary makes it the first time,
+    // and the standby is waited for until it has it.
+    if (deidentify && isStandby(read.db) &&
+        (!stats::pseudonymSecret(dm.ADOConn(), &error) ||
+         !waitForReplay(dm.ADOConn(), read.db, 30000, &error)))
+        return reportToolFail(error);
+    const stats::ExportOutcome out = stats::exportAssessments(read.db, c, exportPath, deidentify);
     if (!out.ok)
         return reportToolFail(out.error);
     std::printf("%s\n", QFileInfo(exportPath).absoluteFilePath().toUtf8().constData());
