@@ -2,6 +2,7 @@
 
 #include "AuditTrail.h"
 #include "Sql.h"
+#include "StoredResultsUpkeep.h"
 #include "WriteTransaction.h"
 
 #include "Dialect.h"
@@ -387,6 +388,8 @@ bool deleteAssessment(const QSqlDatabase& db, const QString& bh, const QVariant&
     for (const char* statement : sections)
         if (sql::rowsChanged(conn, QString::fromLatin1(statement), params, error) < 0)
             return false;
+    if (!storedresults::assessmentsChanged(conn, bh, qavoid.toLongLong(), error))
+        return false;
     if (!writeAudit(conn, {audit::AssessmentDeleted, bh, qavoid, QString()}, error))
         return false;
     return transaction.commit(error);

@@ -5,6 +5,7 @@
 #include "QuestionnaireData.h"
 #include "Sql.h"
 #include "SqlScript.h"
+#include "StoredResultsUpkeep.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -44,7 +45,9 @@ static bool insertPersonRow(const QSqlDatabase& db, QSqlRecord person, const QDa
             *error = sql::reason(q);
         return false;
     }
-    return true;
+    // Assessments left under this number by a person deleted before come back with the person.
+    return storedresults::assessmentsChanged(db, person.value(QStringLiteral("bianh")).toString(),
+                                             std::nullopt, error);
 }
 
 bool insertPerson(const QSqlDatabase& db, QSqlRecord person, const QDateTime& now, QString* error)
@@ -103,7 +106,9 @@ static bool updatePersonRow(const QSqlDatabase& db, const QSqlRecord& person, QS
             return false;
         }
     }
-    return true;
+    // Sex, age and work unit enter the stored results of every assessment of the person.
+    return storedresults::assessmentsChanged(db, person.value(QStringLiteral("bianh")).toString(),
+                                             std::nullopt, error);
 }
 
 bool updatePerson(const QSqlDatabase& db, const QSqlRecord& person, QString* error)
@@ -157,7 +162,8 @@ static bool deletePersonRow(const QSqlDatabase& db, const QString& bh, QString* 
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from qavo_jbxx where bianh=:bh"));
     q.bindValue(QStringLiteral(":bh"), bh);
-    return sql::execChangingRows(q, QStringLiteral("no person with this number"), error);
+    return sql::execChangingRows(q, QStringLiteral("no person with this number"), error) &&
+           storedresults::assessmentsChanged(db, bh, std::nullopt, error);
 }
 
 bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error)

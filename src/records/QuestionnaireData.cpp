@@ -5,6 +5,7 @@
 #include "QuestionnaireCatalogue.h"
 #include "QuestionnaireRules.h"
 #include "Sql.h"
+#include "StoredResultsUpkeep.h"
 #include "TDM.h"
 #include "WriteTransaction.h"
 
@@ -507,6 +508,9 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
         if (!writeRow(*set, row, &err))
             return fail(err);
     }
+    // The statistics' stored results of this assessment, from the rows just written.
+    if (!storedresults::assessmentsChanged(conn, numberBox, number.toLongLong(), &err))
+        return fail(err);
     const bool firstSave = ADODS_qavoid.state == DataSetRow::State::Inserting;
     if (!writeAudit(conn,
                     {audit::AssessmentSaved, numberBox, number,

@@ -83,6 +83,7 @@ bool changeRecordNumber(const QSqlDatabase& db, const QString& oldBh, const QStr
         "update qavo_shfs set bianh=:newbh where bianh=:bh ",
         "update qavo_tgjc set bianh=:newbh where bianh=:bh ",
         "update qavo_id set bianh=:newbh where bianh=:bh ",
+        "update qavo_pgjg set bianh=:newbh where bianh=:bh ",
         "update qavo_jbxx set bianh=:newbh where bianh=:bh",
     };
     QString problem;

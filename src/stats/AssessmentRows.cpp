@@ -87,7 +87,8 @@ bool forEachAssessment(QSqlDatabase db, const Filter& filter,
                 *error = sql::reason(q);
             return false;
         }
-        int n = 0;
+        QList<AssessmentRow> batch;
+        batch.reserve(kBatch);
         while (q.next()) {
             AssessmentRow row;
             for (int i = 0; i < columnSlots.size(); ++i)
@@ -96,11 +97,20 @@ bool forEachAssessment(QSqlDatabase db, const Filter& filter,
             // without one keeps the person's), as the grouped counts take it.
             if (const QVariant age = row.assessment.value(QStringLiteral("nianl")); !age.isNull())
                 row.person.insert(QStringLiteral("nianl"), age);
-            after = row.assessment.value(QStringLiteral("qavo_id")).toLongLong();
-            ++n;
+            batch.append(std::move(row));
+        }
+        if (q.lastError().isValid()) {
+            if (error)
+                *error = sql::reason(q);
+            return false;
+        }
+        q.finish();
+        const int n = int(batch.size());
+        if (n > 0)
+            after = batch.last().assessment.value(QStringLiteral("qavo_id")).toLongLong();
+        for (const AssessmentRow& row : batch)
             if (!visit(row))
                 return true;
-        }
         if (n < kBatch)
             return true;
     }

@@ -29,7 +29,9 @@ struct AssessmentRow
 QStringList tableColumns(QSqlDatabase db, const QString& table);
 
 // Calls visit for every matching assessment, in ascending assessment number; visit returns
-// false to stop. False with *error when a statement fails.
+// false to stop. False with *error when a statement fails. The rows are read a batch at a time
+// and visited after the batch's statement is done, so visit may run statements of its own on
+// the same connection.
 bool forEachAssessment(QSqlDatabase db, const Filter& filter,
                        const std::function<bool(const AssessmentRow&)>& visit, QString* error);
 
@@ -53,6 +55,8 @@ class Analyzer
 public:
     static std::optional<Analyzer> load(QSqlDatabase db, QString* error);
     AssessmentResults compute(const AssessmentRow& row) const;
+    const rules::IndexBands& bands() const { return m_bands; }
+    const QHash<QString, rules::ReferenceRange>& ranges() const { return m_ranges; }
 
 private:
     rules::IndexBands m_bands;

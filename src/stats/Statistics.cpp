@@ -3,6 +3,7 @@
 #include "AnalysisRules.h"
 #include "AssessmentRows.h"
 #include "Sql.h"
+#include "StoredResults.h"
 #include "TRpDM.h"
 
 #include <QHash>
@@ -61,12 +62,6 @@ int bandOf(const QVariant& age)
     return static_cast<int>(*a >= 0 ? *a / 10 : -1);
 }
 
-GroupKey groupOf(const QVariantMap& person)
-{
-    return {person.value(QStringLiteral("xingb")).toString().trimmed(),
-            bandOf(person.value(QStringLiteral("nianl")))};
-}
-
 QString bandLabel(int band)
 {
     if (band == kNoBand)
@@ -83,61 +78,6 @@ bool bindAll(QSqlQuery& q, const QVariantMap& params)
     return sql::exec(q);
 }
 
-// A grouped count in the database: category expression by sex and age band.
-bool groupedCount(QSqlDatabase db, const Filter& f, const QString& joins, const QString& expr,
-                  Tally& tally, QString* error)
-{
-    // The age band at the assessment, as the streaming pass sees the person.
-    const QString band = QStringLiteral("cast(%1 as integer) / 10").arg(kAgeAtAssessment);
-    // Grouped by position: a constant category (the totals) is left out of the grouping.
-    const bool constant = expr.startsWith(QLatin1Char('\''));
-    const QString sql =
-        QStringLiteral("select j.xingb, %1, %2, count(*) from %3 %4\nwhere %5\ngroup by 1, 2%6")
-            .arg(band, expr, kFrom, joins, f.where, constant ? QString() : QStringLiteral(", 3"));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql) || !bindAll(q, f.params))
-        return fail(error, sql::reason(q));
-    while (q.next()) {
-        const GroupKey g{q.value(0).toString().trimmed(),
-                         q.value(1).isNull() ? kNoBand : q.value(1).toInt()};
-        const QString c = q.value(2).isNull() || q.value(2).toString().trimmed().isEmpty()
-                              ? kNotGiven
-                              : q.value(2).toString();
-        tally.add(c, g, q.value(3).toLongLong());
-    }
-    return true;
-}
-
-QString sectionJoin(const QString& table, const QString& alias)
-{
-    return QStringLiteral(" left join %1 %2 on %2.bianh = i.bianh and %2.qavo_id = i.qavo_id")
-        .arg(table, alias);
-}
-
-const QStringList& ratioBands()
-{
-    static const QStringList b = {QStringLiteral("不高于同龄人"),
-                                  QStringLiteral("高于同龄人，不到2倍"),
-                                  QStringLiteral("同龄人的2至3倍"),
-                                  QStringLiteral("同龄人的3倍及以上"), QStringLiteral("无法计算")};
-    return b;
-}
-
-QString ratioBand(std::optional<double> base, std::optional<double> index)
-{
-    if (!base || !index || *base <= 0)
-        return ratioBands().at(4);
-    const double r = *index / *base;
-    if (r <= 1 + 1e-9)
-        return ratioBands().at(0);
-    if (r < 2)
-        return ratioBands().at(1);
-    if (r < 3)
-        return ratioBands().at(2);
-    return ratioBands().at(3);
-}
-
 } // namespace
 
 QString ageBandLabel(std::optional<qint64> age)
@@ -145,7 +85,19 @@ QString ageBandLabel(std::optional<qint64> age)
     return bandLabel(age ? bandOf(*age) : kNoBand);
 }
 
-std::optional<Filter> buildFilter(const Criteria& c, QString* error)
+namespace {
+
+// The columns a filter is written over: the assessments joined with the persons, or the stored
+// results, which carry copies of the person's fields.
+struct FilterColumns
+{
+    const char* lurrq;
+    const char* xingb;
+    const char* gongzdw;
+    bool storedResults;
+};
+
+std::optional<Filter> filterOver(const Criteria& c, const FilterColumns& on, QString* error)
 {
     Filter f;
     QStringList where{QStringLiteral("1 = 1")};
@@ -155,7 +107,7 @@ std::optional<Filter> buildFilter(const Criteria& c, QString* error)
         // the last day; the same text bounds order correctly on both engines.
         const QString q = c.from->toString(QStringLiteral("yyyy-MM-dd"));
         const QString z = c.to->addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-        where << QStringLiteral("i.lurrq >= :date_q and i.lurrq < :date_z");
+        where << QStringLiteral("%1 >= :date_q and %1 < :date_z").arg(QLatin1String(on.lurrq));
         f.params.insert(QStringLiteral("date_q"), q);
         f.params.insert(QStringLiteral("date_z"), z);
         dates = QStringLiteral(" and l.lurrq >= :date_q2 and l.lurrq < :date_z2");
@@ -163,7 +115,7 @@ std::optional<Filter> buildFilter(const Criteria& c, QString* error)
         f.params.insert(QStringLiteral("date_z2"), z);
     }
     if (!c.sex.trimmed().isEmpty()) {
-        where << QStringLiteral("j.xingb = :xb");
+        where << QStringLiteral("%1 = :xb").arg(QLatin1String(on.xingb));
         f.params.insert(QStringLiteral("xb"), c.sex.trimmed());
     }
     const QString a = c.ageFrom.trimmed(), b = c.ageTo.trimmed();
@@ -177,24 +129,45 @@ std::optional<Filter> buildFilter(const Criteria& c, QString* error)
         // The age at the assessment (kAgeAtAssessment): a person examined at 48 and 50 falls in
         // the range 40-49 with the first visit only. Written out so that both parts answer from
         // the index on the assessments' age.
-        where << QStringLiteral("(i.nianl between :nianl_q and :nianl_z or (i.nianl is null and "
-                                "j.nianl between :nianl_q2 and :nianl_z2))");
         f.params.insert(QStringLiteral("nianl_q"), na);
         f.params.insert(QStringLiteral("nianl_z"), nb);
-        f.params.insert(QStringLiteral("nianl_q2"), na);
-        f.params.insert(QStringLiteral("nianl_z2"), nb);
+        if (on.storedResults) {
+            // Stored with the age at the assessment already.
+            where << QStringLiteral("r.nianl between :nianl_q and :nianl_z");
+        } else {
+            where << QStringLiteral("(i.nianl between :nianl_q and :nianl_z or (i.nianl is "
+                                    "null and j.nianl between :nianl_q2 and :nianl_z2))");
+            f.params.insert(QStringLiteral("nianl_q2"), na);
+            f.params.insert(QStringLiteral("nianl_z2"), nb);
+        }
     }
     if (!c.workUnit.trimmed().isEmpty()) {
-        where << QStringLiteral("j.gongzdw = :dw");
+        where << QStringLiteral("%1 = :dw").arg(QLatin1String(on.gongzdw));
         f.params.insert(QStringLiteral("dw"), c.workUnit.trimmed());
     }
     // The latest of each person (numbers are unique across persons): one grouping pass over the
     // assessments instead of a lookup per row, which took minutes at 500 000 on PostgreSQL.
     if (c.latestOnly)
-        where << QStringLiteral("i.qavo_id in (select max(l.qavo_id) from qavo_id l where 1=1") +
+        where << (on.storedResults ? QStringLiteral("r.qavo_id in (select max(l.qavo_id) from "
+                                                    "qavo_pgjg l where 1=1")
+                                   : QStringLiteral("i.qavo_id in (select max(l.qavo_id) from "
+                                                    "qavo_id l where 1=1")) +
                      dates + QStringLiteral(" group by l.bianh)");
     f.where = where.join(QStringLiteral("\nand "));
     return f;
+}
+
+// The same criteria over the stored results "qavo_pgjg r".
+std::optional<Filter> buildResultsFilter(const Criteria& c, QString* error)
+{
+    return filterOver(c, {"r.lurrq", "r.xingb", "r.gongzdw", true}, error);
+}
+
+} // namespace
+
+std::optional<Filter> buildFilter(const Criteria& c, QString* error)
+{
+    return filterOver(c, {"i.lurrq", "j.xingb", "j.gongzdw", false}, error);
 }
 
 std::optional<qint64> countMatching(QSqlDatabase db, const Criteria& c, QString* error)
@@ -273,63 +246,45 @@ QVariantMap Result::toVariant() const
 std::optional<Result> computeStatistics(QSqlDatabase db, const Criteria& c, QString* error,
                                         const Progress& progress)
 {
-    const auto f = buildFilter(c, error);
+    return computeStatistics(db, db, c, error, progress);
+}
+
+std::optional<Result> computeStatistics(QSqlDatabase db, QSqlDatabase primary, const Criteria& c,
+                                        QString* error, const Progress& progress)
+{
+    const auto f = buildResultsFilter(c, error);
     if (!f)
         return std::nullopt;
-
-    // Assessments per group: the column totals.
-    Tally all{QStringLiteral("all"), QString(), true, {}, {}};
-    if (!groupedCount(db, *f, QString(), QStringLiteral("'x'"), all, error))
+    Result r;
+    // Shown before the first statement: on a large register the stamp check alone takes a
+    // moment.
+    if (progress && !progress(0, 0)) {
+        r.cancelled = true;
+        return r;
+    }
+    // The stored results first: rows computed from other ranges or tables, or missing, are
+    // computed again (on the server that takes writes).
+    const RefreshOutcome refreshed = refreshStoredResults(primary, progress);
+    if (refreshed.cancelled) {
+        r.cancelled = true;
+        return r;
+    }
+    if (!refreshed.ok) {
+        fail(error, refreshed.error);
         return std::nullopt;
-    qint64 total = 0;
-    for (const auto& [g, n] : all.counts.value(QStringLiteral("x")))
-        total += n;
+    }
 
     std::deque<Tally> tallies; // references to its elements stay valid as it grows
     auto tally = [&](const char* key, const QString& title, const QStringList& order) -> Tally& {
         tallies.push_back({QString::fromLatin1(key), title, true, order, {}});
         return tallies.back();
     };
-
-    // Stored answers and measured values: grouped in the database.
-    {
-        Tally& t = tally("age", QStringLiteral("年龄段"), {});
-        for (const auto& [g, n] : all.counts.value(QStringLiteral("x")))
-            t.add(bandLabel(g.band), g, n);
-    }
-    const QString tgjc = sectionJoin(QStringLiteral("qavo_tgjc"), QStringLiteral("t"));
-    const QString shfs = sectionJoin(QStringLiteral("qavo_shfs"), QStringLiteral("s"));
-    const QString ydfs = sectionJoin(QStringLiteral("qavo_ydfs"), QStringLiteral("y"));
-    struct Grouped
-    {
-        const char* key;
-        QString title;
-        QStringList order;
-        QString joins, expr;
-    };
-    const QList<Grouped> grouped = {
-        {"bmi",
-         QStringLiteral("体重指数分类"),
-         {QStringLiteral("偏瘦(<18.5)"), QStringLiteral("正常(18.5-23.9)"),
-          QStringLiteral("超重(24-27.9)"), QStringLiteral("肥胖(≥28)"), kNotMeasured},
-         tgjc,
-         QStringLiteral("case when t.tizzs is null or t.tizzs <= 0 then '未测' when t.tizzs < 18.5 "
-                        "then '偏瘦(<18.5)' when t.tizzs < 24 then '正常(18.5-23.9)' when t.tizzs "
-                        "< 28 then '超重(24-27.9)' else '肥胖(≥28)' end")},
-        {"smoking", QStringLiteral("吸烟"), {}, shfs, QStringLiteral("s.shifxy")},
-        {"drinking", QStringLiteral("饮酒"), {}, shfs, QStringLiteral("s.shifyj")},
-        {"exercise", QStringLiteral("运动是否充足"), {}, ydfs, QStringLiteral("y.yundjg")},
-    };
-    for (const Grouped& g : grouped) {
-        if (!groupedCount(db, *f, g.joins, g.expr, tally(g.key, g.title, g.order), error))
-            return std::nullopt;
-    }
-
-    // Computed results: one pass over the matching assessments.
-    const auto analyzer = Analyzer::load(db, error);
-    if (!analyzer)
-        return std::nullopt;
-
+    Tally all{QStringLiteral("all"), QString(), true, {}, {}};
+    Tally& age = tally("age", QStringLiteral("年龄段"), {});
+    Tally& bmi = tally("bmi", QStringLiteral("体重指数分类"), bmiCategories());
+    Tally& smoking = tally("smoking", QStringLiteral("吸烟"), {});
+    Tally& drinking = tally("drinking", QStringLiteral("饮酒"), {});
+    Tally& exercise = tally("exercise", QStringLiteral("运动是否充足"), {});
     Tally& bp =
         tally("bp", QStringLiteral("血压分级"),
               {QString::fromUtf8(rules::kBpNormal), QStringLiteral("1级"), QStringLiteral("2级"),
@@ -349,81 +304,124 @@ std::optional<Result> computeStatistics(QSqlDatabase db, const Criteria& c, QStr
     abnormalOrder << QStringLiteral("血糖异常(任一项)");
     Tally& abnormal = tally("abnormal", QStringLiteral("血脂与血糖异常"), abnormalOrder);
     abnormal.exclusive = false;
-    Tally& metabolic = tally("metabolic", QStringLiteral("代谢紊乱"),
-                             {rules::metabolicLevel(0), rules::metabolicLevel(3),
-                              rules::metabolicLevel(4), rules::metabolicLevel(5)});
-    Tally& diet = tally(
-        "diet", QStringLiteral("膳食评价"),
-        {QStringLiteral("合理"), QStringLiteral("不合理"), QStringLiteral("很不合理"), kNotGiven});
+    const QStringList metabolicOrder = {rules::metabolicLevel(0), rules::metabolicLevel(3),
+                                        rules::metabolicLevel(4), rules::metabolicLevel(5)};
+    Tally& metabolic = tally("metabolic", QStringLiteral("代谢紊乱"), metabolicOrder);
+    const QStringList dietOrder = {QStringLiteral("合理"), QStringLiteral("不合理"),
+                                   QStringLiteral("很不合理"), kNotGiven};
+    Tally& diet = tally("diet", QStringLiteral("膳食评价"), dietOrder);
     Tally& gxb = tally("gxb", QStringLiteral("冠心病指数(与同龄人相比)"), ratioBands());
     Tally& ncz = tally("ncz", QStringLiteral("脑卒中指数(与同龄人相比)"), ratioBands());
     Tally& tnb = tally("tnb", QStringLiteral("糖尿病指数(与同龄人相比)"), ratioBands());
 
-    const QStringList lipids = {QStringLiteral("zongdgc"), QStringLiteral("ganysz"),
-                                QStringLiteral("gaomdzdb"), QStringLiteral("dimdzdb")};
-    const QStringList glucose = {QStringLiteral("kongfxt"), QStringLiteral("canhexsxt"),
-                                 QStringLiteral("tanghxhdb")};
+    // The categories whose values the program itself writes: one sum each, in one pass.
+    struct Sum
+    {
+        Tally* tally;
+        QString category;
+        QString condition;
+    };
+    QList<Sum> sums;
+    auto quoted = [](const QString& s) {
+        return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    };
+    auto each = [&](Tally& t, const QString& column, const QStringList& cats) {
+        for (const QString& cat : cats)
+            sums.append({&t, cat, QStringLiteral("r.%1 = %2").arg(column, quoted(cat))});
+    };
+    each(bmi, QStringLiteral("fl_tizzs"), bmiCategories());
+    each(metabolic, QStringLiteral("daixjb"), metabolicOrder);
+    each(gxb, QStringLiteral("fl_gxb"), ratioBands());
+    each(ncz, QStringLiteral("fl_ncz"), ratioBands());
+    each(tnb, QStringLiteral("fl_tnb"), ratioBands());
     QHash<QString, QString> labels;
     for (const rules::ExamValue& v : rules::examValues())
         labels.insert(v.column, v.label);
+    auto abnormalOf = [&](const QStringList& columns, const QString& any) {
+        QStringList anyOf;
+        for (const QString& col : columns) {
+            const QString pd = QStringLiteral("r.pd_") + col;
+            sums.append({&abnormal, labels.value(col) + QStringLiteral("偏高"),
+                         QStringLiteral("%1 = '↑'").arg(pd)});
+            sums.append({&abnormal, labels.value(col) + QStringLiteral("偏低"),
+                         QStringLiteral("%1 = '↓'").arg(pd)});
+            anyOf << QStringLiteral("%1 in ('↑', '↓')").arg(pd);
+        }
+        sums.append({&abnormal, any, anyOf.join(QStringLiteral(" or "))});
+    };
+    abnormalOf({QStringLiteral("zongdgc"), QStringLiteral("ganysz"), QStringLiteral("gaomdzdb"),
+                QStringLiteral("dimdzdb")},
+               QStringLiteral("血脂异常(任一项)"));
+    abnormalOf(
+        {QStringLiteral("kongfxt"), QStringLiteral("canhexsxt"), QStringLiteral("tanghxhdb")},
+        QStringLiteral("血糖异常(任一项)"));
 
-    qint64 done = 0;
-    bool cancelled = false;
-    if (progress && !progress(0, total))
-        cancelled = true;
-    QString rowError;
-    const bool ok =
-        cancelled ||
-        forEachAssessment(
-            db, *f,
-            [&](const AssessmentRow& row) {
-                const GroupKey g = groupOf(row.person);
-                const AssessmentResults res = analyzer->compute(row);
-                bp.add(res.bpLevel.isEmpty() ? kNotMeasured : res.bpLevel, g);
-                const QString w = res.judgements.value(QStringLiteral("yaow"));
-                waist.add(w == QStringLiteral("↑")   ? QStringLiteral("超标")
-                          : w == QStringLiteral("↓") ? QStringLiteral("低于参考范围")
-                          : w.isEmpty()              ? kNotMeasured
-                                                     : w,
-                          g);
-                auto abnormalOf = [&](const QStringList& columns, const QString& any) {
-                    bool hit = false;
-                    for (const QString& c : columns) {
-                        const QString j = res.judgements.value(c);
-                        if (j == QStringLiteral("↑") || j == QStringLiteral("↓")) {
-                            abnormal.add(labels.value(c) + (j == QStringLiteral("↑")
-                                                                ? QStringLiteral("偏高")
-                                                                : QStringLiteral("偏低")),
-                                         g);
-                            hit = true;
-                        }
-                    }
-                    if (hit)
-                        abnormal.add(any, g);
-                };
-                abnormalOf(lipids, QStringLiteral("血脂异常(任一项)"));
-                abnormalOf(glucose, QStringLiteral("血糖异常(任一项)"));
-                metabolic.add(res.metabolicLevel, g);
-                diet.add(res.diet.isEmpty() ? kNotGiven : res.diet, g);
-                gxb.add(ratioBand(res.gxbBase, res.gxb), g);
-                ncz.add(ratioBand(res.nczBase, res.ncz), g);
-                tnb.add(ratioBand(res.tnbBase, res.tnb), g);
-
-                ++done;
-                if (progress && (done % 500 == 0 || done == total) && !progress(done, total)) {
-                    cancelled = true;
-                    return false;
-                }
-                return true;
-            },
-            error);
-    if (!ok)
-        return std::nullopt;
+    const QString band = QStringLiteral("cast(r.nianl as integer) / 10");
+    auto groupOfRow = [](const QSqlQuery& q) {
+        return GroupKey{q.value(0).toString().trimmed(),
+                        q.value(1).isNull() ? kNoBand : q.value(1).toInt()};
+    };
+    {
+        QStringList select{QStringLiteral("r.xingb"), band, QStringLiteral("count(*)")};
+        for (const Sum& s : sums)
+            select << QStringLiteral("sum(case when %1 then 1 else 0 end)").arg(s.condition);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("select %1 from qavo_pgjg r where %2 group by 1, 2")
+                           .arg(select.join(QStringLiteral(", ")), f->where)) ||
+            !bindAll(q, f->params)) {
+            fail(error, sql::reason(q));
+            return std::nullopt;
+        }
+        while (q.next()) {
+            const GroupKey g = groupOfRow(q);
+            all.add(QStringLiteral("x"), g, q.value(2).toLongLong());
+            for (int i = 0; i < sums.size(); ++i)
+                sums.at(i).tally->add(sums.at(i).category, g, q.value(3 + i).toLongLong());
+        }
+    }
+    if (progress && !progress(0, 0)) {
+        r.cancelled = true;
+        return r;
+    }
+    // Categories that are stored answers, or may hold a value of their own: grouped.
+    {
+        const QStringList columns = {QStringLiteral("fl_xuey"), QStringLiteral("fl_yaow"),
+                                     QStringLiteral("shanspj"), QStringLiteral("shifxy"),
+                                     QStringLiteral("shifyj"),  QStringLiteral("yundjg")};
+        Tally* targets[] = {&bp, &waist, &diet, &smoking, &drinking, &exercise};
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("select r.xingb, %1, r.%2, count(*) from qavo_pgjg r "
+                                      "where %3 group by 1, 2, 3, 4, 5, 6, 7, 8")
+                           .arg(band, columns.join(QStringLiteral(", r.")), f->where)) ||
+            !bindAll(q, f->params)) {
+            fail(error, sql::reason(q));
+            return std::nullopt;
+        }
+        while (q.next()) {
+            const GroupKey g = groupOfRow(q);
+            const qint64 n = q.value(8).toLongLong();
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant v = q.value(2 + i);
+                const QString cat = v.isNull() || v.toString().trimmed().isEmpty()
+                                        ? (i < 2 ? kNotMeasured : kNotGiven)
+                                        : v.toString();
+                targets[i]->add(cat, g, n);
+            }
+        }
+    }
+    qint64 total = 0;
+    for (const auto& [g, n] : all.counts.value(QStringLiteral("x"))) {
+        total += n;
+        age.add(bandLabel(g.band), g, n);
+    }
+    if (progress)
+        progress(total, total);
 
     // Lay the groups out as columns: total, men, women, then the age bands that occur.
-    Result r;
     r.total = total;
-    r.cancelled = cancelled;
     std::map<int, int> bandColumn;
     for (const auto& [g, n] : all.counts.value(QStringLiteral("x")))
         bandColumn[g.band] = 0;

@@ -4,8 +4,8 @@
 // the computed results (blood-pressure grade, metabolic level, judgements, diet grade, the three
 // risk indices against peers), each by sex and by ten-year age band.
 //
-// The computed results come from the analysis rules, one assessment after another in a single
-// streaming pass over the matching rows; nothing is written to the result tables.
+// The computed results are read from the stored results of each assessment (StoredResults.h),
+// which are brought up to date first; every table is counted by two grouped statements.
 
 #include <QDate>
 #include <QList>
@@ -78,6 +78,11 @@ struct Result
 // cancelled run returns a Result with cancelled set.
 std::optional<Result> computeStatistics(QSqlDatabase db, const Criteria& c, QString* error,
                                         const Progress& progress = {});
+
+// The same, counting from the rows read on db (a read-only standby, say) after the stored
+// results were brought up to date on primary, the server that takes writes.
+std::optional<Result> computeStatistics(QSqlDatabase db, QSqlDatabase primary, const Criteria& c,
+                                        QString* error, const Progress& progress = {});
 
 // Number of assessments that match.
 std::optional<qint64> countMatching(QSqlDatabase db, const Criteria& c, QString* error);
