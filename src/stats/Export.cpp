@@ -6,6 +6,7 @@
 #include "CsvCell.h"
 #include "QuestionnaireCatalogue.h"
 #include "Sql.h"
+#include "SystemReason.h"
 #include "WriteTransaction.h"
 
 #include <QDateTime>
@@ -19,11 +20,77 @@
 #include <sodium.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <vector>
+
 namespace ovantis::stats {
+
+namespace {
+
+// Appends the UTF-8 of s to out, the bytes s.toUtf8() makes, without a byte array of its own.
+void appendUtf8(QByteArray& out, QStringView s)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 3 * s.size()); // a UTF-16 unit takes three bytes at most
+    char* p = out.data() + start;
+    const char16_t* u = s.utf16();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            *p++ = char(c);
+        } else if (c < 0x800) {
+            *p++ = char(0xc0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3f));
+        } else if (!QChar::isSurrogate(c)) {
+            *p++ = char(0xe0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3f));
+            *p++ = char(0x80 | (c & 0x3f));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
+                   QChar::isLowSurrogate(u[i + 1])) {
+            const char32_t cp = QChar::surrogateToUcs4(c, u[++i]);
+            *p++ = char(0xf0 | (cp >> 18));
+            *p++ = char(0x80 | ((cp >> 12) & 0x3f));
+            *p++ = char(0x80 | ((cp >> 6) & 0x3f));
+            *p++ = char(0x80 | (cp & 0x3f));
+        } else {
+            // A lone surrogate: Qt's own conversion decides what it becomes.
+            out.truncate(start);
+            out.append(s.toUtf8());
+            return;
+        }
+    }
+    out.truncate(p - out.constData());
+}
+
+// Appends csvField(s) to out. Most texts need neither quotes nor an apostrophe and go straight
+// in; the others take csvCell's way.
+void appendCsvField(QByteArray& out, const QString& s)
+{
+    bool plain = true;
+    for (const QChar c : s) {
+        if (c.isSpace())
+            continue;
+        // Only a text starting like this can be taken for a formula.
+        plain = c != u'=' && c != u'+' && c != u'-' && c != u'@';
+        break;
+    }
+    for (qsizetype i = 0; plain && i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        plain = c != u',' && c != u'"' && c != u'\n' && c != u'\r';
+    }
+    if (plain)
+        appendUtf8(out, s);
+    else
+        out.append(csvCell(s).toUtf8());
+}
+
+} // namespace
 
 QByteArray csvField(const QString& s)
 {
-    return csvCell(s).toUtf8();
+    QByteArray out;
+    appendCsvField(out, s);
+    return out;
 }
 
 namespace {
@@ -186,6 +253,22 @@ QString cellText(const QVariant& v)
     return s;
 }
 
+// The XLSX writer's failure, when the system gave no reason of its own.
+QString workbookReason(lxw_error e)
+{
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("内存不足");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("无法建立文件");
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("无法使用临时文件");
+    default:
+        return QStringLiteral("无法生成工作簿（错误 %1）").arg(int(e));
+    }
+}
+
 } // namespace
 
 std::optional<ExportFormat> exportFormatOf(const QString& path)
@@ -281,62 +364,95 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
         return out;
     }
     const QList<Column> cols = exportColumns(db, deidentify);
+    if (*format == ExportFormat::Xlsx && *total >= qint64(LXW_ROW_MAX)) {
+        out.error = QStringLiteral("XLSX 工作表最多容纳 %1 行评估，请缩小范围或导出为 CSV。")
+                        .arg(LXW_ROW_MAX - 1);
+        return out;
+    }
+    // Where each section column's value is found in a row.
+    std::vector<const QVariantMap AssessmentRow::*> sectionOf(size_t(cols.size()), nullptr);
+    for (qsizetype i = 0; i < cols.size(); ++i) {
+        const QString& table = cols.at(i).table;
+        if (cols.at(i).source == Column::Section)
+            sectionOf[size_t(i)] = table == QLatin1String("qavo_mqzk")   ? &AssessmentRow::mqzk
+                                   : table == QLatin1String("qavo_ssyy") ? &AssessmentRow::ssyy
+                                   : table == QLatin1String("qavo_ydfs") ? &AssessmentRow::ydfs
+                                   : table == QLatin1String("qavo_shfs") ? &AssessmentRow::shfs
+                                                                         : &AssessmentRow::tgjc;
+    }
 
-    // The XLSX is written by the library into a private folder, then moved into place through
-    // the checked writer; the CSV is built in memory.
-    QTemporaryDir tmp;
+    // Rows go to the file beside the target as they are made: the CSV through the checked
+    // writer's buffer; the XLSX by the library, which keeps one row in memory (constant_memory),
+    // its scratch files in a private folder, and writes the workbook itself into the file that
+    // the checked writer reserved. Neither is ever held whole in memory.
+    CheckedFileWriter file(path);
+    QTemporaryDir scratch;
     lxw_workbook* book = nullptr;
     lxw_worksheet* sheet = nullptr;
-    QByteArray csv;
-    const QString xlsxTemp = tmp.filePath(QStringLiteral("export.xlsx"));
+    QByteArray line; // the CSV row being made, or one XLSX cell; reused
     if (*format == ExportFormat::Xlsx) {
+        if (!file.reserve(&out.error))
+            return out;
         lxw_workbook_options opts{};
         opts.constant_memory = LXW_TRUE;
-        const QByteArray tmpDir = tmp.path().toUtf8();
+        const QByteArray tmpDir = QFile::encodeName(scratch.path());
         opts.tmpdir = const_cast<char*>(tmpDir.constData());
-        book = workbook_new_opt(xlsxTemp.toUtf8().constData(), &opts);
+        book = scratch.isValid()
+                   ? workbook_new_opt(QFile::encodeName(file.temporaryPath()).constData(), &opts)
+                   : nullptr;
         sheet = book ? workbook_add_worksheet(book, "评估数据") : nullptr;
-        if (!tmp.isValid() || !sheet) {
+        if (!sheet) {
             if (book)
                 workbook_close(book);
             out.error = QStringLiteral("无法建立导出文件。");
             return out;
         }
     } else {
-        csv = QByteArray("\xEF\xBB\xBF");
+        if (!file.open(&out.error))
+            return out;
+        line.reserve(64 * 1024);
+        line.append("\xEF\xBB\xBF");
     }
 
-    auto writeRow = [&](lxw_row_t r, const QStringList& cells) {
+    // One cell of the current row; an empty one is left out of the XLSX.
+    auto cell = [&](lxw_row_t r, qsizetype i, const QString& text) {
         if (sheet) {
-            for (int i = 0; i < cells.size(); ++i)
-                if (!cells.at(i).isEmpty())
-                    worksheet_write_string(sheet, r, static_cast<lxw_col_t>(i),
-                                           cells.at(i).toUtf8().constData(), nullptr);
+            if (text.isEmpty())
+                return;
+            line.truncate(0);
+            appendUtf8(line, text);
+            line.append('\0');
+            worksheet_write_string(sheet, r, static_cast<lxw_col_t>(i), line.constData(), nullptr);
         } else {
-            for (int i = 0; i < cells.size(); ++i) {
-                if (i)
-                    csv += ',';
-                csv += csvField(cells.at(i));
-            }
-            csv += "\r\n";
+            if (i)
+                line += ',';
+            appendCsvField(line, text);
         }
     };
-    QStringList headings;
-    for (const Column& col : cols)
-        headings << col.heading;
-    writeRow(0, headings);
+    // Ends the row; false once the file could not be written.
+    auto endRow = [&] {
+        if (sheet)
+            return true;
+        line += "\r\n";
+        const bool written = file.write(line);
+        line.truncate(0);
+        return written;
+    };
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        cell(0, i, cols.at(i).heading);
+    bool writeFailed = !endRow();
 
     qint64 done = 0;
-    bool cancelled = progress && !progress(0, *total);
+    bool cancelled = !writeFailed && progress && !progress(0, *total);
     const bool read =
-        cancelled ||
+        writeFailed || cancelled ||
         forEachAssessment(
             db, *filter,
             [&](const AssessmentRow& row) {
                 const QVariantMap results = resultMap(analyzer->compute(row));
-                QStringList cells;
-                cells.reserve(cols.size());
-                for (const Column& col : cols) {
+                const auto r = static_cast<lxw_row_t>(done + 1);
+                for (qsizetype i = 0; i < cols.size(); ++i) {
+                    const Column& col = cols.at(i);
                     QVariant v;
                     switch (col.source) {
                     case Column::Assessment:
@@ -347,15 +463,9 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
                     case Column::Person:
                         v = row.person.value(col.field);
                         break;
-                    case Column::Section: {
-                        const QVariantMap& m = col.table == QLatin1String("qavo_mqzk")   ? row.mqzk
-                                               : col.table == QLatin1String("qavo_ssyy") ? row.ssyy
-                                               : col.table == QLatin1String("qavo_ydfs") ? row.ydfs
-                                               : col.table == QLatin1String("qavo_shfs") ? row.shfs
-                                                                                         : row.tgjc;
-                        v = m.value(col.field);
+                    case Column::Section:
+                        v = (row.*sectionOf[size_t(i)]).value(col.field);
                         break;
-                    }
                     case Column::Result:
                         v = results.value(col.field);
                         break;
@@ -364,10 +474,13 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
                     if (deidentify && col.source == Column::Assessment &&
                         col.field == QLatin1String("lurrq"))
                         text = text.left(7); // "yyyy-MM"
-                    cells << text;
+                    cell(r, i, text);
                 }
                 ++done;
-                writeRow(static_cast<lxw_row_t>(done), cells);
+                if (!endRow()) {
+                    writeFailed = true;
+                    return false;
+                }
                 if (progress && (done % 500 == 0 || done == *total) && !progress(done, *total)) {
                     cancelled = true;
                     return false;
@@ -375,19 +488,12 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
                 return true;
             },
             &error);
-    QByteArray data;
+    lxw_error closed = LXW_NO_ERROR;
+    int closeErrno = 0;
     if (book) {
-        const lxw_error closed = workbook_close(book);
-        if (read && !cancelled && closed != LXW_NO_ERROR) {
-            out.error =
-                QStringLiteral("无法建立导出文件：%1").arg(QString::fromUtf8(lxw_strerror(closed)));
-            return out;
-        }
-        QFile f(xlsxTemp);
-        if (read && !cancelled && f.open(QIODevice::ReadOnly))
-            data = f.readAll();
-    } else {
-        data = std::move(csv);
+        errno = 0;
+        closed = workbook_close(book);
+        closeErrno = errno;
     }
     if (!read) {
         out.error = QStringLiteral("读取评估数据失败：%1").arg(error);
@@ -397,7 +503,14 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
         out.cancelled = true;
         return out;
     }
-    if (!writeFileChecked(path, data, &out.error))
+    if (closed != LXW_NO_ERROR) {
+        out.error = QStringLiteral("写入文件“%1”失败: %2")
+                        .arg(QFileInfo(path).fileName(),
+                             closeErrno ? systemReasonText(closeErrno) : workbookReason(closed));
+        return out;
+    }
+    // A failed write is reported by commit, which also removes the file beside the target.
+    if (!file.commit(&out.error))
         return out;
     out.ok = true;
     out.rows = done;
