@@ -4,6 +4,10 @@
 // (host OVANTIS_TEST_PG_HOST, default 127.0.0.1; user OVANTIS_TEST_PG_USER, default postgres).
 // The population is made once per size by set-based statements in the database.
 //
+// The export is also run as `ovantis-report --export` in a process of its own, whose peak
+// resident memory (peak_MB, the kernel's account of the finished child) is printed beside its
+// time; on SQLite the shell `sqlite3 -csv` writes the same joined rows for comparison.
+//
 //   build/bench/bench_stats [--sizes=5000,500000]
 
 #include "Connection.h"
@@ -15,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -22,6 +27,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace ovantis;
 
@@ -114,10 +128,132 @@ void runExport(benchmark::State& st, const QString& name, const QString& suffix)
     }
 }
 
+// Starts a program (found on PATH) with its standard output in outFile; its process id, or -1.
+pid_t spawn(const QStringList& args, const QString& outFile)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString& a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray out = QFile::encodeName(outFile);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// Waits for a child; its peak resident memory in kB, or -1 when it failed.
+long waitPeak(pid_t pid)
+{
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// `bench_stats --peak-of OUTFILE PROGRAM ARGS...`: runs the program and prints its peak resident
+// memory in kB. A child's peak counts the memory of the process it was started from (the kernel
+// keeps the larger of the two across exec), so the measured program is started from this small
+// fresh process, not from the benchmark that holds a population.
+int peakOf(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 3; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const long peak = waitPeak(spawn(args, QString::fromLocal8Bit(argv[2])));
+    std::printf("%ld\n", peak);
+    return peak < 0 ? 1 : 0;
+}
+
+// Runs a program to its end with its standard output in outFile; its peak resident memory in MB,
+// or -1 when it could not run or failed.
+double runChild(const QStringList& args, const QString& outFile)
+{
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("peak"));
+    const pid_t pid = spawn(
+        QStringList{QStringLiteral("/proc/self/exe"), QStringLiteral("--peak-of"), outFile} + args,
+        report);
+    if (waitPeak(pid) < 0)
+        return -1;
+    QFile f(report);
+    bool ok = f.open(QIODevice::ReadOnly);
+    const double kB = ok ? f.readAll().trimmed().toDouble(&ok) : 0;
+    return ok && kB >= 0 ? kB / 1024.0 : -1;
+}
+
+// The de-identified export of every assessment by ovantis-report, in a process of its own.
+void runExportProcess(benchmark::State& st, const QString& ini, const QString& suffix)
+{
+    QTemporaryDir dir;
+    const QString program = QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report");
+    for (auto _ : st) {
+        const double peak =
+            runChild({program, QStringLiteral("--settings"), ini, QStringLiteral("--export"),
+                      dir.filePath(QStringLiteral("x.") + suffix), QStringLiteral("--deidentify"),
+                      QStringLiteral("--all")},
+                     QStringLiteral("/dev/null"));
+        if (peak < 0) {
+            st.SkipWithError("ovantis-report --export failed");
+            return;
+        }
+        st.counters["peak_MB"] = peak;
+    }
+}
+
+// The same rows joined and written as CSV by the sqlite3 shell: what reading and writing them
+// costs without the analysis rules.
+void runSqliteShell(benchmark::State& st, const QString& file)
+{
+    QTemporaryDir dir;
+    const QString sql =
+        QStringLiteral("select * from qavo_id a join qavo_jbxx p on p.bianh = a.bianh "
+                       "left join qavo_mqzk m on m.qavo_id = a.qavo_id "
+                       "left join qavo_ssyy s on s.qavo_id = a.qavo_id "
+                       "left join qavo_ydfs y on y.qavo_id = a.qavo_id "
+                       "left join qavo_shfs f on f.qavo_id = a.qavo_id "
+                       "left join qavo_tgjc t on t.qavo_id = a.qavo_id order by a.qavo_id");
+    for (auto _ : st) {
+        const double peak =
+            runChild({QStringLiteral("sqlite3"), QStringLiteral("-csv"), QStringLiteral("-header"),
+                      QStringLiteral("-readonly"), file, sql},
+                     dir.filePath(QStringLiteral("x.csv")));
+        if (peak < 0) {
+            st.SkipWithError("sqlite3 -csv failed (is the sqlite3 package installed?)");
+            return;
+        }
+        st.counters["peak_MB"] = peak;
+    }
+}
+
+// Settings file of a connection, for ovantis-report.
+QString writeIni(const QString& folder, const QString& name, const ConnectionSettings& s)
+{
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".ini"));
+    QFile ini(path);
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write(QStringLiteral("[data]\nserver_name=%1\ndatabase_name=%2\nUser ID=%3\n"
+                                 "Password=%4\ndriver=%5\n")
+                      .arg(s.serverName, s.databaseName, s.userId, s.password, s.driver)
+                      .toUtf8());
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 3 && std::strcmp(argv[1], "--peak-of") == 0)
+        return peakOf(argc, argv);
     QCoreApplication app(argc, argv);
     QList<qint64> sizes{5000, 500000};
     for (int i = 1; i < argc; ++i) {
@@ -190,6 +326,24 @@ int main(int argc, char** argv)
                 })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(iterations);
+        const QString ini =
+            writeIni(dir.path(), QString(name).replace(QLatin1Char('/'), QLatin1Char('_')), s);
+        for (const char* suffix : {"csv", "xlsx"})
+            benchmark::RegisterBenchmark(
+                qPrintable(QStringLiteral("ExportProcess/%1/").arg(QLatin1String(suffix)) + name),
+                [ini, suffix](benchmark::State& st) {
+                    runExportProcess(st, ini, QString::fromLatin1(suffix));
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1);
+        if (!s.isPostgres())
+            benchmark::RegisterBenchmark(
+                qPrintable(QStringLiteral("Sqlite3Csv/") + name),
+                [file = s.sqliteFile()](benchmark::State& st) { runSqliteShell(st, file); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1);
     }
 
     benchmark::RunSpecifiedBenchmarks();
