@@ -4,6 +4,7 @@
 #include "Persons.h"
 #include "Standby.h"
 #include "StatsReport.h"
+#include "StoredResults.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/RecordGrid.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -33,6 +35,8 @@
 #include <memory>
 
 namespace ovantis::gui {
+
+Q_LOGGING_CATEGORY(lcStatsWindow, "ovantis.stats")
 
 static const QString kTitle = QStringLiteral("提示信息");
 static const QString kErrorTitle = QStringLiteral("错误提示");
@@ -271,7 +275,26 @@ void TFrm_tjfx::Myspb_tjClick()
     if (!c)
         return;
     QString error;
-    auto r = stats::computeStatistics(m_db, *c, &error, progressFor(QStringLiteral("正在统计…")));
+    const stats::Progress progress = progressFor(QStringLiteral("正在统计…"));
+    // On a standby the stored results are first brought up to date on the primary, and the
+    // standby is given a while to replay them; one that lags (its replay paused, say) counts
+    // what it has.
+    if (isStandby(m_db)) {
+        const stats::RefreshOutcome refreshed = stats::refreshStoredResults(m_primary, progress);
+        if (refreshed.cancelled) {
+            m_summary->setText(QStringLiteral("统计已取消。"));
+            return;
+        }
+        if (!refreshed.ok) {
+            MessageBox::error(this, kErrorTitle,
+                              QStringLiteral("统计失败：%1").arg(refreshed.error));
+            return;
+        }
+        QString lag;
+        if (!waitForReplay(m_primary, m_db, 10000, &lag))
+            qCWarning(lcStatsWindow).noquote() << lag;
+    }
+    auto r = stats::computeStatistics(m_db, m_primary, *c, &error, progress);
     if (!r) {
         MessageBox::error(this, kErrorTitle, QStringLiteral("统计失败：%1").arg(error));
         return;
