@@ -238,12 +238,6 @@ static std::optional<QString> unusableReadServer(QSqlDatabase& db, QSqlDatabase 
         *reason = sql::reason(db.lastError());
         return unreachable;
     }
-    QSqlQuery q(db);
-    if (!sql::exec(q, QStringLiteral("set session characteristics as transaction read only"))) {
-        *reason = sql::reason(q);
-        db.close();
-        return unreachable;
-    }
     QString err;
     const int mine = schemaVersion(db, &err);
     const int primaryVersion = schemaVersion(primary, &err);
@@ -289,6 +283,9 @@ ReadConnection openReadConnection(const ConnectionSettings& s, const QString& co
     std::optional<QString> notice;
     {
         QSqlDatabase db = prepareConnection(ro, connectionName, ro.databaseName);
+        // Every transaction read-only, also on a clone of this connection (a worker thread's).
+        db.setConnectOptions(db.connectOptions() +
+                             QStringLiteral(";options='-c default_transaction_read_only=on'"));
         notice = unusableReadServer(db, primary, server, &reason);
         if (!notice) {
             out.db = db;

@@ -318,6 +318,9 @@ TEST_F(Standby, CountsFollowTheStandbysReplay)
 
     QSqlQuery write(read.db);
     EXPECT_FALSE(write.exec(QStringLiteral("delete from qavo_id")));
+    QSqlQuery mode(read.db);
+    ASSERT_TRUE(mode.exec(QStringLiteral("show default_transaction_read_only")) && mode.next());
+    EXPECT_EQ(mode.value(0).toString(), QStringLiteral("on"));
 
     // The secret of the pseudonyms does not exist yet: ovantis-report has the primary make it.
     QTemporaryDir out;
