@@ -1,14 +1,21 @@
-// Statistics, export and ovantis-report read through a hot standby named in inifile.ini
-// (readonly_server_name): counts follow the standby's replay, not the primary, and a standby
-// that cannot serve leaves the primary in its place with one notice. Each test starts its own
-// primary and standby (initdb, pg_basebackup -R) on free ports in private folders, as the
-// postgres account when run as root, and stops them at the end.
+// Statistics, export, ovantis-report and the windows of the main menu read through a hot
+// standby named in inifile.ini (readonly_server_name): counts follow the standby's replay, not
+// the primary, and a standby that cannot serve leaves the primary in its place with one notice.
+// Each test starts its own primary and standby (initdb, pg_basebackup -R) on free ports in private
+// folders, as the postgres account when run as root, and stops them at the end.
 
+#include "AppState.h"
 #include "Connection.h"
 #include "DatabaseCreator.h"
 #include "Export.h"
+#include "GuiDriver.h"
 #include "Standby.h"
 #include "Statistics.h"
+#include "TDM.h"
+#include "main/TFrm_main.h"
+#include "query/TFrm_sfzh.h"
+#include "stats/TFrm_tjfx.h"
+#include "widgets/MessageBox.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +37,7 @@
 #include <unistd.h>
 
 using namespace ovantis;
+using namespace ovantis::test;
 
 namespace {
 
@@ -359,6 +367,25 @@ TEST_F(Standby, WithoutAUsableStandbyThePrimaryCountsAndSaysSoOnce)
     EXPECT_EQ(r.err.count(QStringLiteral("只读服务器")), 1) << r.err.toStdString();
     EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << r.err.toStdString();
 
+    // The main menu's windows: the notice once, however often they open.
+    settings.readOnlyServerName = QStringLiteral("127.0.0.1,%1").arg(freePort());
+    {
+        TDM dm(nullptr, QStringLiteral("gui"));
+        QString err;
+        ASSERT_TRUE(dm.open(settings, &err)) << err.toStdString();
+        appState() = AppState();
+        appState().currentOperator = {QStringLiteral("op1"), QStringLiteral("操作员")};
+        gui::TFrm_main main;
+        for (const char* item : {"N_sfzh", "N_tjfx", "N_sfzh"})
+            answerModal<QDialog>([&] { trigger(&main, QString::fromLatin1(item)); },
+                                 [](QDialog* w) { w->close(); });
+        int notices = 0;
+        for (const gui::MessageBox::Shown& m : gui::MessageBox::shown())
+            notices += m.text.contains(QStringLiteral("无法连接只读服务器"));
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(gui::MessageBox::shown().size(), 1u);
+    }
+
     // The standby lags one schema version behind (the primary's upgrade is not replayed yet).
     startStandby();
     QSqlDatabase standby =
@@ -373,4 +400,39 @@ TEST_F(Standby, WithoutAUsableStandbyThePrimaryCountsAndSaysSoOnce)
     EXPECT_EQ(behind.db.connectionName(), QStringLiteral("primary"));
     EXPECT_TRUE(behind.notice.contains(QStringLiteral("数据库版本")))
         << behind.notice.toStdString();
+}
+
+// 统计分析 from the main menu counts on the standby; the window still has the primary for the
+// stored results it brings up to date first.
+TEST_F(Standby, TheStatisticsWindowCountsOnTheStandby)
+{
+    startStandby();
+    QSqlDatabase standby =
+        prepareConnection(settings.readOnlyServer(), QStringLiteral("raw"), settings.databaseName);
+    ASSERT_TRUE(standby.open()) << standby.lastError().text().toStdString();
+    exec(standby, QStringLiteral("select pg_wal_replay_pause()"));
+    assessment("A002", 2, "女");
+
+    TDM dm(nullptr, QStringLiteral("gui"));
+    QString err;
+    ASSERT_TRUE(dm.open(settings, &err)) << err.toStdString();
+    appState() = AppState();
+    appState().currentOperator = {QStringLiteral("op1"), QStringLiteral("操作员")};
+    gui::TFrm_main main;
+    auto count = [&] {
+        qint64 counted = -1;
+        answerModal<gui::TFrm_tjfx>([&] { trigger(&main, QStringLiteral("N_tjfx")); },
+                                    [&](gui::TFrm_tjfx* w) {
+                                        click(w, QStringLiteral("Myspb_tj"));
+                                        if (w->result())
+                                            counted = w->result()->total;
+                                        w->close();
+                                    });
+        return counted;
+    };
+    EXPECT_EQ(count(), 0) << "the standby had replayed no stored results when it was paused";
+    EXPECT_TRUE(gui::MessageBox::shown().empty());
+    exec(standby, QStringLiteral("select pg_wal_replay_resume()"));
+    EXPECT_EQ(count(), 2) << "the primary's stored results, replayed";
+    EXPECT_EQ(total(primary), 2);
 }
