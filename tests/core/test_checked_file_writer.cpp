@@ -131,8 +131,9 @@ TEST(CheckedFileWriter, FailureOrCancelKeepsTheEarlierFile)
                 committed = out.commit(&error);
         }
         EXPECT_EQ(committed, ending == Dropped);
-        if (ending == FullWhileWriting || ending == FullOnCommit)
+        if (ending == FullWhileWriting || ending == FullOnCommit) {
             EXPECT_EQ(error, "写入文件“a.csv”失败: 文件超过系统允许的大小");
+        }
         EXPECT_EQ(readAll(path), "earlier\r\n");
         EXPECT_EQ(entries(dir.path()), QStringList{"a.csv"});
     }
@@ -186,10 +187,11 @@ TEST(CheckedFileWriter, ReservedFileWrittenByName)
         }
         EXPECT_EQ(out.commit(&error), written) << error.toStdString();
         EXPECT_EQ(readAll(path), written ? QByteArray("PK workbook") : QByteArray("earlier\r\n"));
-        if (!written)
-            EXPECT_EQ(error, "写入文件“book.xlsx”失败: 文件不完整");
-        if (written)
+        if (written) {
             EXPECT_EQ(modeOf(path), 0600);
+        } else {
+            EXPECT_EQ(error, "写入文件“book.xlsx”失败: 文件不完整");
+        }
         EXPECT_EQ(entries(dir.path()), QStringList{"book.xlsx"});
     }
 }
