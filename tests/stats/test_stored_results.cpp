@@ -1,0 +1,277 @@
+// The stored results the statistics count, on both engines: a population of a few thousand
+// varied assessments stored equal to what the rules give now; a changed reference range makes
+// every row stale and the next count follows it; the writes of the records layer (a person's
+// sex changed, an assessment deleted, a record number changed) keep the rows in their own
+// transaction.
+
+#include "AssessmentQuery.h"
+#include "Persons.h"
+#include "RecordNumberChange.h"
+#include "ReferenceValues.h"
+#include "Statistics.h"
+#include "StoredResults.h"
+#include "TestDatabase.h"
+
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace ovantis;
+using namespace ovantis::stats;
+using ovantis::test::TestDatabase;
+
+namespace {
+
+class StoredResults : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        t = std::make_unique<TestDatabase>(GetParam());
+        QString err;
+        ASSERT_TRUE(t->create(QStringLiteral("pw"), &err)) << err.toStdString();
+        db = t->open();
+    }
+
+    void exec(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+
+    QVariant scalar(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+        return q.value(0);
+    }
+
+    // n assessments of n / 2 persons, with blanks, borderline and out-of-range values, known
+    // diseases and every answer the tables count, drawn from a fixed seed.
+    void populate(int n)
+    {
+        QRandomGenerator rnd(20261215);
+        auto pick = [&](const QVariantList& v) { return v.at(int(rnd.bounded(int(v.size())))); };
+        const QVariant none;
+        db.transaction();
+        for (int p = 1; p <= n / 2; ++p) {
+            exec(QStringLiteral("insert into qavo_jbxx (bianh, xingm, xingb, nianl, gongzdw) "
+                                "values (?, ?, ?, ?, ?)"),
+                 {QStringLiteral("P%1").arg(p), QStringLiteral("人%1").arg(p),
+                  pick({QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("女"), none}),
+                  pick({none, 18, 35, 44, 45, 59, 60, 72, 85, 101}),
+                  pick({QStringLiteral("甲"), QStringLiteral("乙"), none})});
+        }
+        for (int i = 1; i <= n; ++i) {
+            const QString bh = QStringLiteral("P%1").arg((i + 1) / 2);
+            const QVariant id = i;
+            exec(QStringLiteral("insert into qavo_id (qavo_id, bianh, zhuangt, lurrq, nianl) "
+                                "values (?, ?, ?, ?, ?)"),
+                 {id, bh, pick({QStringLiteral("结束"), QStringLiteral("评估")}),
+                  QDateTime(QDate(2024, 1, 1).addDays(i % 700), QTime(9, 0)),
+                  pick({none, none, 40, 66})});
+            exec(QStringLiteral("insert into qavo_tgjc (qavo_id, bianh, sheng, tiz, tizzs, yaow, "
+                                "shousy, shuzy, zongdgc, ganysz, gaomdzdb, dimdzdb, kongfxt, "
+                                "canhexsxt, tanghxhdb, xuens) values (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                "?, ?, ?, ?, ?, ?, ?)"),
+                 {id, bh, pick({none, 1.62, 1.75}), pick({none, 55, 80}),
+                  pick({none, 17.9, 18.5, 23.99, 24.0, 27.99, 28.0, 33.1}),
+                  pick({none, 70, 85, 90, 95}), pick({none, 88, 119, 120, 139, 140, 160, 181}),
+                  pick({none, 59, 79, 80, 89, 90, 94, 110}), pick({none, 3.0, 5.17, 5.2, 6.5}),
+                  pick({none, 0.4, 1.7, 2.3}), pick({none, 0.9, 1.04, 1.5}),
+                  pick({none, 2.0, 3.37, 4.2}), pick({none, 3.5, 6.05, 6.1, 7.0}),
+                  pick({none, 7.7, 11.1}), pick({none, 5.6, 6.5}), pick({none, 300, 480})});
+            exec(QStringLiteral("insert into qavo_shfs (qavo_id, bianh, shifxy, xiyzs, shifyj, "
+                                "meirjl) values (?, ?, ?, ?, ?, ?)"),
+                 {id, bh,
+                  pick({none, QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("偶吸")}),
+                  pick({none, QStringLiteral("10"), QStringLiteral("25")}),
+                  pick({none, QStringLiteral("是"), QStringLiteral("否")}),
+                  pick({none, QStringLiteral("50"), QStringLiteral("200"),
+                        QStringLiteral("很多")})});
+            exec(QStringLiteral("insert into qavo_ydfs (qavo_id, bianh, yundjg) values (?, ?, ?)"),
+                 {id, bh, pick({none, QStringLiteral("充足"), QStringLiteral("不足")})});
+            exec(QStringLiteral("insert into qavo_mqzk (qavo_id, bianh, gaoxy, erxtnb, naocx) "
+                                "values (?, ?, ?, ?, ?)"),
+                 {id, bh, pick({none, QStringLiteral("是"), QStringLiteral("否")}),
+                  pick({none, QStringLiteral("是"), QStringLiteral("否")}),
+                  pick({none, QStringLiteral("是"), QStringLiteral("否")})});
+            exec(QStringLiteral("insert into qavo_ssyy (qavo_id, bianh, meitsy, meitsc) values "
+                                "(?, ?, ?, ?)"),
+                 {id, bh, pick({none, QStringLiteral("5"), QStringLiteral("12")}),
+                  pick({none, QStringLiteral("300"), QStringLiteral("600")})});
+        }
+        db.commit();
+    }
+
+    // Every stored row against the rules run now on the same rows.
+    void expectStoredEqualComputed(int expectedRows)
+    {
+        QString err;
+        const auto analyzer = Analyzer::load(db, &err);
+        ASSERT_TRUE(analyzer) << err.toStdString();
+        const QString stamp = resultsStamp(*analyzer);
+        QHash<qint64, QSqlRecord> stored;
+        {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("select * from qavo_pgjg")));
+            while (q.next())
+                stored.insert(q.value(QStringLiteral("qavo_id")).toLongLong(), q.record());
+        }
+        EXPECT_EQ(stored.size(), expectedRows);
+        int compared = 0;
+        auto same = [](const QVariant& v, const std::optional<double>& d) {
+            return d ? !v.isNull() && std::abs(v.toDouble() - *d) < 1e-9 : v.isNull();
+        };
+        auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+        ASSERT_TRUE(forEachAssessment(
+            db, Filter{QStringLiteral("1 = 1"), {}},
+            [&](const AssessmentRow& row) {
+                const qint64 id = row.assessment.value(QStringLiteral("qavo_id")).toLongLong();
+                const QSqlRecord s = stored.value(id);
+                const AssessmentResults r = analyzer->compute(row);
+                const std::string where = "assessment " + std::to_string(id);
+                EXPECT_EQ(s.value(QStringLiteral("banb")).toString(), stamp) << where;
+                EXPECT_EQ(text(s.value(QStringLiteral("xueyfj"))), r.bpLevel) << where;
+                for (const rules::ExamValue& v : rules::examValues())
+                    EXPECT_EQ(text(s.value(v.judgementColumn)), r.judgements.value(v.column))
+                        << where << " " << v.column.toStdString();
+                EXPECT_EQ(s.value(QStringLiteral("daixs")).toInt(), r.metabolicCount) << where;
+                EXPECT_EQ(text(s.value(QStringLiteral("daixjb"))), r.metabolicLevel) << where;
+                EXPECT_EQ(text(s.value(QStringLiteral("shanspj"))), r.diet) << where;
+                EXPECT_TRUE(same(s.value(QStringLiteral("gxb")), r.gxb)) << where;
+                EXPECT_TRUE(same(s.value(QStringLiteral("gxb_tl")), r.gxbBase)) << where;
+                EXPECT_TRUE(same(s.value(QStringLiteral("ncz")), r.ncz)) << where;
+                EXPECT_TRUE(same(s.value(QStringLiteral("tnb_tl")), r.tnbBase)) << where;
+                EXPECT_EQ(s.value(QStringLiteral("fl_gxb")).toString(), ratioBand(r.gxbBase, r.gxb))
+                    << where;
+                EXPECT_EQ(s.value(QStringLiteral("fl_tizzs")).toString(),
+                          bmiCategory(row.tgjc.value(QStringLiteral("tizzs"))))
+                    << where;
+                EXPECT_EQ(s.value(QStringLiteral("xingb")).toString(),
+                          row.person.value(QStringLiteral("xingb")).toString())
+                    << where;
+                ++compared;
+                return !HasFailure();
+            },
+            &err))
+            << err.toStdString();
+        EXPECT_EQ(compared, expectedRows);
+    }
+
+    qint64 count(const Result& r, const char* table, const char* category)
+    {
+        return r.count(QString::fromLatin1(table), QString::fromUtf8(category));
+    }
+
+    std::unique_ptr<TestDatabase> t;
+    QSqlDatabase db;
+};
+
+} // namespace
+
+TEST_P(StoredResults, StoredRowsEqualTheRulesAndFollowAChangedRange)
+{
+    constexpr int kAssessments = 3000;
+    populate(kAssessments);
+    // Rows written by something other than the program: none stored yet, all computed on the
+    // first count, with progress.
+    QString err;
+    EXPECT_EQ(staleResultCount(db, resultsStamp(*Analyzer::load(db, &err)), &err), kAssessments);
+    qint64 lastDone = -1, lastTotal = -1;
+    Criteria all;
+    all.latestOnly = false;
+    const auto before = computeStatistics(db, all, &err, [&](qint64 done, qint64 total) {
+        lastDone = done;
+        lastTotal = total;
+        return true;
+    });
+    ASSERT_TRUE(before) << err.toStdString();
+    EXPECT_EQ(before->total, kAssessments);
+    EXPECT_EQ(lastDone, lastTotal);
+    expectStoredEqualComputed(kAssessments);
+
+    // A narrower range for total cholesterol in 参考值: every row is stale, the next count
+    // computes them again and counts more high values.
+    const qint64 highBefore = count(*before, "abnormal", "总胆固醇偏高");
+    const ReferenceRange shipped =
+        loadReferenceRange(db, QStringLiteral("qavo_tgjc"), QStringLiteral("zongdgc"));
+    ReferenceRange tc =
+        loadReferenceRange(db, QStringLiteral("qavo_tgjc"), QStringLiteral("zongdgc"));
+    tc.max = 4.0;
+    ASSERT_TRUE(
+        saveReferenceRange(db, QStringLiteral("qavo_tgjc"), QStringLiteral("zongdgc"), tc, &err))
+        << err.toStdString();
+    const auto stamp = resultsStamp(*Analyzer::load(db, &err));
+    EXPECT_EQ(staleResultCount(db, stamp, &err), kAssessments);
+    const auto after = computeStatistics(db, all, &err);
+    ASSERT_TRUE(after) << err.toStdString();
+    EXPECT_GT(count(*after, "abnormal", "总胆固醇偏高"), highBefore);
+    EXPECT_EQ(staleResultCount(db, stamp, &err), 0);
+    expectStoredEqualComputed(kAssessments);
+
+    // Cancel keeps what was done and the next count goes on from there.
+    tc = shipped;
+    ASSERT_TRUE(
+        saveReferenceRange(db, QStringLiteral("qavo_tgjc"), QStringLiteral("zongdgc"), tc, &err));
+    int calls = 0;
+    const auto cancelled =
+        computeStatistics(db, all, &err, [&](qint64, qint64) { return ++calls < 3; });
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(cancelled->cancelled);
+    const auto again = computeStatistics(db, all, &err);
+    ASSERT_TRUE(again) << err.toStdString();
+    EXPECT_EQ(again->total, kAssessments);
+    EXPECT_EQ(count(*again, "abnormal", "总胆固醇偏高"), highBefore);
+}
+
+// The records layer keeps the rows with its own writes, in the same transaction.
+TEST_P(StoredResults, WritesOfTheRecordsKeepTheRows)
+{
+    populate(6);
+    QString err;
+    ASSERT_TRUE(refreshStoredResults(db).ok);
+    const QString stamp = resultsStamp(*Analyzer::load(db, &err));
+
+    // The sex decides the waist's range and the peers: rows of P1 follow the change at once.
+    auto p = records::findPerson(db, QStringLiteral("P1"));
+    ASSERT_TRUE(p);
+    p->setValue(QStringLiteral("xingb"), QStringLiteral("男"));
+    p->setValue(QStringLiteral("gongzdw"), QStringLiteral("新单位"));
+    ASSERT_TRUE(records::updatePerson(db, *p, &err)) << err.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from qavo_pgjg where bianh = 'P1' and xingb "
+                                    "= '男' and gongzdw = '新单位' and banb = ?"),
+                     {stamp})
+                  .toInt(),
+              2);
+
+    ASSERT_TRUE(records::deleteAssessment(db, QStringLiteral("P2"), 3, &err)) << err.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from qavo_pgjg where qavo_id = 3")).toInt(),
+              0);
+
+    ASSERT_TRUE(records::changeRecordNumber(db, QStringLiteral("P3"), QStringLiteral("Q3"), &err))
+        << err.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from qavo_pgjg where bianh = 'Q3'")).toInt(),
+              2);
+
+    ASSERT_TRUE(records::deletePerson(db, QStringLiteral("Q3"), &err)) << err.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from qavo_pgjg where bianh = 'Q3'")).toInt(),
+              0);
+    // Nothing is left to compute: every write kept its rows.
+    EXPECT_EQ(staleResultCount(db, stamp, &err), 0);
+    expectStoredEqualComputed(3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoredResults, ::testing::ValuesIn(ovantis::test::engines()),
+                         ovantis::test::engineParamName);
