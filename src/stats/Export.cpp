@@ -111,6 +111,7 @@ struct Column
     QString table; // section table, for Section
     QString field;
     QString heading;
+    int result = -1; // place in resultTexts, for Result
 };
 
 // Person columns left out of a de-identified export. The work unit goes too: within a small
@@ -200,8 +201,10 @@ QList<Column> exportColumns(QSqlDatabase db, bool deidentify)
                                                             {"ncz_base", "脑卒中同龄人指数"},
                                                             {"tnb", "糖尿病指数"},
                                                             {"tnb_base", "糖尿病同龄人指数"}};
+    int result = 0;
     for (const auto& [field, heading] : results)
-        cols.append({Column::Result, {}, QString::fromLatin1(field), QString::fromUtf8(heading)});
+        cols.append(
+            {Column::Result, {}, QString::fromLatin1(field), QString::fromUtf8(heading), result++});
     for (const rules::ExamValue& v : rules::examValues()) {
         const QString label = v.label.isEmpty() ? v.column : v.label;
         cols.append({Column::Result,
@@ -212,30 +215,23 @@ QList<Column> exportColumns(QSqlDatabase db, bool deidentify)
                           : v.column == QLatin1String("tizzs")  ? QStringLiteral("体重指数")
                           : v.column == QLatin1String("shousy") ? QStringLiteral("收缩压")
                           : v.column == QLatin1String("shuzy")  ? QStringLiteral("舒张压")
-                                                                : label)});
+                                                                : label),
+                     result++});
     }
     return cols;
 }
 
-QVariantMap resultMap(const AssessmentResults& r)
+// The texts of the computed results of one assessment, in the order of the result columns (their
+// Column::result), into texts: one list reused for every row.
+void resultTexts(const AssessmentResults& r, QStringList& texts)
 {
-    auto num = [](const std::optional<double>& v) {
-        return v ? QVariant(rules::indexText(*v)) : QVariant();
-    };
-    QVariantMap m{{QStringLiteral("bp"), r.bpLevel},
-                  {QStringLiteral("metabolic_count"), r.metabolicCount},
-                  {QStringLiteral("metabolic"), r.metabolicLevel},
-                  {QStringLiteral("diet"), r.diet},
-                  {QStringLiteral("diet_score"), r.dietScore},
-                  {QStringLiteral("gxb"), num(r.gxb)},
-                  {QStringLiteral("gxb_base"), num(r.gxbBase)},
-                  {QStringLiteral("ncz"), num(r.ncz)},
-                  {QStringLiteral("ncz_base"), num(r.nczBase)},
-                  {QStringLiteral("tnb"), num(r.tnb)},
-                  {QStringLiteral("tnb_base"), num(r.tnbBase)}};
+    auto num = [](const std::optional<double>& v) { return v ? rules::indexText(*v) : QString(); };
+    texts.resize(0);
+    texts << r.bpLevel << QString::number(r.metabolicCount) << r.metabolicLevel << r.diet
+          << QString::number(r.dietScore) << num(r.gxb) << num(r.gxbBase) << num(r.ncz)
+          << num(r.nczBase) << num(r.tnb) << num(r.tnbBase);
     for (const rules::ExamValue& v : rules::examValues())
-        m.insert(v.judgementColumn, r.judgements.value(v.column));
-    return m;
+        texts << r.judgements.value(v.column);
 }
 
 QString cellText(const QVariant& v)
@@ -443,13 +439,14 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
     bool writeFailed = !endRow();
 
     qint64 done = 0;
+    QStringList results; // of the row being written
     bool cancelled = !writeFailed && progress && !progress(0, *total);
     const bool read =
         writeFailed || cancelled ||
         forEachAssessment(
             db, *filter,
             [&](const AssessmentRow& row) {
-                const QVariantMap results = resultMap(analyzer->compute(row));
+                resultTexts(analyzer->compute(row), results);
                 const auto r = static_cast<lxw_row_t>(done + 1);
                 for (qsizetype i = 0; i < cols.size(); ++i) {
                     const Column& col = cols.at(i);
@@ -467,8 +464,8 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
                         v = (row.*sectionOf[size_t(i)]).value(col.field);
                         break;
                     case Column::Result:
-                        v = results.value(col.field);
-                        break;
+                        cell(r, i, results.at(col.result));
+                        continue;
                     }
                     QString text = cellText(v);
                     if (deidentify && col.source == Column::Assessment &&
