@@ -47,6 +47,9 @@ create table if not exists qavo_pgjg (
     fl_gxb       varchar(20),
     fl_ncz       varchar(20),
     fl_tnb       varchar(20),
+    -- The same categories with the sex and the ten-year age band packed into one number, which
+    -- the statistics group by (StoredResults.h gives the layout)
+    tjdm         bigint not null,
     -- Stored answers the statistics count as they stand
     shifxy       varchar(20),
     shifyj       varchar(20),

@@ -285,11 +285,7 @@ std::optional<Result> computeStatistics(QSqlDatabase db, QSqlDatabase primary, c
     Tally& smoking = tally("smoking", QStringLiteral("吸烟"), {});
     Tally& drinking = tally("drinking", QStringLiteral("饮酒"), {});
     Tally& exercise = tally("exercise", QStringLiteral("运动是否充足"), {});
-    Tally& bp =
-        tally("bp", QStringLiteral("血压分级"),
-              {QString::fromUtf8(rules::kBpNormal), QStringLiteral("1级"), QStringLiteral("2级"),
-               QStringLiteral("3级"), QString::fromUtf8(rules::kBpDiastolicHigh),
-               QString::fromUtf8(rules::kBpLow), QString::fromUtf8(rules::kBpOther), kNotMeasured});
+    Tally& bp = tally("bp", QStringLiteral("血压分级"), bpCategories());
     Tally& waist = tally("waist", QStringLiteral("腰围"),
                          {QStringLiteral("不超标"), QStringLiteral("超标"),
                           QStringLiteral("低于参考范围"), kNotMeasured});
@@ -314,104 +310,110 @@ std::optional<Result> computeStatistics(QSqlDatabase db, QSqlDatabase primary, c
     Tally& ncz = tally("ncz", QStringLiteral("脑卒中指数(与同龄人相比)"), ratioBands());
     Tally& tnb = tally("tnb", QStringLiteral("糖尿病指数(与同龄人相比)"), ratioBands());
 
-    // The categories whose values the program itself writes: one sum each, in one pass.
-    struct Sum
-    {
-        Tally* tally;
-        QString category;
-        QString condition;
-    };
-    QList<Sum> sums;
-    auto quoted = [](const QString& s) {
-        return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) +
-               QLatin1Char('\'');
-    };
-    auto each = [&](Tally& t, const QString& column, const QStringList& cats) {
-        for (const QString& cat : cats)
-            sums.append({&t, cat, QStringLiteral("r.%1 = %2").arg(column, quoted(cat))});
-    };
-    each(bmi, QStringLiteral("fl_tizzs"), bmiCategories());
-    each(metabolic, QStringLiteral("daixjb"), metabolicOrder);
-    each(gxb, QStringLiteral("fl_gxb"), ratioBands());
-    each(ncz, QStringLiteral("fl_ncz"), ratioBands());
-    each(tnb, QStringLiteral("fl_tnb"), ratioBands());
+    // One grouping over the packed categories and the stored answers; everything else is
+    // unpacked here.
     QHash<QString, QString> labels;
     for (const rules::ExamValue& v : rules::examValues())
         labels.insert(v.column, v.label);
-    auto abnormalOf = [&](const QStringList& columns, const QString& any) {
-        QStringList anyOf;
-        for (const QString& col : columns) {
-            const QString pd = QStringLiteral("r.pd_") + col;
-            sums.append({&abnormal, labels.value(col) + QStringLiteral("偏高"),
-                         QStringLiteral("%1 = '↑'").arg(pd)});
-            sums.append({&abnormal, labels.value(col) + QStringLiteral("偏低"),
-                         QStringLiteral("%1 = '↓'").arg(pd)});
-            anyOf << QStringLiteral("%1 in ('↑', '↓')").arg(pd);
-        }
-        sums.append({&abnormal, any, anyOf.join(QStringLiteral(" or "))});
+    const QStringList flagged = flaggedColumns();
+    auto groupOf = [](const CountedCategories& k) {
+        return GroupKey{k.sex == 1   ? QStringLiteral("男")
+                        : k.sex == 2 ? QStringLiteral("女")
+                                     : QString(),
+                        k.band == 0   ? kNoBand
+                        : k.band == 1 ? -1
+                                      : k.band - 2};
     };
-    abnormalOf({QStringLiteral("zongdgc"), QStringLiteral("ganysz"), QStringLiteral("gaomdzdb"),
-                QStringLiteral("dimdzdb")},
-               QStringLiteral("血脂异常(任一项)"));
-    abnormalOf(
-        {QStringLiteral("kongfxt"), QStringLiteral("canhexsxt"), QStringLiteral("tanghxhdb")},
-        QStringLiteral("血糖异常(任一项)"));
-
-    const QString band = QStringLiteral("cast(r.nianl as integer) / 10");
-    auto groupOfRow = [](const QSqlQuery& q) {
-        return GroupKey{q.value(0).toString().trimmed(),
-                        q.value(1).isNull() ? kNoBand : q.value(1).toInt()};
-    };
+    bool otherBp = false, otherWaist = false, otherDiet = false;
     {
-        QStringList select{QStringLiteral("r.xingb"), band, QStringLiteral("count(*)")};
-        for (const Sum& s : sums)
-            select << QStringLiteral("sum(case when %1 then 1 else 0 end)").arg(s.condition);
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("select %1 from qavo_pgjg r where %2 group by 1, 2")
-                           .arg(select.join(QStringLiteral(", ")), f->where)) ||
+        if (!q.prepare(QStringLiteral("select r.tjdm, r.shifxy, r.shifyj, r.yundjg, count(*) "
+                                      "from qavo_pgjg r where %1 group by 1, 2, 3, 4")
+                           .arg(f->where)) ||
             !bindAll(q, f->params)) {
             fail(error, sql::reason(q));
             return std::nullopt;
         }
+        auto answer = [](const QVariant& v) {
+            return v.isNull() || v.toString().trimmed().isEmpty() ? kNotGiven : v.toString();
+        };
         while (q.next()) {
-            const GroupKey g = groupOfRow(q);
-            all.add(QStringLiteral("x"), g, q.value(2).toLongLong());
-            for (int i = 0; i < sums.size(); ++i)
-                sums.at(i).tally->add(sums.at(i).category, g, q.value(3 + i).toLongLong());
-        }
-    }
-    if (progress && !progress(0, 0)) {
-        r.cancelled = true;
-        return r;
-    }
-    // Categories that are stored answers, or may hold a value of their own: grouped.
-    {
-        const QStringList columns = {QStringLiteral("fl_xuey"), QStringLiteral("fl_yaow"),
-                                     QStringLiteral("shanspj"), QStringLiteral("shifxy"),
-                                     QStringLiteral("shifyj"),  QStringLiteral("yundjg")};
-        Tally* targets[] = {&bp, &waist, &diet, &smoking, &drinking, &exercise};
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("select r.xingb, %1, r.%2, count(*) from qavo_pgjg r "
-                                      "where %3 group by 1, 2, 3, 4, 5, 6, 7, 8")
-                           .arg(band, columns.join(QStringLiteral(", r.")), f->where)) ||
-            !bindAll(q, f->params)) {
-            fail(error, sql::reason(q));
-            return std::nullopt;
-        }
-        while (q.next()) {
-            const GroupKey g = groupOfRow(q);
-            const qint64 n = q.value(8).toLongLong();
-            for (int i = 0; i < columns.size(); ++i) {
-                const QVariant v = q.value(2 + i);
-                const QString cat = v.isNull() || v.toString().trimmed().isEmpty()
-                                        ? (i < 2 ? kNotMeasured : kNotGiven)
-                                        : v.toString();
-                targets[i]->add(cat, g, n);
+            const CountedCategories k = CountedCategories::unpack(q.value(0).toLongLong());
+            const GroupKey g = groupOf(k);
+            const qint64 n = q.value(4).toLongLong();
+            all.add(QStringLiteral("x"), g, n);
+            smoking.add(answer(q.value(1)), g, n);
+            drinking.add(answer(q.value(2)), g, n);
+            exercise.add(answer(q.value(3)), g, n);
+            if (k.bp > 0 && k.bp <= bpCategories().size())
+                bp.add(bpCategories().at(k.bp - 1), g, n);
+            else
+                otherBp = true;
+            if (k.waist > 0 && k.waist <= waistCategories().size())
+                waist.add(waistCategories().at(k.waist - 1), g, n);
+            else
+                otherWaist = true;
+            if (k.diet == 5)
+                diet.add(kNotGiven, g, n);
+            else if (k.diet > 0 && k.diet <= dietCategories().size())
+                diet.add(dietCategories().at(k.diet - 1), g, n);
+            else
+                otherDiet = true;
+            bmi.add(bmiCategories().value(k.bmi - 1, kNotMeasured), g, n);
+            metabolic.add(rules::metabolicLevel(k.metabolicCount), g, n);
+            gxb.add(ratioBands().value(k.gxb - 1, ratioBands().last()), g, n);
+            ncz.add(ratioBands().value(k.ncz - 1, ratioBands().last()), g, n);
+            tnb.add(ratioBands().value(k.tnb - 1, ratioBands().last()), g, n);
+            bool lipid = false, glucose = false;
+            for (int i = 0; i < flagged.size(); ++i) {
+                if (k.flags[i] == 0)
+                    continue;
+                abnormal.add(labels.value(flagged.at(i)) + (k.flags[i] == 1
+                                                                ? QStringLiteral("偏高")
+                                                                : QStringLiteral("偏低")),
+                             g, n);
+                (i < 4 ? lipid : glucose) = true;
             }
+            if (lipid)
+                abnormal.add(QStringLiteral("血脂异常(任一项)"), g, n);
+            if (glucose)
+                abnormal.add(QStringLiteral("血糖异常(任一项)"), g, n);
+        }
+        if (q.lastError().isValid()) {
+            fail(error, sql::reason(q));
+            return std::nullopt;
         }
     }
+    // A category of a value none of the lists knows is counted by its own text.
+    auto others = [&](bool any, const CodeField& field, const char* column, Tally& t,
+                      const QString& blank) {
+        if (!any)
+            return true;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("select r.xingb, cast(r.nianl as integer) / 10, r.%1, "
+                                      "count(*) from qavo_pgjg r where %2 and (r.tjdm / %3) % %4 "
+                                      "= 0 group by 1, 2, 3")
+                           .arg(QLatin1String(column), f->where)
+                           .arg(field.shift)
+                           .arg(field.modulus)) ||
+            !bindAll(q, f->params))
+            return fail(error, sql::reason(q));
+        while (q.next()) {
+            const int b = q.value(1).toInt();
+            const GroupKey g{q.value(0).toString().trimmed(), q.value(1).isNull() ? kNoBand
+                                                              : b < 0             ? -1
+                                                                                  : b};
+            const QString v = q.value(2).toString();
+            t.add(v.trimmed().isEmpty() ? blank : v, g, q.value(3).toLongLong());
+        }
+        return true;
+    };
+    if (!others(otherBp, bpField(), "fl_xuey", bp, kNotMeasured) ||
+        !others(otherWaist, waistField(), "fl_yaow", waist, kNotMeasured) ||
+        !others(otherDiet, dietField(), "shanspj", diet, kNotGiven))
+        return std::nullopt;
     qint64 total = 0;
     for (const auto& [g, n] : all.counts.value(QStringLiteral("x"))) {
         total += n;

@@ -10,6 +10,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ovantis::stats {
 
 namespace {
@@ -29,9 +32,10 @@ const QStringList& resultColumns()
                         QStringLiteral("banb"),    QStringLiteral("xueyfj")};
         for (const rules::ExamValue& v : rules::examValues())
             out << v.judgementColumn;
-        for (const char* n : {"daixs", "daixjb", "shanspj", "shansdf", "gxb", "gxb_tl", "ncz",
-                              "ncz_tl", "tnb", "tnb_tl", "fl_xuey", "fl_yaow", "fl_tizzs", "fl_gxb",
-                              "fl_ncz", "fl_tnb", "shifxy", "shifyj", "yundjg"})
+        for (const char* n :
+             {"daixs",  "daixjb", "shanspj", "shansdf", "gxb",     "gxb_tl",   "ncz",
+              "ncz_tl", "tnb",    "tnb_tl",  "fl_xuey", "fl_yaow", "fl_tizzs", "fl_gxb",
+              "fl_ncz", "fl_tnb", "tjdm",    "shifxy",  "shifyj",  "yundjg"})
             out << QString::fromLatin1(n);
         return out;
     }();
@@ -103,6 +107,170 @@ QString waistCategory(const QString& w)
            : w.isEmpty()              ? kNotMeasured
                                       : w;
 }
+
+const QStringList& bpCategories()
+{
+    static const QStringList c = {QString::fromUtf8(rules::kBpNormal),
+                                  QStringLiteral("1级"),
+                                  QStringLiteral("2级"),
+                                  QStringLiteral("3级"),
+                                  QString::fromUtf8(rules::kBpDiastolicHigh),
+                                  QString::fromUtf8(rules::kBpLow),
+                                  QString::fromUtf8(rules::kBpOther),
+                                  kNotMeasured};
+    return c;
+}
+
+const QStringList& waistCategories()
+{
+    static const QStringList c = {QStringLiteral("不超标"), QStringLiteral("超标"),
+                                  QStringLiteral("低于参考范围"), kNotMeasured,
+                                  QStringLiteral("正常")};
+    return c;
+}
+
+const QStringList& dietCategories()
+{
+    static const QStringList c = {QStringLiteral("合理"), QStringLiteral("不合理"),
+                                  QStringLiteral("很不合理"), QStringLiteral("未填写")};
+    return c;
+}
+
+const QStringList& flaggedColumns()
+{
+    static const QStringList c = {QStringLiteral("zongdgc"),  QStringLiteral("ganysz"),
+                                  QStringLiteral("gaomdzdb"), QStringLiteral("dimdzdb"),
+                                  QStringLiteral("kongfxt"),  QStringLiteral("canhexsxt"),
+                                  QStringLiteral("tanghxhdb")};
+    return c;
+}
+
+namespace {
+
+// Fields of the packed number from the lowest: width in bits.
+enum Field
+{
+    Sex,
+    Band,
+    Bp,
+    Waist,
+    Bmi,
+    Metabolic,
+    Diet,
+    Gxb,
+    Ncz,
+    Tnb,
+    Flag0
+};
+constexpr int kWidth[] = {2, 8, 4, 3, 3, 3, 3, 3, 3, 3};
+constexpr int kFlagWidth = 2;
+
+int shiftOf(int field)
+{
+    int shift = 0;
+    for (int f = 0; f < field; ++f)
+        shift += f < Flag0 ? kWidth[f] : kFlagWidth;
+    return shift;
+}
+
+int widthOf(int field)
+{
+    return field < Flag0 ? kWidth[field] : kFlagWidth;
+}
+
+} // namespace
+
+qint64 CountedCategories::pack() const
+{
+    const int values[] = {sex, band, bp, waist, bmi, metabolicCount, diet, gxb, ncz, tnb};
+    qint64 code = 0;
+    auto put = [&](int field, int v) {
+        const qint64 max = (qint64(1) << widthOf(field)) - 1;
+        code |= std::clamp<qint64>(v, 0, max) << shiftOf(field);
+    };
+    for (int f = 0; f < Flag0; ++f)
+        put(f, values[f]);
+    for (int i = 0; i < 7; ++i)
+        put(Flag0 + i, flags[i]);
+    return code;
+}
+
+CountedCategories CountedCategories::unpack(qint64 code)
+{
+    auto get = [&](int field) {
+        return int((code >> shiftOf(field)) & ((qint64(1) << widthOf(field)) - 1));
+    };
+    CountedCategories c;
+    c.sex = get(Sex);
+    c.band = get(Band);
+    c.bp = get(Bp);
+    c.waist = get(Waist);
+    c.bmi = get(Bmi);
+    c.metabolicCount = get(Metabolic);
+    c.diet = get(Diet);
+    c.gxb = get(Gxb);
+    c.ncz = get(Ncz);
+    c.tnb = get(Tnb);
+    for (int i = 0; i < 7; ++i)
+        c.flags[i] = get(Flag0 + i);
+    return c;
+}
+
+static CodeField fieldOf(int field)
+{
+    return {qint64(1) << shiftOf(field), qint64(1) << widthOf(field)};
+}
+
+CodeField bpField()
+{
+    return fieldOf(Bp);
+}
+
+CodeField waistField()
+{
+    return fieldOf(Waist);
+}
+
+CodeField dietField()
+{
+    return fieldOf(Diet);
+}
+
+namespace {
+
+CountedCategories categoriesOf(const QVariant& sex, const QVariant& age, const AssessmentResults& r,
+                               const QVariant& bmi)
+{
+    CountedCategories c;
+    const QString s = sex.toString().trimmed();
+    c.sex = s == QStringLiteral("男") ? 1 : s == QStringLiteral("女") ? 2 : 0;
+    // The ten-year band as "cast(age as integer) / 10" gives it in SQL.
+    bool ok = false;
+    const double a = age.isNull() ? 0 : age.toDouble(&ok);
+    if (ok) {
+        const qint64 band = qint64(std::trunc(a)) / 10;
+        c.band = band < 0 ? 1 : int(std::min<qint64>(band, 253)) + 2;
+    }
+    auto position = [](const QStringList& list, const QString& v) {
+        return int(list.indexOf(v)) + 1; // 0 when it is none of them
+    };
+    c.bp = position(bpCategories(), r.bpLevel.isEmpty() ? kNotMeasured : r.bpLevel);
+    c.waist =
+        position(waistCategories(), waistCategory(r.judgements.value(QStringLiteral("yaow"))));
+    c.bmi = position(bmiCategories(), bmiCategory(bmi));
+    c.metabolicCount = std::clamp(r.metabolicCount, 0, 7);
+    c.diet = r.diet.trimmed().isEmpty() ? 5 : position(dietCategories(), r.diet);
+    c.gxb = position(ratioBands(), ratioBand(r.gxbBase, r.gxb));
+    c.ncz = position(ratioBands(), ratioBand(r.nczBase, r.ncz));
+    c.tnb = position(ratioBands(), ratioBand(r.tnbBase, r.tnb));
+    for (int i = 0; i < 7; ++i) {
+        const QString j = r.judgements.value(flaggedColumns().at(i));
+        c.flags[i] = j == QStringLiteral("↑") ? 1 : j == QStringLiteral("↓") ? 2 : 0;
+    }
+    return c;
+}
+
+} // namespace
 
 QString resultsStamp(const Analyzer& a)
 {
@@ -181,6 +349,9 @@ bool storeResults(QSqlDatabase db, const Analyzer& analyzer, const Filter& filte
               << waistCategory(r.judgements.value(QStringLiteral("yaow")))
               << bmiCategory(row.tgjc.value(QStringLiteral("tizzs"))) << ratioBand(r.gxbBase, r.gxb)
               << ratioBand(r.nczBase, r.ncz) << ratioBand(r.tnbBase, r.tnb)
+              << categoriesOf(row.person.value(QStringLiteral("xingb")), age, r,
+                              row.tgjc.value(QStringLiteral("tizzs")))
+                     .pack()
               << row.shfs.value(QStringLiteral("shifxy"))
               << row.shfs.value(QStringLiteral("shifyj"))
               << row.ydfs.value(QStringLiteral("yundjg"));
@@ -198,7 +369,22 @@ bool storeResults(QSqlDatabase db, const Analyzer& analyzer, const Filter& filte
 
 std::optional<qint64> staleResultCount(QSqlDatabase db, const QString& stamp, QString* error)
 {
+    // Every write keeps the rows of its assessments and drops those of assessments it removes,
+    // so as many current rows as assessments means all are current: two counts from indexes.
+    // Otherwise (rows from another stamp, assessments written by something else, an assessment
+    // without its person) each assessment is looked up.
     QSqlQuery q(db);
+    if (!sql::exec(q,
+                   QStringLiteral("select (select count(*) from qavo_id), (select count(*) from "
+                                  "qavo_pgjg where banb = :stamp), (select count(*) from "
+                                  "qavo_pgjg)"),
+                   {{"stamp", stamp}}, error) ||
+        !q.next())
+        return std::nullopt;
+    if (q.value(0).toLongLong() == q.value(1).toLongLong() &&
+        q.value(1).toLongLong() == q.value(2).toLongLong())
+        return 0;
+    q.finish();
     if (!sql::exec(q,
                    QStringLiteral("select count(*) from qavo_id i inner join qavo_jbxx j on "
                                   "j.bianh = i.bianh where not exists (select 1 from qavo_pgjg "

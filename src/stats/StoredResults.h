@@ -23,6 +23,39 @@ const QStringList& bmiCategories(); // the last is "未测"
 QString bmiCategory(const QVariant& bmi);
 QString waistCategory(const QString& judgement);
 
+const QStringList& bpCategories(); // the last is "未测"
+const QStringList& waistCategories(); // "不超标", "超标", "低于参考范围", "未测", "正常"
+const QStringList& dietCategories(); // "合理", "不合理", "很不合理", "未填写"
+// The examination values whose highs and lows the statistics count, in their order.
+const QStringList& flaggedColumns();
+
+// The categories of one assessment as the statistics count them, packed into one number (column
+// tjdm) so that a count is one grouping on it. A category that is none of its list is 0 there
+// ("other"); its text is in the row's own column.
+struct CountedCategories
+{
+    int sex = 0;  // 1 "男", 2 "女", 0 anything else
+    int band = 0; // 0 no age, 1 a negative age, else 2 + the ten-year band (age / 10)
+    int bp = 0, waist = 0, bmi = 0, diet = 0; // 1 + position in the list; diet 5 for no grade
+    int metabolicCount = 0;                   // 0 to 7
+    int gxb = 0, ncz = 0, tnb = 0;            // 1 + position in ratioBands()
+    int flags[7] = {};                        // of flaggedColumns(): 1 "↑", 2 "↓", else 0
+
+    qint64 pack() const;
+    static CountedCategories unpack(qint64 code);
+};
+
+// Position of a field in the packed number, for reading one category in SQL:
+// (tjdm / shift) % modulus.
+struct CodeField
+{
+    qint64 shift;
+    qint64 modulus;
+};
+CodeField bpField();
+CodeField waistField();
+CodeField dietField();
+
 // Stamp of the rules and the tables an analyzer was loaded from.
 QString resultsStamp(const Analyzer& analyzer);
 

@@ -162,6 +162,21 @@ protected:
                 EXPECT_EQ(s.value(QStringLiteral("xingb")).toString(),
                           row.person.value(QStringLiteral("xingb")).toString())
                     << where;
+                // The packed categories say what the text columns say.
+                const CountedCategories k =
+                    CountedCategories::unpack(s.value(QStringLiteral("tjdm")).toLongLong());
+                EXPECT_EQ(bpCategories().value(k.bp - 1), s.value(QStringLiteral("fl_xuey")))
+                    << where;
+                EXPECT_EQ(waistCategories().value(k.waist - 1),
+                          s.value(QStringLiteral("fl_yaow")).toString())
+                    << where;
+                EXPECT_EQ(k.metabolicCount, r.metabolicCount) << where;
+                EXPECT_EQ(ratioBands().value(k.ncz - 1), s.value(QStringLiteral("fl_ncz")))
+                    << where;
+                EXPECT_EQ(k.flags[0], r.judgements.value(QStringLiteral("zongdgc")) == "↑"   ? 1
+                                      : r.judgements.value(QStringLiteral("zongdgc")) == "↓" ? 2
+                                                                                             : 0)
+                    << where;
                 ++compared;
                 return !HasFailure();
             },
