@@ -62,6 +62,23 @@ QString dayStart(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
+namespace {
+
+// The number written by count ASCII digits from pos, or -1 when any of them is not one.
+int digitsAt(QStringView text, qsizetype pos, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = pos; i < pos + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
 QDateTime readDateTime(const QVariant& stored)
 {
     if (stored.isNull())
@@ -70,16 +87,43 @@ QDateTime readDateTime(const QVariant& stored)
         return stored.toDateTime();
     if (stored.typeId() == QMetaType::QDate)
         return stored.toDate().startOfDay();
-    QString text = stored.toString().trimmed();
-    if (text.size() > 10 && text.at(10) == QLatin1Char('T'))
-        text[10] = QLatin1Char(' '); // the ISO form of older SQLite databases
-    for (const char* format :
-         {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        const QDateTime t = QDateTime::fromString(text, QLatin1String(format));
-        if (t.isValid())
-            return t;
+    // Read by position: "yyyy-MM-dd", then " HH:mm", ":ss", ".zzz" (the ISO form of older
+    // SQLite databases has 'T' for the blank). Every field has all its digits; anything else
+    // is no date.
+    const QString whole = stored.toString();
+    const QStringView text = QStringView(whole).trimmed();
+    const qsizetype n = text.size();
+    if (n != 10 && n != 16 && n != 19 && n != 23)
+        return {};
+    if (text.at(4) != u'-' || text.at(7) != u'-')
+        return {};
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return {};
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (n > 10) {
+        if ((text.at(10) != u' ' && text.at(10) != u'T') || text.at(13) != u':')
+            return {};
+        hour = digitsAt(text, 11, 2);
+        minute = digitsAt(text, 14, 2);
     }
-    return {};
+    if (n > 16) {
+        if (text.at(16) != u':')
+            return {};
+        second = digitsAt(text, 17, 2);
+    }
+    if (n > 19) {
+        if (text.at(19) != u'.')
+            return {};
+        msec = digitsAt(text, 20, 3);
+    }
+    if (hour < 0 || minute < 0 || second < 0 || msec < 0 ||
+        !QTime::isValid(hour, minute, second, msec))
+        return {};
+    return QDateTime(date, QTime(hour, minute, second, msec), Qt::LocalTime);
 }
 
 QString displayDateTime(const QVariant& stored)
