@@ -8,7 +8,13 @@
 #include "Sql.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+#include <vector>
 
 namespace ovantis::stats {
 
@@ -25,47 +31,148 @@ int wholeMonths(const QDate& from, const QDate& today)
     return m;
 }
 
-// The main findings of an assessment: blood-pressure grade, the values outside their normal
-// range, the metabolic level when raised, smoking.
-QString findingsOf(const QVariantMap& t, const QVariant& smoking,
-                   const QHash<QString, rules::ReferenceRange>& ranges, bool examined)
+// The examination values whose range the findings name, in the order they are named.
+struct FindingValue
 {
-    QStringList out;
-    if (examined) {
-        const rules::BloodPressureGrading g =
-            rules::gradeBloodPressure(rules::wholeNumberOf(t.value(QStringLiteral("shousy"))),
-                                      rules::wholeNumberOf(t.value(QStringLiteral("shuzy"))));
-        for (const rules::GradingRow& row : g.rows) {
-            if (row.text.startsWith(QStringLiteral("您为")))
-                out << row.text.mid(2);
-            else if (row.text.contains(QStringLiteral("异常")))
-                out << row.text.mid(2);
+    const char* column;
+    const char* label;
+};
+constexpr FindingValue kFindingValues[] = {
+    {"tizzs", "体重指数"},        {"yaow", "腰围"},
+    {"zongdgc", "总胆固醇"},      {"ganysz", "甘油三酯"},
+    {"gaomdzdb", "高密度脂蛋白"}, {"dimdzdb", "低密度脂蛋白"},
+    {"kongfxt", "空腹血糖"},
+};
+constexpr int kFindingValueCount = int(std::size(kFindingValues));
+
+// Columns of the statement, by position.
+enum Column
+{
+    ColBianh,
+    ColXingm,
+    ColXingb,
+    ColNianl,
+    ColLianxfs,
+    ColTongxdz,
+    ColYouj,
+    ColGongzdw,
+    ColQavoId,
+    ColLurrq,
+    ColExamined, // the examination row's assessment number: null when there is none
+    ColShousy,
+    ColShuzy,
+    ColFirstValue, // kFindingValues in their order
+    ColShifxy = ColFirstValue + kFindingValueCount,
+};
+
+// The main findings of an assessment: blood-pressure grade, the values outside their normal
+// range, the metabolic level when raised, smoking. Everything that is the same for many rows
+// (names, labels, the ranges of each sex, the grading of each pressure pair) is made once per
+// list, so that a list of the whole register stays cheap.
+class Findings
+{
+public:
+    explicit Findings(const QHash<QString, rules::ReferenceRange>& ranges) : m_ranges(ranges)
+    {
+        m_sexKey = QStringLiteral("xingb");
+        m_shousyKey = QStringLiteral("shousy");
+        m_shuzyKey = QStringLiteral("shuzy");
+        for (const FindingValue& v : kFindingValues) {
+            m_columns << QString::fromLatin1(v.column);
+            m_labels << QString::fromUtf8(v.label);
         }
-        const std::pair<const char*, const char*> values[] = {
-            {"tizzs", "体重指数"},        {"yaow", "腰围"},
-            {"zongdgc", "总胆固醇"},      {"ganysz", "甘油三酯"},
-            {"gaomdzdb", "高密度脂蛋白"}, {"dimdzdb", "低密度脂蛋白"},
-            {"kongfxt", "空腹血糖"},
-        };
-        const QString sex = t.value(QStringLiteral("xingb")).toString();
-        for (const auto& [column, label] : values) {
-            const QString c = QString::fromLatin1(column);
-            const QString text =
-                rules::abnormalText(QString::fromUtf8(label), t.value(c),
-                                    ranges.value(rules::referenceName(c, sex)), nullptr)
-                    .toString();
-            if (!text.isEmpty())
-                out << text;
-        }
-        const int metabolic = rules::metabolicCount(t);
-        if (metabolic >= 3)
-            out << QStringLiteral("代谢紊乱（%1）").arg(rules::metabolicLevel(metabolic));
     }
-    if (rules::smokesNow(smoking))
-        out << QStringLiteral("吸烟");
-    if (!out.isEmpty())
-        return out.join(QStringLiteral("、"));
-    return examined ? QStringLiteral("主要指标均在正常范围") : QStringLiteral("未做体格检查");
+
+    QString of(const QSqlQuery& q, const QString& sex)
+    {
+        const bool examined = !q.value(ColExamined).isNull();
+        QStringList out;
+        if (examined) {
+            const QVariant shousy = q.value(ColShousy), shuzy = q.value(ColShuzy);
+            out << gradeOf(rules::wholeNumberOf(shousy), rules::wholeNumberOf(shuzy));
+            const QList<rules::ReferenceRange>& ranges = rangesOf(sex);
+            QVariantMap t{{m_sexKey, sex}, {m_shousyKey, shousy}, {m_shuzyKey, shuzy}};
+            for (int i = 0; i < kFindingValueCount; ++i) {
+                const QVariant value = q.value(ColFirstValue + i);
+                t.insert(m_columns.at(i), value);
+                const QString text =
+                    rules::abnormalText(m_labels.at(i), value, ranges.at(i), nullptr).toString();
+                if (!text.isEmpty())
+                    out << text;
+            }
+            const int metabolic = rules::metabolicCount(t);
+            if (metabolic >= 3)
+                out << QStringLiteral("代谢紊乱（%1）").arg(rules::metabolicLevel(metabolic));
+        }
+        if (rules::smokesNow(q.value(ColShifxy)))
+            out << QStringLiteral("吸烟");
+        if (!out.isEmpty())
+            return out.join(QStringLiteral("、"));
+        return examined ? QStringLiteral("主要指标均在正常范围") : QStringLiteral("未做体格检查");
+    }
+
+private:
+    // The grade and the abnormal rows of a pressure pair.
+    const QStringList& gradeOf(std::optional<qint64> s, std::optional<qint64> d)
+    {
+        constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+        const std::pair<qint64, qint64> key{s.value_or(kNone), d.value_or(kNone)};
+        auto it = m_grades.constFind(key);
+        if (it != m_grades.constEnd())
+            return it.value();
+        QStringList texts;
+        for (const rules::GradingRow& row : rules::gradeBloodPressure(s, d).rows) {
+            if (row.text.startsWith(QStringLiteral("您为")) ||
+                row.text.contains(QStringLiteral("异常")))
+                texts << row.text.mid(2);
+        }
+        return m_grades.insert(key, texts).value();
+    }
+
+    // The ranges of the values for a sex (the waist's depends on it).
+    const QList<rules::ReferenceRange>& rangesOf(const QString& sex)
+    {
+        auto it = m_rangesBySex.constFind(sex);
+        if (it != m_rangesBySex.constEnd())
+            return it.value();
+        QList<rules::ReferenceRange> list;
+        for (const QString& c : std::as_const(m_columns))
+            list << m_ranges.value(rules::referenceName(c, sex));
+        return m_rangesBySex.insert(sex, list).value();
+    }
+
+    const QHash<QString, rules::ReferenceRange>& m_ranges;
+    QString m_sexKey, m_shousyKey, m_shuzyKey;
+    QStringList m_columns, m_labels;
+    QHash<QString, QList<rules::ReferenceRange>> m_rangesBySex;
+    QHash<std::pair<qint64, qint64>, QStringList> m_grades;
+};
+
+// The latest assessment of each person (by date, then number) when it lies before :before,
+// with the person, the examination values and the smoking answer. SQLite finds each person's
+// latest assessment at the end of its index entries (bianh, lurrq, qavo_id); PostgreSQL numbers
+// them in one pass over that index.
+QString recallStatement(Engine engine)
+{
+    static const QString columns =
+        QStringLiteral("select j.bianh, j.xingm, j.xingb, j.nianl, j.lianxfs, j.tongxdz, j.youj, "
+                       "j.gongzdw, i.qavo_id, i.lurrq, t.qavo_id, t.shousy, t.shuzy, t.tizzs, "
+                       "t.yaow, t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, t.kongfxt, s.shifxy ");
+    static const QString sections =
+        QStringLiteral("left join qavo_tgjc t on t.qavo_id = i.qavo_id "
+                       "left join qavo_shfs s on s.qavo_id = i.qavo_id ");
+    if (engine == Engine::Postgres)
+        return columns +
+               QStringLiteral("from (select bianh, qavo_id, lurrq, row_number() over "
+                              "(partition by bianh order by lurrq desc nulls last, qavo_id desc) "
+                              "as n from qavo_id) i "
+                              "inner join qavo_jbxx j on j.bianh = i.bianh ") +
+               sections + QStringLiteral("where i.n = 1 and i.lurrq < :before");
+    return columns +
+           QStringLiteral("from qavo_jbxx j inner join qavo_id i on i.qavo_id = "
+                          "(select x.qavo_id from qavo_id x where x.bianh = j.bianh "
+                          "order by x.lurrq desc, x.qavo_id desc limit 1) ") +
+           sections + QStringLiteral("where i.lurrq < :before");
 }
 
 } // namespace
@@ -91,50 +198,53 @@ std::optional<QList<RecallRow>> recallList(QSqlDatabase db, int months, const QD
             *error = QStringLiteral("参考值读取失败：%1").arg(why);
         return std::nullopt;
     }
-    // The latest assessment of each person: none of theirs is later by date, or by number on
-    // the same date.
     QSqlQuery q(db);
-    if (!sql::exec(q,
-                   QStringLiteral("select j.bianh, j.xingm, j.xingb, j.nianl, j.lianxfs, "
-                                  "j.tongxdz, j.youj, j.gongzdw, "
-                                  "i.qavo_id, i.lurrq, t.qavo_id as tgjc_qavo_id, t.shousy, "
-                                  "t.shuzy, t.tizzs, t.yaow, "
-                                  "t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, t.kongfxt, s.shifxy "
-                                  "from qavo_id i "
-                                  "inner join qavo_jbxx j on j.bianh = i.bianh "
-                                  "left join qavo_tgjc t on t.qavo_id = i.qavo_id "
-                                  "left join qavo_shfs s on s.qavo_id = i.qavo_id "
-                                  "where i.lurrq < :before and not exists (select 1 from qavo_id x "
-                                  "where x.bianh = i.bianh and (x.lurrq > i.lurrq or "
-                                  "(x.lurrq = i.lurrq and x.qavo_id > i.qavo_id))) "
-                                  "order by i.lurrq, i.qavo_id"),
+    if (!sql::exec(q, recallStatement(engineOf(db)),
                    {{"before", dialect::dayStart(recallCutoff(today, months).addDays(1))}}, &why)) {
         if (error)
             *error = QStringLiteral("随访名单查询失败：%1").arg(why);
         return std::nullopt;
     }
-    QList<RecallRow> rows;
+    // Oldest first (by date, then number), sorted here on keys made once per row.
+    struct Listed
+    {
+        qint64 day, msec, qavoid;
+        RecallRow row;
+    };
+    std::vector<Listed> listed;
+    Findings findings(*ranges);
     while (q.next()) {
         RecallRow r;
-        r.bianh = q.value(0).toString();
-        r.xingm = q.value(1).toString();
-        r.xingb = q.value(2).toString();
-        r.nianl = q.value(3);
-        r.lianxfs = q.value(4).toString();
-        r.tongxdz = q.value(5).toString();
-        r.youj = q.value(6).toString();
-        r.gongzdw = q.value(7).toString();
-        r.qavoid = q.value(8).toLongLong();
-        r.lastDate = dialect::readDateTime(q.value(9));
-        r.months = wholeMonths(r.lastDate.date(), today);
-        QVariantMap t{{"xingb", r.xingb}};
-        for (const char* c : {"shousy", "shuzy", "tizzs", "yaow", "zongdgc", "ganysz", "gaomdzdb",
-                              "dimdzdb", "kongfxt"})
-            t.insert(QString::fromLatin1(c), q.value(QString::fromLatin1(c)));
-        r.findings = findingsOf(t, q.value(QStringLiteral("shifxy")), *ranges,
-                                !q.value(QStringLiteral("tgjc_qavo_id")).isNull());
-        rows << r;
+        r.bianh = q.value(ColBianh).toString();
+        r.xingm = q.value(ColXingm).toString();
+        r.xingb = q.value(ColXingb).toString();
+        r.nianl = q.value(ColNianl);
+        r.lianxfs = q.value(ColLianxfs).toString();
+        r.tongxdz = q.value(ColTongxdz).toString();
+        r.youj = q.value(ColYouj).toString();
+        r.gongzdw = q.value(ColGongzdw).toString();
+        r.qavoid = q.value(ColQavoId).toLongLong();
+        r.lastDate = dialect::readDateTime(q.value(ColLurrq));
+        const QDate day = r.lastDate.date();
+        r.months = wholeMonths(day, today);
+        r.findings = findings.of(q, r.xingb);
+        const qint64 julian =
+            day.isValid() ? day.toJulianDay() : std::numeric_limits<qint64>::min();
+        listed.push_back(
+            {julian, r.lastDate.time().msecsSinceStartOfDay(), r.qavoid, std::move(r)});
     }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = QStringLiteral("随访名单查询失败：%1").arg(sql::reason(q));
+        return std::nullopt;
+    }
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        return std::tie(a.day, a.msec, a.qavoid) < std::tie(b.day, b.msec, b.qavoid);
+    });
+    QList<RecallRow> rows;
+    rows.reserve(qsizetype(listed.size()));
+    for (Listed& l : listed)
+        rows.append(std::move(l.row));
     return rows;
 }
 

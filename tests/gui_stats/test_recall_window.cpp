@@ -1,9 +1,11 @@
 // The 随访召回 window on both engines: who is due at the boundary dates (a latest assessment
 // on the cutoff day is due, one a day later is not, an earlier one does not count when a later
 // exists), the contact details and main findings (wrapped whole in their row), the printed
-// list with its preview at page width and the CSV export.
+// list with its preview at page width and the CSV export; the list is read in the background
+// while the window stays responsive.
 
 #include "AppState.h"
+#include "BackgroundRead.h"
 #include "PreviewChecks.h"
 #include "RecallList.h"
 #include "TDM.h"
@@ -16,15 +18,20 @@
 #include "Dialect.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -117,6 +124,25 @@ protected:
         return w;
     }
     void click(const char* name) { child<QPushButton>(name)->click(); }
+    // 查询, and the list once it has arrived from the background.
+    void find()
+    {
+        click("Myspb_cx");
+        waitForList();
+    }
+    void waitForList()
+    {
+        backgroundReads()->waitForDone();
+        const QDeadlineTimer deadline(10000);
+        while (window->isBusy() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_FALSE(window->isBusy());
+    }
+    QString cell(int row, int column)
+    {
+        const QAbstractItemModel* model = child<QTableView>("Grid_sfzh")->model();
+        return model->index(row, column).data().toString();
+    }
 
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<TDM> dm;
@@ -128,7 +154,7 @@ protected:
 TEST_P(RecallWindow, ListsWhoIsDueAtTheBoundaryDates)
 {
     EXPECT_EQ(child<QSpinBox>("Spin_yues")->value(), 12);
-    click("Myspb_cx");
+    find();
     EXPECT_EQ(listed(), QStringList({"R004", "R001"}));
     const stats::RecallRow& due = window->rows().at(1);
     EXPECT_EQ(due.lianxfs, "13800000001");
@@ -136,14 +162,14 @@ TEST_P(RecallWindow, ListsWhoIsDueAtTheBoundaryDates)
     EXPECT_EQ(due.findings, "1级高血压、总胆固醇偏高、吸烟");
     EXPECT_EQ(window->rows().at(0).months, 39);
     EXPECT_EQ(window->rows().at(0).findings, "未做体格检查");
-    auto* grid = child<QTableWidget>("Grid_sfzh");
-    ASSERT_EQ(grid->rowCount(), 2);
-    EXPECT_EQ(grid->item(1, 4)->text(), "13800000001");
-    EXPECT_EQ(grid->item(1, 8)->text(), "2025-06-15");
+    ASSERT_EQ(child<QTableView>("Grid_sfzh")->model()->rowCount(), 2);
+    EXPECT_EQ(cell(1, 4), "13800000001");
+    EXPECT_EQ(cell(1, 8), "2025-06-15");
+    EXPECT_EQ(child<QLabel>("Lab_count")->text(), "最近一次评估在 2025-06-15 或更早：共 2 人");
 
     // Six months: the day after the old cutoff is due now; R003's recent visit still is not.
     child<QSpinBox>("Spin_yues")->setValue(6);
-    click("Myspb_cx");
+    find();
     EXPECT_EQ(listed(), QStringList({"R004", "R001", "R002"}));
     const QString shots = qEnvironmentVariable("OVANTIS_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
@@ -163,13 +189,13 @@ TEST_P(RecallWindow, LongFindingsWrapInTheirRow)
                         "dimdzdb=4.6, kongfxt=7.9 where qavo_id=6"),
          {});
     window->resize(1366, 768);
-    click("Myspb_cx");
+    find();
     const int longRow = int(listed().indexOf("R005")), shortRow = int(listed().indexOf("R001"));
     ASSERT_GE(longRow, 0);
     ASSERT_GE(shortRow, 0);
-    auto* grid = child<QTableWidget>("Grid_sfzh");
+    auto* grid = child<QTableView>("Grid_sfzh");
     constexpr int kFindings = 10;
-    const QString findings = grid->item(longRow, kFindings)->text();
+    const QString findings = cell(longRow, kFindings);
     ASSERT_GT(findings.size(), 40) << findings.toStdString();
     // The height the text needs in its column (a few pixels of cell margin on each side).
     auto needed = [&] {
@@ -206,7 +232,7 @@ TEST_P(RecallWindow, PrintsAndExportsTheList)
     QTemporaryDir dir;
     click("Myspb_dc"); // nothing listed yet
     EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("名单是空的，没有可导出的人员。"));
-    click("Myspb_cx");
+    find();
     const QString csv = dir.filePath("recall.csv");
     gui::FileDialog::setNextFileName(csv);
     click("Myspb_dc");
@@ -247,6 +273,49 @@ TEST_P(RecallWindow, PrintsAndExportsTheList)
     QAction* item = main.menuBar()->findChild<QAction*>(QStringLiteral("N_sfzh"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("随访召回"));
+}
+
+// While the list is read (held back here by occupying the background thread), the window
+// answers events, shows that it is working and refuses a second 查询; the list then arrives.
+// Closing the window while a read runs loses nothing and breaks nothing.
+TEST_P(RecallWindow, ReadsInTheBackgroundWhileTheWindowAnswers)
+{
+    QThreadPool* pool = backgroundReads();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore hold;
+    pool->start([&hold] { hold.acquire(); });
+
+    click("Myspb_cx");
+    EXPECT_TRUE(window->isBusy());
+    EXPECT_EQ(child<QLabel>("Lab_count")->text(), QStringLiteral("正在查询…"));
+    EXPECT_FALSE(child<QPushButton>("Myspb_cx")->isEnabled());
+    window->resize(900, 500);
+    QApplication::processEvents();
+    EXPECT_TRUE(child<QProgressBar>("Prog_busy")->isVisible());
+    EXPECT_EQ(window->size(), QSize(900, 500)) << "the window answers while the list is read";
+    child<QSpinBox>("Spin_yues")->setValue(6);
+    window->Myspb_cxClick(); // refused: the first list is still on its way
+    EXPECT_TRUE(window->rows().isEmpty());
+
+    hold.release();
+    waitForList();
+    EXPECT_EQ(listed(), QStringList({"R004", "R001"})) << "the list of 12 months asked for";
+    EXPECT_FALSE(child<QProgressBar>("Prog_busy")->isVisible());
+    EXPECT_TRUE(child<QPushButton>("Myspb_cx")->isEnabled());
+    EXPECT_EQ(child<QTableView>("Grid_sfzh")->model()->rowCount(), 2);
+    EXPECT_TRUE(gui::MessageBox::shown().empty());
+
+    // Closed and gone before its list arrives.
+    pool->start([&hold] { hold.acquire(); });
+    click("Myspb_cx");
+    EXPECT_TRUE(window->isBusy());
+    delete window.data();
+    hold.release();
+    pool->waitForDone();
+    QApplication::processEvents();
+    pool->setMaxThreadCount(threads);
+    EXPECT_TRUE(gui::MessageBox::shown().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecallWindow, ::testing::ValuesIn(ovantis::test::engines()),

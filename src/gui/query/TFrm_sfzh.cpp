@@ -1,19 +1,23 @@
 #include "TFrm_sfzh.h"
 
+#include "BackgroundRead.h"
 #include "CheckedFile.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
-#include "widgets/RecordGrid.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 
+#include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
+#include <QScrollBar>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace ovantis::gui {
@@ -21,7 +25,89 @@ namespace ovantis::gui {
 namespace {
 const QString kTitle = QStringLiteral("随访召回");
 const QString kErrorTitle = QStringLiteral("错误提示");
+
+// What a read in the background hands back.
+struct RecallRead
+{
+    std::optional<QList<stats::RecallRow>> rows;
+    QString error;
+};
 } // namespace
+
+// The listed persons as the grid shows them: one row per person, text cells with their text as
+// tool tip.
+class RecallModel : public QAbstractTableModel
+{
+public:
+    explicit RecallModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    void setRows(const QList<stats::RecallRow>& rows)
+    {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(titles().size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return {};
+        const stats::RecallRow& row = m_rows.at(index.row());
+        switch (index.column()) {
+        case 0:
+            return row.bianh;
+        case 1:
+            return row.xingm;
+        case 2:
+            return row.xingb;
+        case 3:
+            return row.nianl.isNull() ? QString() : row.nianl.toString();
+        case 4:
+            return row.lianxfs;
+        case 5:
+            return row.tongxdz;
+        case 6:
+            return row.youj;
+        case 7:
+            return row.gongzdw;
+        case 8:
+            return row.lastDate.isValid() ? row.lastDate.toString(QStringLiteral("yyyy-MM-dd"))
+                                          : QString();
+        case 9:
+            return QString::number(row.months);
+        case 10:
+            return row.findings;
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < titles().size())
+            return titles().at(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    static const QStringList& titles()
+    {
+        static const QStringList t{
+            QStringLiteral("编号"),     QStringLiteral("姓名"),     QStringLiteral("性别"),
+            QStringLiteral("年龄"),     QStringLiteral("联系电话"), QStringLiteral("通讯地址"),
+            QStringLiteral("电子邮件"), QStringLiteral("工作单位"), QStringLiteral("最近评估"),
+            QStringLiteral("月数"),     QStringLiteral("主要发现")};
+        return t;
+    }
+
+    QList<stats::RecallRow> m_rows;
+};
 
 TFrm_sfzh::TFrm_sfzh(QSqlDatabase db, QWidget* parent)
     : QDialog(parent), m_db(db),
@@ -62,30 +148,44 @@ TFrm_sfzh::TFrm_sfzh(QSqlDatabase db, QWidget* parent)
     criteria->addStretch();
     criteria->addWidget(find);
 
-    m_grid = newItemGrid(this, QStringLiteral("Grid_sfzh"),
-                         {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("性别"),
-                          QStringLiteral("年龄"), QStringLiteral("联系电话"),
-                          QStringLiteral("通讯地址"), QStringLiteral("电子邮件"),
-                          QStringLiteral("工作单位"), QStringLiteral("最近评估"),
-                          QStringLiteral("月数"), QStringLiteral("主要发现")});
+    m_model = new RecallModel(this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("Grid_sfzh"));
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {70, 60, 40, 40, 100, 150, 120, 110, 85, 45};
     for (int c = 0; c < int(std::size(widths)); ++c)
         m_grid->setColumnWidth(c, widths[c]);
-    // The findings are often longer than their column: every cell wraps and each row is as
-    // high as its text, again whenever the window (and with it the last column) changes width.
+    // The findings are often longer than their column: every cell wraps and each row in sight
+    // is as high as its text, again whenever the window (and with it the last column) changes
+    // width or other rows scroll into sight.
     m_grid->setWordWrap(true);
     m_grid->setTextElideMode(Qt::ElideNone);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this] { m_fitRows.start(); });
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { m_fitRows.start(); });
+    connect(m_grid->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { m_fitRows.start(); });
     m_fitRows.setSingleShot(true);
     m_fitRows.setInterval(0);
-    connect(&m_fitRows, &QTimer::timeout, m_grid, &QTableWidget::resizeRowsToContents);
+    connect(&m_fitRows, &QTimer::timeout, this, &TFrm_sfzh::fitVisibleRows);
 
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("Lab_count"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("Prog_busy"));
+    m_progress->setRange(0, 0); // busy: the length of the read is not known
+    m_progress->setTextVisible(false);
+    m_progress->setFixedWidth(160);
+    m_progress->hide();
+    m_find = find;
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_count);
+    bottom->addWidget(m_progress);
     bottom->addStretch();
     bottom->addWidget(print);
     bottom->addWidget(save);
@@ -104,10 +204,46 @@ QDate TFrm_sfzh::today() const
 
 void TFrm_sfzh::Myspb_cxClick()
 {
-    QString error;
+    if (m_busy)
+        return; // the list asked for first arrives first
     const int months = m_months->value();
-    const auto rows = stats::recallList(m_db, months, today(), &error);
+    const QDate day = today();
+    setBusy(true);
+    auto* watcher = new QFutureWatcher<RecallRead>(this);
+    connect(watcher, &QFutureWatcher<RecallRead>::finished, this, [this, watcher, months] {
+        const RecallRead read = watcher->result();
+        watcher->deleteLater();
+        setBusy(false);
+        showList(read.rows, read.error, months);
+    });
+    // The worker has only values of its own: a window closed meanwhile drops the result.
+    watcher->setFuture(readInBackground<RecallRead>(
+        m_db.connectionName(), [months, day](QSqlDatabase db, const QString& openError) {
+            RecallRead read;
+            if (!openError.isEmpty())
+                read.error = QStringLiteral("数据库连接失败：%1").arg(openError);
+            else
+                read.rows = stats::recallList(db, months, day, &read.error);
+            return read;
+        }));
+}
+
+void TFrm_sfzh::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_find->setEnabled(!busy);
+    m_progress->setVisible(busy);
+    if (busy) {
+        m_countBefore = m_count->text();
+        m_count->setText(QStringLiteral("正在查询…"));
+    }
+}
+
+void TFrm_sfzh::showList(const std::optional<QList<stats::RecallRow>>& rows, const QString& error,
+                         int months)
+{
     if (!rows) {
+        m_count->setText(m_countBefore); // the list shown stays
         qWarning("recall list: %s", qPrintable(error));
         MessageBox::error(this, kErrorTitle, QStringLiteral("查询不成功!\n") + error);
         return;
@@ -115,34 +251,27 @@ void TFrm_sfzh::Myspb_cxClick()
     m_rows = *rows;
     m_listedMonths = months;
     m_listed = true;
-    m_grid->setRowCount(0);
-    m_grid->setRowCount(int(m_rows.size()));
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const stats::RecallRow& row = m_rows.at(r);
-        const QStringList cells{row.bianh,
-                                row.xingm,
-                                row.xingb,
-                                row.nianl.isNull() ? QString() : row.nianl.toString(),
-                                row.lianxfs,
-                                row.tongxdz,
-                                row.youj,
-                                row.gongzdw,
-                                row.lastDate.isValid()
-                                    ? row.lastDate.toString(QStringLiteral("yyyy-MM-dd"))
-                                    : QString(),
-                                QString::number(row.months),
-                                row.findings};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells.at(c));
-            item->setToolTip(cells.at(c));
-            m_grid->setItem(r, c, item);
-        }
-    }
-    m_grid->resizeRowsToContents();
+    m_model->setRows(m_rows);
+    m_grid->scrollToTop();
+    fitVisibleRows();
     m_count->setText(
         QStringLiteral("最近一次评估在 %1 或更早：共 %2 人")
             .arg(stats::recallCutoff(today(), months).toString(QStringLiteral("yyyy-MM-dd")))
             .arg(m_rows.size()));
+}
+
+void TFrm_sfzh::fitVisibleRows()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    const int first = std::max(0, m_grid->rowAt(0));
+    const int height = m_grid->viewport()->height();
+    int y = m_grid->rowViewportPosition(first);
+    for (int r = first; r < rows && y < height; ++r) {
+        m_grid->resizeRowToContents(r);
+        y += m_grid->rowHeight(r);
+    }
 }
 
 void TFrm_sfzh::Myspb_dyClick()

@@ -1,7 +1,9 @@
 #pragma once
 // 随访召回: the persons whose latest assessment is a chosen number of months old (default 12),
 // with their contact details and the main findings of that assessment, so that the centre can
-// invite them back; printed through the report engine or exported as CSV.
+// invite them back; printed through the report engine or exported as CSV. The list is read
+// in the background on a connection of its own (a large register takes a while); the window
+// stays responsive and shows that it is working; 查询 is disabled until the list has arrived.
 
 #include "RecallList.h"
 
@@ -10,10 +12,13 @@
 #include <QTimer>
 
 class QLabel;
+class QProgressBar;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
 
 namespace ovantis::gui {
+
+class RecallModel;
 
 class TFrm_sfzh : public QDialog
 {
@@ -23,8 +28,10 @@ public:
     TFrm_sfzh(QSqlDatabase db, QWidget* parent = nullptr);
 
     QSpinBox* monthsBox() const { return m_months; }
-    QTableWidget* grid() const { return m_grid; }
+    QTableView* grid() const { return m_grid; }
     const QList<stats::RecallRow>& rows() const { return m_rows; }
+    // While a list is being read.
+    bool isBusy() const { return m_busy; }
 
     // For tests: the day the list is made on (default today) and the templates folder.
     void setToday(const QDate& today) { m_today = today; }
@@ -37,15 +44,26 @@ public slots:
 
 private:
     QDate today() const;
+    void showList(const std::optional<QList<stats::RecallRow>>& rows, const QString& error,
+                  int months);
+    void setBusy(bool busy);
+    // Fits the heights of the rows in sight to their text (a whole list of the register would
+    // take long); rows scrolled into sight are fitted then.
+    void fitVisibleRows();
 
     QSqlDatabase m_db;
     QString m_reportsDir;
     QDate m_today;
     int m_listedMonths = 12;
     bool m_listed = false;
+    bool m_busy = false;
     QSpinBox* m_months = nullptr;
     QLabel* m_count = nullptr;
-    QTableWidget* m_grid = nullptr;
+    QString m_countBefore; // the count's text before the read, shown again when it fails
+    QProgressBar* m_progress = nullptr;
+    QWidget* m_find = nullptr;
+    QTableView* m_grid = nullptr;
+    RecallModel* m_model = nullptr;
     QList<stats::RecallRow> m_rows;
     QTimer m_fitRows; // fits the row heights once the columns have settled
 };
