@@ -163,7 +163,8 @@ long waitPeak(pid_t pid)
 // `bench_stats --peak-of OUTFILE PROGRAM ARGS...`: runs the program and prints its peak resident
 // memory in kB. A child's peak counts the memory of the process it was started from (the kernel
 // keeps the larger of the two across exec), so the measured program is started from this small
-// fresh process, not from the benchmark that holds a population.
+// fresh process, not from the benchmark that holds a population. The launcher's own memory
+// (about 11 MB, its libraries) is the floor of every figure: a smaller program shows that.
 int peakOf(int argc, char** argv)
 {
     QStringList args;
