@@ -264,22 +264,36 @@ const AssessmentResultModel::Page* AssessmentResultModel::page(int index, QStrin
     return &m_pages.insert(index, std::move(rows)).value();
 }
 
-qint64 AssessmentResultModel::count(QString* error)
+qint64 countRows(const QSqlDatabase& db, const QueryStatement& statement, QString* error)
 {
-    if (!m_open)
-        return -1;
-    QSqlQuery q(m_db);
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    QString select = m_statement.select;
+    QString select = statement.select;
     select.replace(0, QStringLiteral("select *").size(), QStringLiteral("select count(*)"));
     q.prepare(select);
-    bindAll(q, m_statement.params);
+    bindAll(q, statement.params);
     if (!sql::exec(q) || !q.next()) {
         if (error)
             *error = sql::reason(q);
         return -1;
     }
-    const qint64 total = q.value(0).toLongLong();
+    return q.value(0).toLongLong();
+}
+
+qint64 AssessmentResultModel::count(QString* error)
+{
+    if (!m_open)
+        return -1;
+    const qint64 total = countRows(m_db, m_statement, error);
+    if (total >= 0)
+        setCount(total);
+    return total;
+}
+
+void AssessmentResultModel::setCount(qint64 total)
+{
+    if (!m_open || total < 0)
+        return;
     if (total > m_shown) {
         beginInsertRows({}, m_shown, static_cast<int>(total) - 1);
         m_total = total;
@@ -292,7 +306,6 @@ qint64 AssessmentResultModel::count(QString* error)
         m_total = total;
     }
     m_moreKnown = false;
-    return total;
 }
 
 QSqlRecord AssessmentResultModel::record(int row) const

@@ -43,6 +43,10 @@ struct QueryStatement
 std::optional<QueryStatement> buildQuery(const QueryCriteria& criteria,
                                          const QSqlDatabase& db = QSqlDatabase());
 
+// The number of rows the statement finds, counted on db (the query window counts on a
+// connection of its own, in the background); -1 with *error on a database error.
+qint64 countRows(const QSqlDatabase& db, const QueryStatement& statement, QString* error = nullptr);
+
 // Columns of a result row, in the view's order.
 const QStringList& resultColumns();
 
@@ -75,7 +79,10 @@ public:
     // Counts the rows found; afterwards rowCount() is that number and rows are read as they
     // are shown. -1 on a database error.
     qint64 count(QString* error = nullptr);
+    // Takes a count made apart by countRows() for statement(): the same as count() then.
+    void setCount(qint64 total);
     bool isCounted() const { return m_total >= 0; }
+    const QueryStatement& statement() const { return m_statement; }
 
     // The whole result row (all columns by name); empty when row is out of range.
     QSqlRecord record(int row) const;

@@ -4,6 +4,7 @@
 // OVANTIS_SCREENSHOT_DIR is set.
 
 #include "AppState.h"
+#include "BackgroundRead.h"
 #include "GuiDriver.h"
 #include "Persons.h"
 #include "PhotoFiles.h"
@@ -74,8 +75,10 @@ protected:
         records::setPhotoFolder({});
     }
 
+    // Delivers what is pending, reads in the background (the query window's count) included.
     static void settle()
     {
+        backgroundReads()->waitForDone();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }

@@ -23,7 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTreeWidget>
 
 using namespace ovantis;
@@ -396,6 +398,7 @@ TEST_P(QueryWindow, DeletingAssessments)
         EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), u"共 14 条"_qs);
         MessageBox::setNextAnswer(true);
         click(w, "Myspb_sc");
+        settle(); // the refreshed result's count
         ASSERT_EQ(MessageBox::shown().size(), 2u);
         EXPECT_EQ(MessageBox::shown()[0].text, u"确实要删除该评估记录吗？"_qs);
         EXPECT_EQ(MessageBox::shown()[0].title, u"提示信息"_qs);
@@ -511,6 +514,47 @@ TEST_P(QueryWindow, RowActionsNeedAResultRow)
         click(w, "Myspb_sc");
         EXPECT_TRUE(MessageBox::shown().empty());
     });
+}
+
+// The rows are shown at once and "共 N 条" follows from the background (held up here by
+// occupying its thread); a count that arrives after a newer search has started is not that
+// search's and changes neither the label nor the rows.
+TEST_P(QueryWindow, CountFollowsTheRowsAndAnOlderCountIsDropped)
+{
+    registerPersons();
+    withQueryWindow([&](TFrm_xxcx* w) {
+        QThreadPool* pool = backgroundReads();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore hold;
+        auto holdUp = [&] { pool->start([&hold] { hold.acquire(); }); };
+
+        holdUp();
+        w->Myspb_cxClick(); // every assessment
+        QApplication::processEvents();
+        EXPECT_EQ(w->result()->rowCount(), 33) << "the first page is there";
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), QString()) << "the count is not";
+        hold.release();
+        settle();
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), u"共 33 条"_qs);
+
+        // The count of every assessment is made, but not yet handed over, when a search by
+        // name starts.
+        w->Myspb_cxClick();
+        pool->waitForDone();
+        holdUp();
+        control<QLineEdit>(w, "LabEdt_xingm")->setText(u"张三"_qs);
+        w->Myspb_cxClick();
+        QApplication::processEvents(); // hands over the older count
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), QString());
+        EXPECT_EQ(w->result()->rowCount(), 2);
+        hold.release();
+        settle();
+        EXPECT_EQ(control<QLabel>(w, "Lab_count")->text(), u"共 2 条"_qs);
+        EXPECT_EQ(w->result()->rowCount(), 2);
+        pool->setMaxThreadCount(threads);
+    });
+    EXPECT_TRUE(MessageBox::shown().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryWindow, ::testing::ValuesIn(ovantis::test::engines()),

@@ -8,11 +8,13 @@
 #include "widgets/TMyspeedbutton.h"
 
 #include "AssessmentQuery.h"
+#include "BackgroundRead.h"
 #include "TDM.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,7 +26,6 @@
 #include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcQueryWindow, "ovantis.query")
@@ -294,6 +295,8 @@ records::QueryCriteria TFrm_xxcx::criteria() const
 
 void TFrm_xxcx::Myspb_cxClick()
 {
+    ++m_countRequest; // a count still on its way is not this search's
+    m_selectWhenCounted = -1;
     m_result->clear();
     m_count->clear();
     const QSqlDatabase db = TDM::instance()->ADOConn();
@@ -313,8 +316,8 @@ void TFrm_xxcx::Myspb_cxClick()
     m_pages->setCurrentIndex(1);
     m_grid->selectFirstRow();
     m_grid->setFocus();
-    // The first screen is shown before the rows are counted.
-    QTimer::singleShot(0, this, &TFrm_xxcx::showCount);
+    // The first screen is shown at once; the count follows.
+    showCount();
 }
 
 void TFrm_xxcx::queryFailed(const QString& reason)
@@ -323,17 +326,49 @@ void TFrm_xxcx::queryFailed(const QString& reason)
     MessageBox::error(this, QStringLiteral("出错提示"), kQueryFailed);
 }
 
+namespace {
+struct CountRead
+{
+    qint64 total = -1;
+    QString error;
+};
+} // namespace
+
 void TFrm_xxcx::showCount()
 {
-    if (!m_result->isOpen())
-        return;
-    QString err;
-    const qint64 n = m_result->count(&err);
-    if (n < 0) {
+    const quint64 request = ++m_countRequest;
+    if (!m_result->isOpen()) {
         m_count->clear();
         return;
     }
-    m_count->setText(QStringLiteral("共 %1 条").arg(n));
+    auto* watcher = new QFutureWatcher<CountRead>(this);
+    connect(watcher, &QFutureWatcher<CountRead>::finished, this, [this, watcher, request] {
+        const CountRead read = watcher->result();
+        watcher->deleteLater();
+        if (request != m_countRequest || !m_result->isOpen())
+            return; // the result shown now is another one
+        if (read.total < 0) {
+            qCWarning(lcQueryWindow).noquote() << "count refused:" << read.error;
+            return;
+        }
+        m_result->setCount(read.total);
+        m_count->setText(QStringLiteral("共 %1 条").arg(read.total));
+        if (m_selectWhenCounted >= 0 && m_result->rowCount() > 0)
+            m_grid->selectRow(std::min(m_selectWhenCounted, m_result->rowCount() - 1));
+        m_selectWhenCounted = -1;
+    });
+    // The worker gets the statement as a value: a window closed meanwhile drops the count.
+    const records::QueryStatement statement = m_result->statement();
+    watcher->setFuture(readInBackground<CountRead>(
+        TDM::instance()->ADOConn().connectionName(),
+        [statement](QSqlDatabase db, const QString& openError) {
+            CountRead read;
+            if (openError.isEmpty())
+                read.total = records::countRows(db, statement, &read.error);
+            else
+                read.error = openError;
+            return read;
+        }));
 }
 
 void TFrm_xxcx::sortBy(const QString& column, Qt::SortOrder order)
@@ -420,7 +455,10 @@ void TFrm_xxcx::requery(int at)
         queryFailed(err);
         return;
     }
+    m_count->clear();
     showCount();
+    // A row beyond the first page is selected when the count has made it part of the result.
+    m_selectWhenCounted = at >= m_result->rowCount() ? at : -1;
     if (m_result->rowCount() > 0)
         m_grid->selectRow(std::min(at, m_result->rowCount() - 1));
 }

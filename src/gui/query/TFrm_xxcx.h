@@ -68,6 +68,8 @@ protected:
 
 private:
     records::QueryCriteria criteria() const;
+    // Counts the result in the background on a connection of its own; "共 N 条" fills in when
+    // the count arrives, unless another search (or none) is shown by then.
     void showCount();
     // Whether any criterion holds something the operator typed or chose.
     bool criteriaTyped() const;
@@ -93,6 +95,8 @@ private:
     QPointer<TFrm_xxcxts> m_prompt;
     QPointer<TFrm_ggbh> m_ggbh;
     bool m_shownOnce = false;
+    quint64 m_countRequest = 0;   // the count that belongs to the result shown
+    int m_selectWhenCounted = -1; // a row beyond the first page, selected once counted
 };
 
 } // namespace ovantis::gui
