@@ -15,11 +15,13 @@
 #include "Export.h"
 #include "Settings.h"
 #include "Statistics.h"
+#include "StoredResults.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -95,12 +97,21 @@ bool populate(QSqlDatabase& db, qint64 n, bool postgres)
     return true;
 }
 
+// Milliseconds of the last run of each benchmark, for the ratio printed at the end.
+QMap<QString, double>& lastRun()
+{
+    static QMap<QString, double> m;
+    return m;
+}
+
 void runStats(benchmark::State& st, const QString& name, bool latest)
 {
     QSqlDatabase db = QSqlDatabase::database(name, false);
     stats::Criteria c;
     c.latestOnly = latest;
     for (auto _ : st) {
+        QElapsedTimer timer;
+        timer.start();
         QString error;
         const auto r = stats::computeStatistics(db, c, &error);
         if (!r) {
@@ -108,6 +119,83 @@ void runStats(benchmark::State& st, const QString& name, bool latest)
             return;
         }
         st.counters["assessments"] = double(r->total);
+        lastRun()[QStringLiteral("ours ") +
+                  (latest ? QStringLiteral("latest ") : QStringLiteral("all ")) + name] =
+            double(timer.nsecsElapsed()) / 1e6;
+    }
+}
+
+// Computing the stored results of a register that has none, as the first count after the
+// upgrade does.
+void runFill(benchmark::State& st, const QString& name)
+{
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    for (auto _ : st) {
+        const auto out = stats::refreshStoredResults(db);
+        if (!out.ok) {
+            st.SkipWithError(qPrintable(out.error));
+            return;
+        }
+        st.counters["computed"] = double(out.computed);
+    }
+}
+
+// The same counts written by hand as GROUP BY statements over the assessment tables, as an
+// analyst would with the database's shell: the totals, body mass index, smoking and drinking,
+// exercise, a blood-pressure grade, waist, the lipid and glucose values out of range and a
+// metabolic count, each by sex and ten-year age band. (The diet grade and the three indices
+// against peers cannot be written in SQL; the program counts those too.)
+void runHandSql(benchmark::State& st, const QString& name, bool latest)
+{
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    const QString from =
+        QStringLiteral("from qavo_id i join qavo_jbxx j on j.bianh = i.bianh %1 where %2");
+    const QString where = latest ? QStringLiteral("i.qavo_id in (select max(l.qavo_id) from "
+                                                  "qavo_id l group by l.bianh)")
+                                 : QStringLiteral("1 = 1");
+    const QString by = QStringLiteral("j.xingb, cast(coalesce(i.nianl, j.nianl) as integer) / 10");
+    const QString t = QStringLiteral("join qavo_tgjc t on t.qavo_id = i.qavo_id");
+    const QString s = QStringLiteral("join qavo_shfs s on s.qavo_id = i.qavo_id");
+    const QString y = QStringLiteral("join qavo_ydfs y on y.qavo_id = i.qavo_id");
+    const QString m = QStringLiteral("join qavo_mqzk m on m.qavo_id = i.qavo_id");
+    const QList<QPair<QString, QString>> counts = {
+        {QString(), QStringLiteral("1")},
+        {t, QStringLiteral("case when t.tizzs is null then 0 when t.tizzs < 18.5 then 1 when "
+                           "t.tizzs < 24 then 2 when t.tizzs < 28 then 3 else 4 end")},
+        {s, QStringLiteral("s.shifxy, s.shifyj")},
+        {y, QStringLiteral("y.yundjg")},
+        {t, QStringLiteral("case when t.shousy >= 180 or t.shuzy >= 110 then 3 when t.shousy >= "
+                           "160 or t.shuzy >= 100 then 2 when t.shousy >= 140 or t.shuzy >= 90 "
+                           "then 1 else 0 end")},
+        {t, QStringLiteral("case when t.yaow is null then 0 when t.yaow >= case when j.xingb = "
+                           "'男' then 90 else 85 end then 1 else 2 end")},
+        {t, QStringLiteral("t.zongdgc > 5.19, t.ganysz > 1.69, t.gaomdzdb < 1.0, t.dimdzdb > "
+                           "3.39, t.kongfxt > 6.0, t.kongfxt < 3.9")},
+        {t + QLatin1Char(' ') + m,
+         QStringLiteral("(case when t.tizzs >= 25 then 1 else 0 end) + (case when t.shousy >= "
+                        "140 or t.shuzy >= 90 or m.gaoxy = '1' then 1 else 0 end) + (case when "
+                        "t.ganysz >= 1.7 then 1 else 0 end) + (case when t.gaomdzdb < 0.9 then 1 "
+                        "else 0 end) + (case when t.kongfxt >= 6.1 then 1 else 0 end)")},
+    };
+    for (auto _ : st) {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 rows = 0;
+        for (const auto& [joins, expr] : counts) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("select %1, %2, count(*) %3 group by %1, %2")
+                            .arg(by, expr, from.arg(joins, where)))) {
+                st.SkipWithError(qPrintable(q.lastError().text()));
+                return;
+            }
+            while (q.next())
+                ++rows;
+        }
+        st.counters["groups"] = double(rows);
+        lastRun()[QStringLiteral("hand ") +
+                  (latest ? QStringLiteral("latest ") : QStringLiteral("all ")) + name] =
+            double(timer.nsecsElapsed()) / 1e6;
     }
 }
 
@@ -310,6 +398,18 @@ int main(int argc, char** argv)
                      double(t.elapsed()) / 1000.0);
         connections << name;
         const int iterations = size > 50000 ? 1 : 3;
+        benchmark::RegisterBenchmark(qPrintable(QStringLiteral("FillStoredResults/") + name),
+                                     [name](benchmark::State& st) { runFill(st, name); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        for (const bool latest : {true, false})
+            benchmark::RegisterBenchmark(
+                qPrintable(
+                    (latest ? QStringLiteral("HandSqlLatest/") : QStringLiteral("HandSqlAll/")) +
+                    name),
+                [name, latest](benchmark::State& st) { runHandSql(st, name, latest); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
         benchmark::RegisterBenchmark(qPrintable(QStringLiteral("StatsLatest/") + name),
                                      [name](benchmark::State& st) { runStats(st, name, true); })
             ->Unit(benchmark::kMillisecond)
@@ -349,6 +449,18 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // The statistics beside the hand-written statements on the same database.
+    for (const QString& name : connections)
+        for (const char* which : {"latest", "all"}) {
+            const QString key = QLatin1String(which) + QLatin1Char(' ') + name;
+            const double ours = lastRun().value(QStringLiteral("ours ") + key, -1);
+            const double hand = lastRun().value(QStringLiteral("hand ") + key, -1);
+            if (ours > 0 && hand > 0)
+                std::printf("statistics %-7s %-16s ours %9.1f ms  hand-written SQL %9.1f ms  "
+                            "ratio %.2f\n",
+                            which, qPrintable(name), ours, hand, ours / hand);
+        }
 
     for (const QString& name : connections) {
         QSqlDatabase::database(name, false).close();

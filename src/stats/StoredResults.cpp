@@ -437,13 +437,6 @@ RefreshOutcome refreshStoredResults(QSqlDatabase db, const Progress& progress)
     constexpr int kBatch = 2000;
     qint64 after = std::numeric_limits<int>::min();
     for (;;) {
-        Filter f;
-        f.where = QStringLiteral("i.qavo_id in (select s.qavo_id from qavo_id s where s.qavo_id "
-                                 "> :after and not exists (select 1 from qavo_pgjg r where "
-                                 "r.qavo_id = s.qavo_id and r.banb = :stamp) order by s.qavo_id "
-                                 "limit %1)")
-                      .arg(kBatch);
-        f.params = {{QStringLiteral("after"), after}, {QStringLiteral("stamp"), stamp}};
         // The last number of this batch, read before it is written.
         QSqlQuery last(db);
         if (!sql::exec(last,
@@ -462,6 +455,14 @@ RefreshOutcome refreshStoredResults(QSqlDatabase db, const Progress& progress)
         const qint64 batchLast = last.value(0).toLongLong();
         const qint64 inBatch = last.value(1).toLongLong();
         last.finish();
+        // This batch by its bounds, so that it stays this batch while it is being written.
+        Filter f;
+        f.where = QStringLiteral("i.qavo_id > :after and i.qavo_id <= :last and not exists "
+                                 "(select 1 from qavo_pgjg r where r.qavo_id = i.qavo_id and "
+                                 "r.banb = :stamp)");
+        f.params = {{QStringLiteral("after"), after},
+                    {QStringLiteral("last"), batchLast},
+                    {QStringLiteral("stamp"), stamp}};
         WriteTransaction t(db);
         if (!t.begin(&why) || !storeResults(db, *analyzer, f, &why) || !t.commit(&why)) {
             out.error = QStringLiteral("计算评估结果失败：%1").arg(why);

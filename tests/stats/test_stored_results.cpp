@@ -230,6 +230,9 @@ TEST_P(StoredResults, StoredRowsEqualTheRulesAndFollowAChangedRange)
         << err.toStdString();
     const auto stamp = resultsStamp(*Analyzer::load(db, &err));
     EXPECT_EQ(staleResultCount(db, stamp, &err), kAssessments);
+    const RefreshOutcome recomputed = refreshStoredResults(db);
+    EXPECT_TRUE(recomputed.ok) << recomputed.error.toStdString();
+    EXPECT_EQ(recomputed.computed, kAssessments);
     const auto after = computeStatistics(db, all, &err);
     ASSERT_TRUE(after) << err.toStdString();
     EXPECT_GT(count(*after, "abnormal", "总胆固醇偏高"), highBefore);
@@ -256,7 +259,9 @@ TEST_P(StoredResults, WritesOfTheRecordsKeepTheRows)
 {
     populate(6);
     QString err;
-    ASSERT_TRUE(refreshStoredResults(db).ok);
+    const RefreshOutcome filled = refreshStoredResults(db);
+    ASSERT_TRUE(filled.ok) << filled.error.toStdString();
+    EXPECT_EQ(filled.computed, 6);
     const QString stamp = resultsStamp(*Analyzer::load(db, &err));
 
     // The sex decides the waist's range and the peers: rows of P1 follow the change at once.
