@@ -90,13 +90,12 @@ public:
         if (examined) {
             const QVariant shousy = q.value(ColShousy), shuzy = q.value(ColShuzy);
             out << gradeOf(rules::wholeNumberOf(shousy), rules::wholeNumberOf(shuzy));
-            const QList<rules::ReferenceRange>& ranges = rangesOf(sex);
+            const int slot = sexSlot(sex);
             QVariantMap t{{m_sexKey, sex}, {m_shousyKey, shousy}, {m_shuzyKey, shuzy}};
             for (int i = 0; i < kFindingValueCount; ++i) {
                 const QVariant value = q.value(ColFirstValue + i);
                 t.insert(m_columns.at(i), value);
-                const QString text =
-                    rules::abnormalText(m_labels.at(i), value, ranges.at(i), nullptr).toString();
+                const QString text = abnormal(slot, i, value);
                 if (!text.isEmpty())
                     out << text;
             }
@@ -129,22 +128,46 @@ private:
         return m_grades.insert(key, texts).value();
     }
 
-    // The ranges of the values for a sex (the waist's depends on it).
-    const QList<rules::ReferenceRange>& rangesOf(const QString& sex)
+    // The slot of a sex in m_rangesBySex, its ranges made the first time (the waist's
+    // depends on the sex).
+    int sexSlot(const QString& sex)
     {
-        auto it = m_rangesBySex.constFind(sex);
-        if (it != m_rangesBySex.constEnd())
-            return it.value();
+        const int slot = int(m_sexes.indexOf(sex));
+        if (slot >= 0)
+            return slot;
         QList<rules::ReferenceRange> list;
         for (const QString& c : std::as_const(m_columns))
             list << m_ranges.value(rules::referenceName(c, sex));
-        return m_rangesBySex.insert(sex, list).value();
+        m_sexes << sex;
+        m_rangesBySex << list;
+        return int(m_sexes.size()) - 1;
+    }
+
+    // "总胆固醇偏高" or nothing for value i; a number's text is made once per sex and value
+    // (values repeat: they are entered with a few decimals).
+    QString abnormal(int slot, int i, const QVariant& value)
+    {
+        const rules::ReferenceRange& range = m_rangesBySex.at(slot).at(i);
+        const int type = value.typeId();
+        if (value.isNull() ||
+            (type != QMetaType::Double && type != QMetaType::Int && type != QMetaType::LongLong))
+            return rules::abnormalText(m_labels.at(i), value, range, nullptr).toString();
+        const double v = value.toDouble();
+        const std::pair<int, double> key{slot * kFindingValueCount + i, v};
+        auto it = m_abnormal.constFind(key);
+        if (it != m_abnormal.constEnd())
+            return it.value();
+        const QString text = rules::abnormalText(m_labels.at(i), v, range, nullptr).toString();
+        m_abnormal.insert(key, text);
+        return text;
     }
 
     const QHash<QString, rules::ReferenceRange>& m_ranges;
     QString m_sexKey, m_shousyKey, m_shuzyKey;
     QStringList m_columns, m_labels;
-    QHash<QString, QList<rules::ReferenceRange>> m_rangesBySex;
+    QStringList m_sexes;
+    QList<QList<rules::ReferenceRange>> m_rangesBySex;
+    QHash<std::pair<int, double>, QString> m_abnormal;
     QHash<std::pair<qint64, qint64>, QStringList> m_grades;
 };
 
@@ -198,9 +221,15 @@ std::optional<QList<RecallRow>> recallList(QSqlDatabase db, int months, const QD
             *error = QStringLiteral("参考值读取失败：%1").arg(why);
         return std::nullopt;
     }
+    // Read forward only on SQLite (no copy of the rows kept); PostgreSQL hands the whole result
+    // over at once, which is quicker than the row-at-a-time mode forward only means for it.
+    const Engine engine = engineOf(db);
     QSqlQuery q(db);
-    if (!sql::exec(q, recallStatement(engineOf(db)),
-                   {{"before", dialect::dayStart(recallCutoff(today, months).addDays(1))}}, &why)) {
+    q.setForwardOnly(engine == Engine::Sqlite);
+    q.prepare(recallStatement(engine));
+    q.bindValue(QStringLiteral(":before"),
+                dialect::dayStart(recallCutoff(today, months).addDays(1)));
+    if (!sql::exec(q, &why)) {
         if (error)
             *error = QStringLiteral("随访名单查询失败：%1").arg(why);
         return std::nullopt;

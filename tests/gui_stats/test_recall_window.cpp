@@ -171,6 +171,16 @@ TEST_P(RecallWindow, ListsWhoIsDueAtTheBoundaryDates)
     child<QSpinBox>("Spin_yues")->setValue(6);
     find();
     EXPECT_EQ(listed(), QStringList({"R004", "R001", "R002"}));
+
+    // Two assessments at the same moment: the higher number is the latest.
+    person("R005", "褚五", "13800000005");
+    assessment(7, "R005", QDateTime(QDate(2024, 5, 1), QTime(9, 0)), 120, 80, 4.8);
+    assessment(6, "R005", QDateTime(QDate(2024, 5, 1), QTime(9, 0)), 170, 100, 7.0);
+    child<QSpinBox>("Spin_yues")->setValue(12);
+    find();
+    ASSERT_EQ(listed(), QStringList({"R004", "R005", "R001"}));
+    EXPECT_EQ(window->rows().at(1).qavoid, 7);
+    EXPECT_EQ(window->rows().at(1).findings, "主要指标均在正常范围");
     const QString shots = qEnvironmentVariable("OVANTIS_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
