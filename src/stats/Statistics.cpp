@@ -147,11 +147,13 @@ std::optional<Filter> filterOver(const Criteria& c, const FilterColumns& on, QSt
     }
     // The latest of each person (numbers are unique across persons): one grouping pass over the
     // assessments instead of a lookup per row, which took minutes at 500 000 on PostgreSQL.
-    if (c.latestOnly)
-        where << (on.storedResults ? QStringLiteral("r.qavo_id in (select max(l.qavo_id) from "
-                                                    "qavo_pgjg l where 1=1")
-                                   : QStringLiteral("i.qavo_id in (select max(l.qavo_id) from "
-                                                    "qavo_id l where 1=1")) +
+    // Over the stored results as a join: PostgreSQL runs "in (...)" as a lookup per person.
+    if (c.latestOnly && on.storedResults)
+        f.join = QStringLiteral(" inner join (select max(l.qavo_id) as latest_id from qavo_pgjg "
+                                "l where 1=1") +
+                 dates + QStringLiteral(" group by l.bianh) m on m.latest_id = r.qavo_id");
+    else if (c.latestOnly)
+        where << QStringLiteral("i.qavo_id in (select max(l.qavo_id) from qavo_id l where 1=1") +
                      dates + QStringLiteral(" group by l.bianh)");
     f.where = where.join(QStringLiteral("\nand "));
     return f;
@@ -329,8 +331,8 @@ std::optional<Result> computeStatistics(QSqlDatabase db, QSqlDatabase primary, c
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(QStringLiteral("select r.tjdm, r.shifxy, r.shifyj, r.yundjg, count(*) "
-                                      "from qavo_pgjg r where %1 group by 1, 2, 3, 4")
-                           .arg(f->where)) ||
+                                      "from qavo_pgjg r%1 where %2 group by 1, 2, 3, 4")
+                           .arg(f->join, f->where)) ||
             !bindAll(q, f->params)) {
             fail(error, sql::reason(q));
             return std::nullopt;
@@ -393,9 +395,9 @@ std::optional<Result> computeStatistics(QSqlDatabase db, QSqlDatabase primary, c
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(QStringLiteral("select r.xingb, cast(r.nianl as integer) / 10, r.%1, "
-                                      "count(*) from qavo_pgjg r where %2 and (r.tjdm / %3) % %4 "
-                                      "= 0 group by 1, 2, 3")
-                           .arg(QLatin1String(column), f->where)
+                                      "count(*) from qavo_pgjg r%2 where %3 and (r.tjdm / %4) % "
+                                      "%5 = 0 group by 1, 2, 3")
+                           .arg(QLatin1String(column), f->join, f->where)
                            .arg(field.shift)
                            .arg(field.modulus)) ||
             !bindAll(q, f->params))

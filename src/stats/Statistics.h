@@ -36,6 +36,7 @@ struct Criteria
 // parameter values.
 struct Filter
 {
+    QString join; // joined after the first table, for criteria written as a join
     QString where;
     QVariantMap params;
 };

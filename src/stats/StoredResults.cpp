@@ -375,9 +375,8 @@ std::optional<qint64> staleResultCount(QSqlDatabase db, const QString& stamp, QS
     // without its person) each assessment is looked up.
     QSqlQuery q(db);
     if (!sql::exec(q,
-                   QStringLiteral("select (select count(*) from qavo_id), (select count(*) from "
-                                  "qavo_pgjg where banb = :stamp), (select count(*) from "
-                                  "qavo_pgjg)"),
+                   QStringLiteral("select (select count(*) from qavo_id), sum(case when banb "
+                                  "= :stamp then 1 else 0 end), count(*) from qavo_pgjg"),
                    {{"stamp", stamp}}, error) ||
         !q.next())
         return std::nullopt;

@@ -136,7 +136,7 @@ protected:
         };
         auto text = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
         ASSERT_TRUE(forEachAssessment(
-            db, Filter{QStringLiteral("1 = 1"), {}},
+            db, Filter{{}, QStringLiteral("1 = 1"), {}},
             [&](const AssessmentRow& row) {
                 const qint64 id = row.assessment.value(QStringLiteral("qavo_id")).toLongLong();
                 const QSqlRecord s = stored.value(id);
@@ -291,6 +291,34 @@ TEST_P(StoredResults, WritesOfTheRecordsKeepTheRows)
     // Nothing is left to compute: every write kept its rows.
     EXPECT_EQ(staleResultCount(db, stamp, &err), 0);
     expectStoredEqualComputed(3);
+}
+
+// A category none of the packed lists knows is counted by the text of its row, with the latest
+// assessment of each person and without.
+TEST_P(StoredResults, ACategoryOutsideTheListsIsCountedByItsText)
+{
+    populate(6);
+    QString err;
+    ASSERT_TRUE(refreshStoredResults(db).ok);
+    const CodeField waist = waistField();
+    exec(QStringLiteral("update qavo_pgjg set fl_yaow = '待复查', tjdm = tjdm - ((tjdm / %1) % %2) "
+                        "* %1 where qavo_id in (2, 3)")
+             .arg(waist.shift)
+             .arg(waist.modulus));
+    for (const bool latest : {false, true}) {
+        Criteria c;
+        c.latestOnly = latest;
+        const auto r = computeStatistics(db, c, &err);
+        ASSERT_TRUE(r) << err.toStdString();
+        // Assessment 3 is the first of P2: left out when only the latest counts.
+        EXPECT_EQ(count(*r, "waist", "待复查"), latest ? 1 : 2);
+        qint64 sum = 0;
+        const Table* t = r->table(QStringLiteral("waist"));
+        ASSERT_TRUE(t);
+        for (const QList<qint64>& row : t->counts)
+            sum += row.at(0);
+        EXPECT_EQ(sum, r->total);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoredResults, ::testing::ValuesIn(ovantis::test::engines()),
