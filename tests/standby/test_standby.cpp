@@ -17,6 +17,9 @@
 #include "stats/TFrm_tjfx.h"
 #include "widgets/MessageBox.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -402,9 +405,9 @@ TEST_F(Standby, WithoutAUsableStandbyThePrimaryCountsAndSaysSoOnce)
         << behind.notice.toStdString();
 }
 
-// 统计分析 from the main menu counts on the standby; the window still has the primary for the
-// stored results it brings up to date first.
-TEST_F(Standby, TheStatisticsWindowCountsOnTheStandby)
+// 统计分析 and 随访召回 from the main menu read on the standby; the statistics window still has
+// the primary for the stored results it brings up to date first.
+TEST_F(Standby, TheWindowsOfTheMainMenuReadOnTheStandby)
 {
     startStandby();
     QSqlDatabase standby =
@@ -430,9 +433,34 @@ TEST_F(Standby, TheStatisticsWindowCountsOnTheStandby)
                                     });
         return counted;
     };
+    // 随访召回 reads in the background, on a clone of the window's connection.
+    auto recalled = [&] {
+        QStringList persons;
+        answerModal<gui::TFrm_sfzh>([&] { trigger(&main, QStringLiteral("N_sfzh")); },
+                                    [&](gui::TFrm_sfzh* w) {
+                                        w->setToday(QDate(2027, 6, 1));
+                                        QDeadlineTimer idle(20000);
+                                        auto settle = [&] {
+                                            while (w->isBusy() && !idle.hasExpired())
+                                                QCoreApplication::processEvents(
+                                                    QEventLoop::AllEvents, 50);
+                                        };
+                                        settle();
+                                        click(w, QStringLiteral("Myspb_cx"));
+                                        settle();
+                                        for (const stats::RecallRow& r : w->rows())
+                                            persons << r.bianh;
+                                        w->close();
+                                    });
+        persons.sort();
+        return persons;
+    };
     EXPECT_EQ(count(), 0) << "the standby had replayed no stored results when it was paused";
+    EXPECT_EQ(recalled(), QStringList{"A001"});
     EXPECT_TRUE(gui::MessageBox::shown().empty());
     exec(standby, QStringLiteral("select pg_wal_replay_resume()"));
     EXPECT_EQ(count(), 2) << "the primary's stored results, replayed";
+    EXPECT_EQ(recalled(), QStringList({"A001", "A002"}));
+    EXPECT_TRUE(gui::MessageBox::shown().empty());
     EXPECT_EQ(total(primary), 2);
 }
