@@ -15,19 +15,31 @@ namespace {
 
 constexpr int kBatch = 2000;
 
-struct Part
+struct Source
 {
     const char* table;
     const char* alias;
-    QVariantMap AssessmentRow::*target;
+    RowLayout::Part part;
 };
 
-const Part kParts[] = {
-    {"qavo_id", "i", &AssessmentRow::assessment}, {"qavo_jbxx", "j", &AssessmentRow::person},
-    {"qavo_mqzk", "m", &AssessmentRow::mqzk},     {"qavo_ssyy", "ss", &AssessmentRow::ssyy},
-    {"qavo_ydfs", "y", &AssessmentRow::ydfs},     {"qavo_shfs", "s", &AssessmentRow::shfs},
-    {"qavo_tgjc", "t", &AssessmentRow::tgjc},
+const Source kParts[] = {
+    {"qavo_id", "i", RowLayout::Assessment}, {"qavo_jbxx", "j", RowLayout::Person},
+    {"qavo_mqzk", "m", RowLayout::Mqzk},     {"qavo_ssyy", "ss", RowLayout::Ssyy},
+    {"qavo_ydfs", "y", RowLayout::Ydfs},     {"qavo_shfs", "s", RowLayout::Shfs},
+    {"qavo_tgjc", "t", RowLayout::Tgjc},     {"qavo_pgjg", "r", RowLayout::Stored},
 };
+
+QString key(RowLayout::Part part, const QString& column)
+{
+    return QString::number(int(part)) + QLatin1Char('/') + column;
+}
+
+bool failed(QString* error, const QSqlQuery& q)
+{
+    if (error)
+        *error = sql::reason(q);
+    return false;
+}
 
 } // namespace
 
@@ -40,80 +52,138 @@ QStringList tableColumns(QSqlDatabase db, const QString& table)
     return out;
 }
 
+RowLayout RowLayout::of(QSqlDatabase db, bool withStored)
+{
+    RowLayout l;
+    l.m_withStored = withStored;
+    for (const Source& p : kParts) {
+        if (p.part == Stored && !withStored)
+            continue;
+        for (const QString& c : tableColumns(db, QString::fromLatin1(p.table))) {
+            l.m_position.insert(key(p.part, c), int(l.m_columns.size()));
+            l.m_columns.append({p.part, c});
+        }
+    }
+    return l;
+}
+
+int RowLayout::position(Part part, const QString& column) const
+{
+    return m_position.value(key(part, column), -1);
+}
+
+QString RowLayout::selectList() const
+{
+    QStringList select;
+    for (const auto& [part, column] : m_columns)
+        select << QStringLiteral("%1.%2").arg(QLatin1String(kParts[int(part)].alias), column);
+    return select.join(QStringLiteral(", "));
+}
+
+AssessmentRow RowLayout::mapsOf(const QVariantList& values) const
+{
+    AssessmentRow row;
+    QVariantMap* maps[] = {&row.assessment, &row.person, &row.mqzk, &row.ssyy,
+                           &row.ydfs,       &row.shfs,   &row.tgjc};
+    for (qsizetype i = 0; i < m_columns.size() && i < values.size(); ++i)
+        if (m_columns.at(i).first != Stored)
+            maps[int(m_columns.at(i).first)]->insert(m_columns.at(i).second, values.at(i));
+    // The person as at this assessment: the age saved with it (an assessment saved without one
+    // keeps the person's), as the grouped counts take it.
+    if (const QVariant age = row.assessment.value(QStringLiteral("nianl")); !age.isNull())
+        row.person.insert(QStringLiteral("nianl"), age);
+    return row;
+}
+
+bool readAssessments(QSqlDatabase db, const Filter& filter, const RowLayout& layout,
+                     const QString& stamp, const std::function<bool(const QVariantList&)>& visit,
+                     QString* error)
+{
+    // The numbers first, by the whole criteria in one statement (the latest assessment of each
+    // person is worked out once, not for every batch).
+    std::vector<int> ids;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("select i.qavo_id from qavo_id i inner join qavo_jbxx j on "
+                                      "j.bianh = i.bianh%1 where %2 order by i.qavo_id")
+                           .arg(filter.join, filter.where)))
+            return failed(error, q);
+        for (auto it = filter.params.cbegin(); it != filter.params.cend(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!sql::exec(q))
+            return failed(error, q);
+        while (q.next())
+            ids.push_back(q.value(0).toInt());
+        if (q.lastError().isValid())
+            return failed(error, q);
+    }
+    if (ids.empty())
+        return true;
+
+    const QString join = QStringLiteral(" on %1.bianh = i.bianh and %1.qavo_id = i.qavo_id");
+    QString from = QStringLiteral(" from qavo_id i inner join qavo_jbxx j on j.bianh = i.bianh") +
+                   QStringLiteral(" left join qavo_mqzk m") + join.arg(QStringLiteral("m")) +
+                   QStringLiteral(" left join qavo_ssyy ss") + join.arg(QStringLiteral("ss")) +
+                   QStringLiteral(" left join qavo_ydfs y") + join.arg(QStringLiteral("y")) +
+                   QStringLiteral(" left join qavo_shfs s") + join.arg(QStringLiteral("s")) +
+                   QStringLiteral(" left join qavo_tgjc t") + join.arg(QStringLiteral("t"));
+    if (layout.withStored())
+        from += QStringLiteral(" left join qavo_pgjg r on r.qavo_id = i.qavo_id and r.banb = ?");
+    auto statement = [&](size_t n) {
+        QString marks;
+        marks.reserve(qsizetype(n) * 2);
+        for (size_t k = 0; k < n; ++k)
+            marks += k ? QStringLiteral(",?") : QStringLiteral("?");
+        return QStringLiteral("select ") + layout.selectList() + from +
+               QStringLiteral(" where i.qavo_id in (") + marks +
+               QStringLiteral(") order by i.qavo_id");
+    };
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    size_t prepared = 0;
+    const int width = int(layout.size());
+    std::vector<QVariantList> batch;
+    batch.reserve(kBatch);
+    for (size_t at = 0; at < ids.size(); at += kBatch) {
+        const size_t n = std::min<size_t>(kBatch, ids.size() - at);
+        if (n != prepared) {
+            if (!q.prepare(statement(n)))
+                return failed(error, q);
+            prepared = n;
+        }
+        int place = 0;
+        if (layout.withStored())
+            q.bindValue(place++, stamp);
+        for (size_t k = 0; k < n; ++k)
+            q.bindValue(place++, ids[at + k]);
+        if (!sql::exec(q))
+            return failed(error, q);
+        batch.clear();
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(width);
+            for (int c = 0; c < width; ++c)
+                values.append(q.value(c));
+            batch.push_back(std::move(values));
+        }
+        if (q.lastError().isValid())
+            return failed(error, q);
+        q.finish();
+        for (const QVariantList& values : batch)
+            if (!visit(values))
+                return true;
+    }
+    return true;
+}
+
 bool forEachAssessment(QSqlDatabase db, const Filter& filter,
                        const std::function<bool(const AssessmentRow&)>& visit, QString* error)
 {
-    // Select list "alias.column as alias__column" for every column of every part.
-    QStringList select;
-    struct Slot
-    {
-        QVariantMap AssessmentRow::*target;
-        QString field;
-    };
-    QList<Slot> columnSlots;
-    for (const Part& p : kParts) {
-        for (const QString& c : tableColumns(db, QString::fromLatin1(p.table))) {
-            select << QStringLiteral("%1.%2 as %1__%2").arg(QLatin1String(p.alias), c);
-            columnSlots.append({p.target, c});
-        }
-    }
-    const QString join = QStringLiteral(" on %1.bianh = i.bianh and %1.qavo_id = i.qavo_id");
-    const QString sql =
-        QStringLiteral("select ") + select.join(QStringLiteral(", ")) +
-        QStringLiteral(" from qavo_id i inner join qavo_jbxx j on j.bianh = i.bianh") +
-        QStringLiteral(" left join qavo_mqzk m") + join.arg(QStringLiteral("m")) +
-        QStringLiteral(" left join qavo_ssyy ss") + join.arg(QStringLiteral("ss")) +
-        QStringLiteral(" left join qavo_ydfs y") + join.arg(QStringLiteral("y")) +
-        QStringLiteral(" left join qavo_shfs s") + join.arg(QStringLiteral("s")) +
-        QStringLiteral(" left join qavo_tgjc t") + join.arg(QStringLiteral("t")) +
-        QStringLiteral("\nwhere ") + filter.where +
-        QStringLiteral("\nand i.qavo_id > :after_id order by i.qavo_id limit %1").arg(kBatch);
-
-    // Assessment numbers are 32-bit integers in both engines.
-    qint64 after = std::numeric_limits<int>::min();
-    for (;;) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) {
-            if (error)
-                *error = sql::reason(q);
-            return false;
-        }
-        for (auto it = filter.params.cbegin(); it != filter.params.cend(); ++it)
-            q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        q.bindValue(QStringLiteral(":after_id"), after);
-        if (!sql::exec(q)) {
-            if (error)
-                *error = sql::reason(q);
-            return false;
-        }
-        QList<AssessmentRow> batch;
-        batch.reserve(kBatch);
-        while (q.next()) {
-            AssessmentRow row;
-            for (int i = 0; i < columnSlots.size(); ++i)
-                (row.*(columnSlots.at(i).target)).insert(columnSlots.at(i).field, q.value(i));
-            // The person as at this assessment: the age saved with it (an assessment saved
-            // without one keeps the person's), as the grouped counts take it.
-            if (const QVariant age = row.assessment.value(QStringLiteral("nianl")); !age.isNull())
-                row.person.insert(QStringLiteral("nianl"), age);
-            batch.append(std::move(row));
-        }
-        if (q.lastError().isValid()) {
-            if (error)
-                *error = sql::reason(q);
-            return false;
-        }
-        q.finish();
-        const int n = int(batch.size());
-        if (n > 0)
-            after = batch.last().assessment.value(QStringLiteral("qavo_id")).toLongLong();
-        for (const AssessmentRow& row : batch)
-            if (!visit(row))
-                return true;
-        if (n < kBatch)
-            return true;
-    }
+    const RowLayout layout = RowLayout::of(db);
+    return readAssessments(
+        db, filter, layout, QString(),
+        [&](const QVariantList& values) { return visit(layout.mapsOf(values)); }, error);
 }
 
 } // namespace ovantis::stats

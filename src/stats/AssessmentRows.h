@@ -1,7 +1,7 @@
 #pragma once
-// The matching assessments read in batches in the order of their numbers, each as the person
-// row and the five section rows by field name, so that a pass over 500 000 assessments holds
-// one batch in memory on either engine.
+// The matching assessments read in batches in the order of their numbers, each as the values of
+// the person row and the five section rows by position, so that a pass over 500 000 assessments
+// holds one batch in memory on either engine.
 
 #include "AnalysisRules.h"
 #include "Statistics.h"
@@ -28,10 +28,49 @@ struct AssessmentRow
 // Column names of a table as the database lists them (lower case).
 QStringList tableColumns(QSqlDatabase db, const QString& table);
 
-// Calls visit for every matching assessment, in ascending assessment number; visit returns
-// false to stop. False with *error when a statement fails. The rows are read a batch at a time
-// and visited after the batch's statement is done, so visit may run statements of its own on
-// the same connection.
+// The columns of the assessment, its person and its five sections (and, when asked for, its
+// stored results) in one select list, each read by its position.
+class RowLayout
+{
+public:
+    enum Part
+    {
+        Assessment,
+        Person,
+        Mqzk,
+        Ssyy,
+        Ydfs,
+        Shfs,
+        Tgjc,
+        Stored // qavo_pgjg, joined only when its row is current
+    };
+    static RowLayout of(QSqlDatabase db, bool withStored = false);
+
+    // Position of a column in a row; -1 when there is none.
+    int position(Part part, const QString& column) const;
+    qsizetype size() const { return m_columns.size(); }
+    bool withStored() const { return m_withStored; }
+    QString selectList() const;
+    // The row as maps by table, for the rules (the person's age is the one at the assessment).
+    AssessmentRow mapsOf(const QVariantList& values) const;
+
+private:
+    QList<std::pair<Part, QString>> m_columns;
+    QHash<QString, int> m_position; // "part/column"
+    bool m_withStored = false;
+};
+
+// Calls visit with the values of every matching assessment (in the layout's order), in
+// ascending assessment number; visit returns false to stop. The matching numbers are found by
+// one statement; the rows are then read 2 000 at a time by their numbers and visited after each
+// batch's statement is done, so visit may run statements of its own. With a layout that has the
+// stored results, those of the given stamp are joined (null when the row is missing or stale).
+// False with *error when a statement fails.
+bool readAssessments(QSqlDatabase db, const Filter& filter, const RowLayout& layout,
+                     const QString& stamp, const std::function<bool(const QVariantList&)>& visit,
+                     QString* error);
+
+// The same, each row as maps.
 bool forEachAssessment(QSqlDatabase db, const Filter& filter,
                        const std::function<bool(const AssessmentRow&)>& visit, QString* error);
 

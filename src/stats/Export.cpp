@@ -1,5 +1,7 @@
 #include "Export.h"
 
+#include "StoredResults.h"
+
 #include "AnalysisRules.h"
 #include "AssessmentRows.h"
 #include "CheckedFile.h"
@@ -234,6 +236,23 @@ void resultTexts(const AssessmentResults& r, QStringList& texts)
         texts << r.judgements.value(v.column);
 }
 
+// The same texts from the stored results of the row (positions in resultTexts' order).
+void storedTexts(const QVariantList& row, const std::vector<int>& at, QStringList& texts)
+{
+    texts.resize(0);
+    for (size_t k = 0; k < at.size(); ++k) {
+        const QVariant& v = row.at(at[k]);
+        if (v.isNull())
+            texts << QString();
+        else if (k == 1 || k == 4) // the metabolic count and the diet score
+            texts << QString::number(v.toInt());
+        else if (k >= 5 && k <= 10) // the indices and their peers
+            texts << rules::indexText(v.toDouble());
+        else
+            texts << v.toString();
+    }
+}
+
 QString cellText(const QVariant& v)
 {
     if (v.isNull())
@@ -365,17 +384,34 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
                         .arg(LXW_ROW_MAX - 1);
         return out;
     }
-    // Where each section column's value is found in a row.
-    std::vector<const QVariantMap AssessmentRow::*> sectionOf(size_t(cols.size()), nullptr);
+    // Where each column's value is found in a row, resolved once. The results come from the
+    // stored row when it is current, and from the rules otherwise.
+    const RowLayout layout = RowLayout::of(db, true);
+    const QString stamp = resultsStamp(*analyzer);
+    std::vector<int> at(size_t(cols.size()), -1);
     for (qsizetype i = 0; i < cols.size(); ++i) {
-        const QString& table = cols.at(i).table;
-        if (cols.at(i).source == Column::Section)
-            sectionOf[size_t(i)] = table == QLatin1String("qavo_mqzk")   ? &AssessmentRow::mqzk
-                                   : table == QLatin1String("qavo_ssyy") ? &AssessmentRow::ssyy
-                                   : table == QLatin1String("qavo_ydfs") ? &AssessmentRow::ydfs
-                                   : table == QLatin1String("qavo_shfs") ? &AssessmentRow::shfs
-                                                                         : &AssessmentRow::tgjc;
+        const Column& col = cols.at(i);
+        const RowLayout::Part part = col.source == Column::Assessment ? RowLayout::Assessment
+                                     : col.source == Column::Person   ? RowLayout::Person
+                                     : col.table == QLatin1String("qavo_mqzk") ? RowLayout::Mqzk
+                                     : col.table == QLatin1String("qavo_ssyy") ? RowLayout::Ssyy
+                                     : col.table == QLatin1String("qavo_ydfs") ? RowLayout::Ydfs
+                                     : col.table == QLatin1String("qavo_shfs") ? RowLayout::Shfs
+                                                                               : RowLayout::Tgjc;
+        if (col.source != Column::Result)
+            at[size_t(i)] = layout.position(part, col.field);
     }
+    const int personAge = layout.position(RowLayout::Person, QStringLiteral("nianl"));
+    const int assessmentAge = layout.position(RowLayout::Assessment, QStringLiteral("nianl"));
+    const int storedId = layout.position(RowLayout::Stored, QStringLiteral("qavo_id"));
+    std::vector<int> storedAt; // in the order of the result texts
+    for (const char* c : {"xueyfj", "daixs", "daixjb", "shanspj", "shansdf", "gxb", "gxb_tl", "ncz",
+                          "ncz_tl", "tnb", "tnb_tl"})
+        storedAt.push_back(layout.position(RowLayout::Stored, QString::fromLatin1(c)));
+    for (const rules::ExamValue& v : rules::examValues())
+        storedAt.push_back(layout.position(RowLayout::Stored, v.judgementColumn));
+    const bool storedComplete =
+        storedId >= 0 && std::find(storedAt.begin(), storedAt.end(), -1) == storedAt.end();
 
     // Rows go to the file beside the target as they are made: the CSV through the checked
     // writer's buffer; the XLSX by the library, which keeps one row in memory (constant_memory),
@@ -443,31 +479,31 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
     bool cancelled = !writeFailed && progress && !progress(0, *total);
     const bool read =
         writeFailed || cancelled ||
-        forEachAssessment(
-            db, *filter,
-            [&](const AssessmentRow& row) {
-                resultTexts(analyzer->compute(row), results);
+        readAssessments(
+            db, *filter, layout, stamp,
+            [&](const QVariantList& row) {
+                if (storedComplete && !row.at(storedId).isNull())
+                    storedTexts(row, storedAt, results);
+                else
+                    resultTexts(analyzer->compute(layout.mapsOf(row)), results);
                 const auto r = static_cast<lxw_row_t>(done + 1);
                 for (qsizetype i = 0; i < cols.size(); ++i) {
                     const Column& col = cols.at(i);
-                    QVariant v;
-                    switch (col.source) {
-                    case Column::Assessment:
-                        v = row.assessment.value(col.field);
-                        if (secret && col.field == QLatin1String("bianh"))
-                            v = pseudonym(*secret, v.toString());
-                        break;
-                    case Column::Person:
-                        v = row.person.value(col.field);
-                        break;
-                    case Column::Section:
-                        v = (row.*sectionOf[size_t(i)]).value(col.field);
-                        break;
-                    case Column::Result:
+                    if (col.source == Column::Result) {
                         cell(r, i, results.at(col.result));
                         continue;
                     }
-                    QString text = cellText(v);
+                    int p = at[size_t(i)];
+                    // The person's age is the one at the assessment when it was saved with it.
+                    if (p == personAge && assessmentAge >= 0 && !row.at(assessmentAge).isNull())
+                        p = assessmentAge;
+                    const QVariant v = p < 0 ? QVariant() : row.at(p);
+                    QString text;
+                    if (secret && col.source == Column::Assessment &&
+                        col.field == QLatin1String("bianh"))
+                        text = pseudonym(*secret, v.toString());
+                    else
+                        text = cellText(v);
                     if (deidentify && col.source == Column::Assessment &&
                         col.field == QLatin1String("lurrq"))
                         text = text.left(7); // "yyyy-MM"

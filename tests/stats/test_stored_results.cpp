@@ -5,6 +5,7 @@
 // transaction.
 
 #include "AssessmentQuery.h"
+#include "Export.h"
 #include "Persons.h"
 #include "RecordNumberChange.h"
 #include "ReferenceValues.h"
@@ -12,10 +13,12 @@
 #include "StoredResults.h"
 #include "TestDatabase.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -216,6 +219,22 @@ TEST_P(StoredResults, StoredRowsEqualTheRulesAndFollowAChangedRange)
     EXPECT_EQ(before->total, kAssessments);
     EXPECT_EQ(lastDone, lastTotal);
     expectStoredEqualComputed(kAssessments);
+
+    // The export takes the results from the stored rows: the same file as from the rules.
+    {
+        QTemporaryDir dir;
+        const QString stored = dir.filePath(QStringLiteral("stored.csv")),
+                      computed = dir.filePath(QStringLiteral("computed.csv"));
+        ASSERT_TRUE(exportAssessments(db, all, stored, false).ok);
+        exec(QStringLiteral("update qavo_pgjg set banb = 'old'"));
+        ASSERT_TRUE(exportAssessments(db, all, computed, false).ok);
+        QFile a(stored), b(computed);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray bytes = a.readAll();
+        EXPECT_GT(bytes.count('\n'), kAssessments);
+        EXPECT_TRUE(bytes == b.readAll());
+        ASSERT_TRUE(refreshStoredResults(db).ok);
+    }
 
     // A narrower range for total cholesterol in 参考值: every row is stale, the next count
     // computes them again and counts more high values.
