@@ -4,13 +4,16 @@
 // sex changed, an assessment deleted, a record number changed) keep the rows in their own
 // transaction.
 
+#include "AppState.h"
 #include "AssessmentQuery.h"
 #include "Export.h"
 #include "Persons.h"
+#include "QuestionnaireData.h"
 #include "RecordNumberChange.h"
 #include "ReferenceValues.h"
 #include "Statistics.h"
 #include "StoredResults.h"
+#include "TDM.h"
 #include "TestDatabase.h"
 
 #include <QFile>
@@ -310,6 +313,41 @@ TEST_P(StoredResults, WritesOfTheRecordsKeepTheRows)
     // Nothing is left to compute: every write kept its rows.
     EXPECT_EQ(staleResultCount(db, stamp, &err), 0);
     expectStoredEqualComputed(3);
+}
+
+// A save writes the assessment's stored results in its own transaction; a second save of
+// changed answers replaces them.
+TEST_P(StoredResults, ASaveWritesItsResults)
+{
+    populate(2);
+    QString err;
+    ASSERT_TRUE(refreshStoredResults(db).ok);
+    TDM dm(nullptr, QStringLiteral("ws1"));
+    ASSERT_TRUE(dm.open(t->settings(), &err)) << err.toStdString();
+    records::QuestionnaireData data(dm);
+    appState().entryMode = EntryMode::None;
+    exec(QStringLiteral("insert into qavo_jbxx (bianh, xingm, xingb, nianl) values ('N1', '新人', "
+                        "'男', 50)"));
+    ASSERT_EQ(data.openOrCreate(QStringLiteral("N1")).opened,
+              records::QuestionnaireData::Opened::Created);
+    data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("sheng"), 1.75);
+    data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("tiz"), 70);
+    data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shousy"), 165);
+    data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shuzy"), 95);
+    const Operator nurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
+    ASSERT_TRUE(data.save(nurse, QStringLiteral("N1"), &err)) << err.toStdString();
+    const QString stamp = resultsStamp(*Analyzer::load(db, &err));
+    EXPECT_EQ(scalar(QStringLiteral("select xueyfj from qavo_pgjg where qavo_id = 3 and banb = ?"),
+                     {stamp})
+                  .toString(),
+              QStringLiteral("2级"));
+    data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shousy"), 120);
+    data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shuzy"), 75);
+    appState().entryMode = EntryMode::Stored;
+    ASSERT_TRUE(data.save(nurse, QStringLiteral("N1"), &err)) << err.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select xueyfj from qavo_pgjg where qavo_id = 3")).toString(),
+              QStringLiteral("0级"));
+    EXPECT_EQ(staleResultCount(db, stamp, &err), 0);
 }
 
 // A category none of the packed lists knows is counted by the text of its row, with the latest
