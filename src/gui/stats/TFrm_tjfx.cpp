@@ -276,11 +276,12 @@ void TFrm_tjfx::Myspb_tjClick()
         return;
     QString error;
     const stats::Progress progress = progressFor(QStringLiteral("正在统计…"));
-    // On a standby the stored results are first brought up to date on the primary, and the
-    // standby is given a while to replay them; one that lags (its replay paused, say) counts
-    // what it has.
-    if (isStandby(m_db)) {
-        const stats::RefreshOutcome refreshed = stats::refreshStoredResults(m_primary, progress);
+    // The stored results are first brought up to date on the primary (after an upgrade or a
+    // changed range this takes a while, so it has its own label); a standby is then given a
+    // while to replay them, and one that lags (its replay paused, say) counts what it has.
+    {
+        const stats::RefreshOutcome refreshed = stats::refreshStoredResults(
+            m_primary, progressFor(QStringLiteral("正在计算各份评估的结果…")));
         if (refreshed.cancelled) {
             m_summary->setText(QStringLiteral("统计已取消。"));
             return;
@@ -291,7 +292,7 @@ void TFrm_tjfx::Myspb_tjClick()
             return;
         }
         QString lag;
-        if (!waitForReplay(m_primary, m_db, 10000, &lag))
+        if (isStandby(m_db) && !waitForReplay(m_primary, m_db, 10000, &lag))
             qCWarning(lcStatsWindow).noquote() << lag;
     }
     auto r = stats::computeStatistics(m_db, m_primary, *c, &error, progress);
