@@ -137,6 +137,11 @@ static std::optional<int> runStatsCommand(const QStringList& args, QString setti
         std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
         return 0;
     }
+    // The export takes the results from current stored rows (the rules only for the others):
+    // they are brought up to date first, on the primary.
+    if (const stats::RefreshOutcome refreshed = stats::refreshStoredResults(dm.ADOConn());
+        !refreshed.ok)
+        return reportToolFail(refreshed.error);
     // A standby cannot make the secret of the pseudonyms: the primary makes it the first time,
     // and the standby is waited for until it has it.
     if (deidentify && isStandby(read.db) &&

@@ -397,6 +397,15 @@ void TFrm_tjfx::Myspb_dcClick()
                           QStringLiteral("导出文件的扩展名须为 .csv 或 .xlsx。"));
         return;
     }
+    // The export takes the results from current stored rows (the rules only for the others):
+    // they are brought up to date first, on the primary. Cancel there keeps the rows done and
+    // exports with the rules for the rest.
+    if (const stats::RefreshOutcome refreshed = stats::refreshStoredResults(
+            m_primary, progressFor(QStringLiteral("正在计算各份评估的结果…")));
+        !refreshed.ok && !refreshed.cancelled) {
+        MessageBox::error(this, kErrorTitle, QStringLiteral("导出失败：%1").arg(refreshed.error));
+        return;
+    }
     // A standby cannot make the secret of the pseudonyms: the primary makes it the first time,
     // and the standby is waited for until it has it.
     if (m_deidentify->isChecked() && isStandby(m_db)) {
