@@ -41,6 +41,31 @@ bool failed(QString* error, const QSqlQuery& q)
     return false;
 }
 
+// The assessment, its person, its five sections and (with the layout's stored results) its
+// stored row of the stamp bound at stampMark. A section row belongs to the assessment by number
+// and person; on SQLite the person's number is only checked on the row found by the assessment
+// number (its index by number alone; the one by person and number compares the numbers without
+// regard to case at every step, which made the whole read two to three times slower).
+QString fromClause(QSqlDatabase db, const RowLayout& layout, const QString& stampMark,
+                   const QString& filterJoin = QString())
+{
+    const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
+    const QString join = sqlite
+                             ? QStringLiteral(" on %1.qavo_id = i.qavo_id and +%1.bianh = i.bianh")
+                             : QStringLiteral(" on %1.bianh = i.bianh and %1.qavo_id = i.qavo_id");
+    QString from =
+        QStringLiteral(" from qavo_id i inner join qavo_jbxx j on j.bianh = i.bianh") + filterJoin;
+    for (const auto& [table, alias] :
+         {std::pair{"qavo_mqzk", "m"}, std::pair{"qavo_ssyy", "ss"}, std::pair{"qavo_ydfs", "y"},
+          std::pair{"qavo_shfs", "s"}, std::pair{"qavo_tgjc", "t"}})
+        from += QStringLiteral(" left join %1 %2").arg(QLatin1String(table), QLatin1String(alias)) +
+                join.arg(QLatin1String(alias));
+    if (layout.withStored())
+        from += QStringLiteral(" left join qavo_pgjg r on r.qavo_id = i.qavo_id and r.banb = ") +
+                stampMark;
+    return from;
+}
+
 } // namespace
 
 QStringList tableColumns(QSqlDatabase db, const QString& table)
@@ -52,7 +77,8 @@ QStringList tableColumns(QSqlDatabase db, const QString& table)
     return out;
 }
 
-RowLayout RowLayout::of(QSqlDatabase db, bool withStored)
+RowLayout RowLayout::of(QSqlDatabase db, bool withStored,
+                        const std::function<bool(Part, const QString&)>& keep)
 {
     RowLayout l;
     l.m_withStored = withStored;
@@ -60,6 +86,8 @@ RowLayout RowLayout::of(QSqlDatabase db, bool withStored)
         if (p.part == Stored && !withStored)
             continue;
         for (const QString& c : tableColumns(db, QString::fromLatin1(p.table))) {
+            if (keep && !keep(p.part, c))
+                continue;
             l.m_position.insert(key(p.part, c), int(l.m_columns.size()));
             l.m_columns.append({p.part, c});
         }
@@ -75,9 +103,18 @@ int RowLayout::position(Part part, const QString& column) const
 QString RowLayout::selectList() const
 {
     QStringList select;
-    for (const auto& [part, column] : m_columns)
-        select << QStringLiteral("%1.%2").arg(QLatin1String(kParts[int(part)].alias), column);
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        const auto& [part, column] = m_columns.at(i);
+        select << m_expression.value(
+            int(i), QStringLiteral("%1.%2").arg(QLatin1String(kParts[int(part)].alias), column));
+    }
     return select.join(QStringLiteral(", "));
+}
+
+void RowLayout::selectAs(Part part, const QString& column, const QString& expression)
+{
+    if (const int at = position(part, column); at >= 0)
+        m_expression.insert(at, expression);
 }
 
 AssessmentRow RowLayout::mapsOf(const QVariantList& values) const
@@ -121,15 +158,7 @@ bool readAssessments(QSqlDatabase db, const Filter& filter, const RowLayout& lay
     if (ids.empty())
         return true;
 
-    const QString join = QStringLiteral(" on %1.bianh = i.bianh and %1.qavo_id = i.qavo_id");
-    QString from = QStringLiteral(" from qavo_id i inner join qavo_jbxx j on j.bianh = i.bianh") +
-                   QStringLiteral(" left join qavo_mqzk m") + join.arg(QStringLiteral("m")) +
-                   QStringLiteral(" left join qavo_ssyy ss") + join.arg(QStringLiteral("ss")) +
-                   QStringLiteral(" left join qavo_ydfs y") + join.arg(QStringLiteral("y")) +
-                   QStringLiteral(" left join qavo_shfs s") + join.arg(QStringLiteral("s")) +
-                   QStringLiteral(" left join qavo_tgjc t") + join.arg(QStringLiteral("t"));
-    if (layout.withStored())
-        from += QStringLiteral(" left join qavo_pgjg r on r.qavo_id = i.qavo_id and r.banb = ?");
+    const QString from = fromClause(db, layout, QStringLiteral("?"));
     auto statement = [&](size_t n) {
         QString marks;
         marks.reserve(qsizetype(n) * 2);
@@ -174,6 +203,33 @@ bool readAssessments(QSqlDatabase db, const Filter& filter, const RowLayout& lay
             if (!visit(values))
                 return true;
     }
+    return true;
+}
+
+bool streamAssessments(QSqlDatabase db, const Filter& filter, const RowLayout& layout,
+                       const QString& stamp, const std::function<bool(const QSqlQuery&)>& visit,
+                       QString* error)
+{
+    // The filter's own parameters are named; the stamp takes a name none of them has.
+    const QString stampName = QStringLiteral("rows_stamp");
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select ") + layout.selectList() +
+                   fromClause(db, layout, QLatin1Char(':') + stampName, filter.join) +
+                   QStringLiteral(" where ") + filter.where +
+                   QStringLiteral(" order by i.qavo_id")))
+        return failed(error, q);
+    for (auto it = filter.params.cbegin(); it != filter.params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (layout.withStored())
+        q.bindValue(QLatin1Char(':') + stampName, stamp);
+    if (!sql::exec(q))
+        return failed(error, q);
+    while (q.next())
+        if (!visit(q))
+            return true;
+    if (q.lastError().isValid())
+        return failed(error, q);
     return true;
 }
 

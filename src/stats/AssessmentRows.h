@@ -7,6 +7,7 @@
 #include "Statistics.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -44,19 +45,24 @@ public:
         Tgjc,
         Stored // qavo_pgjg, joined only when its row is current
     };
-    static RowLayout of(QSqlDatabase db, bool withStored = false);
+    // Every column, or those that keep accepts (a pass that reads fewer columns is faster).
+    static RowLayout of(QSqlDatabase db, bool withStored = false,
+                        const std::function<bool(Part, const QString&)>& keep = {});
 
     // Position of a column in a row; -1 when there is none.
     int position(Part part, const QString& column) const;
     qsizetype size() const { return m_columns.size(); }
     bool withStored() const { return m_withStored; }
     QString selectList() const;
+    // Reads the column as expression (of the part's alias: i, j, m, ss, y, s, t, r) instead.
+    void selectAs(Part part, const QString& column, const QString& expression);
     // The row as maps by table, for the rules (the person's age is the one at the assessment).
     AssessmentRow mapsOf(const QVariantList& values) const;
 
 private:
     QList<std::pair<Part, QString>> m_columns;
-    QHash<QString, int> m_position; // "part/column"
+    QHash<QString, int> m_position;   // "part/column"
+    QHash<int, QString> m_expression; // by position
     bool m_withStored = false;
 };
 
@@ -69,6 +75,14 @@ private:
 bool readAssessments(QSqlDatabase db, const Filter& filter, const RowLayout& layout,
                      const QString& stamp, const std::function<bool(const QVariantList&)>& visit,
                      QString* error);
+
+// The same over one statement, visited while it runs: visit gets the query on each row (values
+// by the layout's positions) and must run no statement on db meanwhile (PostgreSQL sends the
+// rows one at a time on the connection, so memory stays flat whatever the count). The quickest
+// way through every matching assessment for a visitor that only reads.
+bool streamAssessments(QSqlDatabase db, const Filter& filter, const RowLayout& layout,
+                       const QString& stamp, const std::function<bool(const QSqlQuery&)>& visit,
+                       QString* error);
 
 // The same, each row as maps.
 bool forEachAssessment(QSqlDatabase db, const Filter& filter,

@@ -4,8 +4,10 @@
 
 #include "AnalysisRules.h"
 #include "AssessmentRows.h"
+#include "BackgroundRead.h"
 #include "CheckedFile.h"
 #include "CsvCell.h"
+#include "Dialect.h"
 #include "QuestionnaireCatalogue.h"
 #include "Sql.h"
 #include "SystemReason.h"
@@ -66,7 +68,7 @@ void appendUtf8(QByteArray& out, QStringView s)
 
 // Appends csvField(s) to out. Most texts need neither quotes nor an apostrophe and go straight
 // in; the others take csvCell's way.
-void appendCsvField(QByteArray& out, const QString& s)
+void appendCsvField(QByteArray& out, QStringView s)
 {
     bool plain = true;
     for (const QChar c : s) {
@@ -83,7 +85,7 @@ void appendCsvField(QByteArray& out, const QString& s)
     if (plain)
         appendUtf8(out, s);
     else
-        out.append(csvCell(s).toUtf8());
+        out.append(csvCell(s.toString()).toUtf8());
 }
 
 } // namespace
@@ -237,11 +239,11 @@ void resultTexts(const AssessmentResults& r, QStringList& texts)
 }
 
 // The same texts from the stored results of the row (positions in resultTexts' order).
-void storedTexts(const QVariantList& row, const std::vector<int>& at, QStringList& texts)
+void storedTexts(const QSqlQuery& row, const std::vector<int>& at, QStringList& texts)
 {
     texts.resize(0);
     for (size_t k = 0; k < at.size(); ++k) {
-        const QVariant& v = row.at(at[k]);
+        const QVariant v = row.value(at[k]);
         if (v.isNull())
             texts << QString();
         else if (k == 1 || k == 4) // the metabolic count and the diet score
@@ -253,6 +255,12 @@ void storedTexts(const QVariantList& row, const std::vector<int>& at, QStringLis
     }
 }
 
+// Texts stored from a date-time column on SQLite ("yyyy-MM-ddThh:mm:ss...").
+bool looksLikeDateTime(const QString& s)
+{
+    return s.size() >= 19 && s.at(10) == QLatin1Char('T') && s.at(4) == QLatin1Char('-');
+}
+
 QString cellText(const QVariant& v)
 {
     if (v.isNull())
@@ -262,8 +270,7 @@ QString cellText(const QVariant& v)
     if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
         return rules::shortestText(v);
     QString s = v.toString();
-    // Texts stored from a date-time column on SQLite.
-    if (s.size() >= 19 && s.at(10) == QLatin1Char('T') && s.at(4) == QLatin1Char('-'))
+    if (looksLikeDateTime(s))
         s = s.left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
     return s;
 }
@@ -386,7 +393,38 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
     }
     // Where each column's value is found in a row, resolved once. The results come from the
     // stored row when it is current, and from the rules otherwise.
-    const RowLayout layout = RowLayout::of(db, true);
+    // Only the columns the file or the rules need: the sections' own numbers, person number and
+    // date and the stored columns the file does not show are left out of the read (a quarter of
+    // its values; the rules read none of them).
+    QStringList storedNames = {
+        QStringLiteral("xueyfj"),  QStringLiteral("daixs"),   QStringLiteral("daixjb"),
+        QStringLiteral("shanspj"), QStringLiteral("shansdf"), QStringLiteral("gxb"),
+        QStringLiteral("gxb_tl"),  QStringLiteral("ncz"),     QStringLiteral("ncz_tl"),
+        QStringLiteral("tnb"),     QStringLiteral("tnb_tl")};
+    for (const rules::ExamValue& v : rules::examValues())
+        storedNames << v.judgementColumn;
+    QStringList sectionKeys = {QStringLiteral("qavo_id"), QStringLiteral("bianh"),
+                               QStringLiteral("lurrq")};
+    for (const records::Section& s : records::questionnaireSections())
+        sectionKeys << s.idColumn;
+    RowLayout layout = RowLayout::of(db, true, [&](RowLayout::Part part, const QString& column) {
+        switch (part) {
+        case RowLayout::Assessment:
+            return true;
+        case RowLayout::Person:
+            return column != QLatin1String("lurrq"); // the registration, not the visit
+        case RowLayout::Stored:
+            return column == QLatin1String("qavo_id") || storedNames.contains(column);
+        default:
+            return !sectionKeys.contains(column);
+        }
+    });
+    // PostgreSQL's own text of the visit's date and time, the cell's text as it is: the driver
+    // would make a date-time of it, which looks up the local time zone (the zone file) for
+    // every row.
+    if (engineOf(db) == Engine::Postgres)
+        layout.selectAs(RowLayout::Assessment, QStringLiteral("lurrq"),
+                        QStringLiteral("to_char(i.lurrq, 'YYYY-MM-DD HH24:MI:SS')"));
     const QString stamp = resultsStamp(*analyzer);
     std::vector<int> at(size_t(cols.size()), -1);
     for (qsizetype i = 0; i < cols.size(); ++i) {
@@ -401,15 +439,18 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
         if (col.source != Column::Result)
             at[size_t(i)] = layout.position(part, col.field);
     }
+    // Columns whose text is not the value's own: the pseudonym and the month of a visit.
+    std::vector<bool> changed(size_t(cols.size()), false);
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        changed[size_t(i)] = deidentify && cols.at(i).source == Column::Assessment &&
+                             (cols.at(i).field == QLatin1String("bianh") ||
+                              cols.at(i).field == QLatin1String("lurrq"));
     const int personAge = layout.position(RowLayout::Person, QStringLiteral("nianl"));
     const int assessmentAge = layout.position(RowLayout::Assessment, QStringLiteral("nianl"));
     const int storedId = layout.position(RowLayout::Stored, QStringLiteral("qavo_id"));
     std::vector<int> storedAt; // in the order of the result texts
-    for (const char* c : {"xueyfj", "daixs", "daixjb", "shanspj", "shansdf", "gxb", "gxb_tl", "ncz",
-                          "ncz_tl", "tnb", "tnb_tl"})
-        storedAt.push_back(layout.position(RowLayout::Stored, QString::fromLatin1(c)));
-    for (const rules::ExamValue& v : rules::examValues())
-        storedAt.push_back(layout.position(RowLayout::Stored, v.judgementColumn));
+    for (const QString& c : std::as_const(storedNames))
+        storedAt.push_back(layout.position(RowLayout::Stored, c));
     const bool storedComplete =
         storedId >= 0 && std::find(storedAt.begin(), storedAt.end(), -1) == storedAt.end();
 
@@ -447,7 +488,7 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
     }
 
     // One cell of the current row; an empty one is left out of the XLSX.
-    auto cell = [&](lxw_row_t r, qsizetype i, const QString& text) {
+    auto cell = [&](lxw_row_t r, qsizetype i, QStringView text) {
         if (sheet) {
             if (text.isEmpty())
                 return;
@@ -475,52 +516,68 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
     bool writeFailed = !endRow();
 
     qint64 done = 0;
-    QStringList results; // of the row being written
     bool cancelled = !writeFailed && progress && !progress(0, *total);
-    const bool read =
-        writeFailed || cancelled ||
-        readAssessments(
-            db, *filter, layout, stamp,
-            [&](const QVariantList& row) {
-                if (storedComplete && !row.at(storedId).isNull())
-                    storedTexts(row, storedAt, results);
-                else
-                    resultTexts(analyzer->compute(layout.mapsOf(row)), results);
-                const auto r = static_cast<lxw_row_t>(done + 1);
-                for (qsizetype i = 0; i < cols.size(); ++i) {
-                    const Column& col = cols.at(i);
-                    if (col.source == Column::Result) {
-                        cell(r, i, results.at(col.result));
-                        continue;
-                    }
-                    int p = at[size_t(i)];
-                    // The person's age is the one at the assessment when it was saved with it.
-                    if (p == personAge && assessmentAge >= 0 && !row.at(assessmentAge).isNull())
-                        p = assessmentAge;
-                    const QVariant v = p < 0 ? QVariant() : row.at(p);
-                    QString text;
-                    if (secret && col.source == Column::Assessment &&
-                        col.field == QLatin1String("bianh"))
-                        text = pseudonym(*secret, v.toString());
-                    else
-                        text = cellText(v);
-                    if (deidentify && col.source == Column::Assessment &&
-                        col.field == QLatin1String("lurrq"))
-                        text = text.left(7); // "yyyy-MM"
-                    cell(r, i, text);
+    QStringList results; // of the row being written
+    QVariantList values; // of a row without current stored results, for the rules
+    auto visit = [&](const QSqlQuery& row) {
+        if (storedComplete && !row.isNull(storedId)) {
+            storedTexts(row, storedAt, results);
+        } else {
+            values.resize(0);
+            for (int c = 0; c < int(layout.size()); ++c)
+                values.append(row.value(c));
+            resultTexts(analyzer->compute(layout.mapsOf(values)), results);
+        }
+        const auto r = static_cast<lxw_row_t>(done + 1);
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            const Column& col = cols.at(i);
+            if (col.source == Column::Result) {
+                cell(r, i, results.at(col.result));
+                continue;
+            }
+            int p = at[size_t(i)];
+            // The person's age is the one at the assessment when it was saved with it.
+            if (p == personAge && assessmentAge >= 0 && !row.isNull(assessmentAge))
+                p = assessmentAge;
+            const QVariant v = p < 0 ? QVariant() : row.value(p);
+            if (!changed[size_t(i)] && v.typeId() == QMetaType::QString) {
+                // Most values are texts that go in as they are: no copy of their own.
+                const QString& s = *static_cast<const QString*>(v.constData());
+                if (!looksLikeDateTime(s)) {
+                    cell(r, i, s);
+                    continue;
                 }
-                ++done;
-                if (!endRow()) {
-                    writeFailed = true;
-                    return false;
-                }
-                if (progress && (done % 500 == 0 || done == *total) && !progress(done, *total)) {
-                    cancelled = true;
-                    return false;
-                }
-                return true;
-            },
-            &error);
+            }
+            QString text;
+            if (secret && col.source == Column::Assessment && col.field == QLatin1String("bianh"))
+                text = pseudonym(*secret, v.toString());
+            else
+                text = cellText(v);
+            if (deidentify && col.source == Column::Assessment &&
+                col.field == QLatin1String("lurrq"))
+                text = text.left(7); // "yyyy-MM"
+            cell(r, i, text);
+        }
+        ++done;
+        if (!endRow()) {
+            writeFailed = true;
+            return false;
+        }
+        if (progress && (done % 500 == 0 || done == *total) && !progress(done, *total)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    };
+    bool read = writeFailed || cancelled;
+    if (!read) {
+        // One statement over all the rows on a connection of the export's own: while it runs,
+        // nothing else may use its connection, and the progress callback lets the window's
+        // events run (a timer of the window may read meanwhile).
+        ClonedConnection reader(db.connectionName());
+        read = reader.open(&error) &&
+               streamAssessments(reader.db(), *filter, layout, stamp, visit, &error);
+    }
     lxw_error closed = LXW_NO_ERROR;
     int closeErrno = 0;
     if (book) {
