@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <tuple>
-#include <vector>
 
 namespace ovantis::stats {
 
@@ -172,40 +170,127 @@ private:
 };
 
 // The latest assessment of each person (by date, then number) when it lies before :before,
-// with the person, the examination values and the smoking answer. SQLite finds each person's
-// latest assessment at the end of its index entries (bianh, lurrq, qavo_id); PostgreSQL numbers
-// them in one pass over that index.
-QString recallStatement(Engine engine)
+// oldest first; only its number. An assessment without a date is never due, nor is a person
+// whose latest is one, so the undated ones are left out before the latest is taken. SQLite
+// finds each person's latest assessment at the end of its index entries (bianh, lurrq,
+// qavo_id); PostgreSQL reads that index backwards and keeps the first entry of each person.
+QString numbersStatement(Engine engine)
 {
-    static const QString columns =
-        QStringLiteral("select j.bianh, j.xingm, j.xingb, j.nianl, j.lianxfs, j.tongxdz, j.youj, "
-                       "j.gongzdw, i.qavo_id, i.lurrq, t.qavo_id, t.shousy, t.shuzy, t.tizzs, "
-                       "t.yaow, t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, t.kongfxt, s.shifxy ");
-    static const QString sections =
-        QStringLiteral("left join qavo_tgjc t on t.qavo_id = i.qavo_id "
-                       "left join qavo_shfs s on s.qavo_id = i.qavo_id ");
     if (engine == Engine::Postgres)
-        return columns +
-               QStringLiteral("from (select bianh, qavo_id, lurrq, row_number() over "
-                              "(partition by bianh order by lurrq desc nulls last, qavo_id desc) "
-                              "as n from qavo_id) i "
-                              "inner join qavo_jbxx j on j.bianh = i.bianh ") +
-               sections + QStringLiteral("where i.n = 1 and i.lurrq < :before");
-    return columns +
-           QStringLiteral("from qavo_jbxx j inner join qavo_id i on i.qavo_id = "
+        return QStringLiteral("select i.qavo_id from (select distinct on (bianh) bianh, qavo_id, "
+                              "lurrq from qavo_id where lurrq is not null "
+                              "order by bianh desc, lurrq desc, qavo_id desc) i "
+                              "where i.lurrq < :before and exists "
+                              "(select 1 from qavo_jbxx j where j.bianh = i.bianh) "
+                              "order by i.lurrq, i.qavo_id");
+    return QStringLiteral("select i.qavo_id from qavo_jbxx j inner join qavo_id i on i.qavo_id = "
                           "(select x.qavo_id from qavo_id x where x.bianh = j.bianh "
-                          "order by x.lurrq desc, x.qavo_id desc limit 1) ") +
-           sections + QStringLiteral("where i.lurrq < :before");
+                          "order by x.lurrq desc, x.qavo_id desc limit 1) "
+                          "where i.lurrq < :before order by i.lurrq, i.qavo_id");
 }
 
+// The listed assessments with the person, the examination values and the smoking answer;
+// the numbers (whole numbers read from the database) are written into the statement.
+QString detailsStatement(const QList<qint64>& numbers)
+{
+    QStringList list;
+    list.reserve(numbers.size());
+    for (qint64 n : numbers)
+        list << QString::number(n);
+    return QStringLiteral(
+               "select j.bianh, j.xingm, j.xingb, j.nianl, j.lianxfs, j.tongxdz, j.youj, "
+               "j.gongzdw, i.qavo_id, i.lurrq, t.qavo_id, t.shousy, t.shuzy, t.tizzs, "
+               "t.yaow, t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, t.kongfxt, s.shifxy "
+               "from qavo_id i inner join qavo_jbxx j on j.bianh = i.bianh "
+               "left join qavo_tgjc t on t.qavo_id = i.qavo_id "
+               "left join qavo_shfs s on s.qavo_id = i.qavo_id where i.qavo_id in (%1)")
+        .arg(list.join(QLatin1Char(',')));
+}
+
+// Numbers read by one statement of details.
+constexpr qsizetype kDetailsChunk = 1000;
+
 } // namespace
+
+struct RecallReader::Data
+{
+    explicit Data(QHash<QString, rules::ReferenceRange> r) : ranges(std::move(r)), findings(ranges)
+    {
+    }
+    QHash<QString, rules::ReferenceRange> ranges;
+    Findings findings;
+};
+
+RecallReader::RecallReader(std::unique_ptr<Data> data) : d(std::move(data)) {}
+
+RecallReader::~RecallReader() = default;
+
+std::unique_ptr<RecallReader> RecallReader::make(QSqlDatabase db, QString* error)
+{
+    QString why;
+    ReportData data(db.connectionName());
+    auto ranges = data.rpdm2().referenceRanges(&why);
+    if (!ranges) {
+        if (error)
+            *error = QStringLiteral("参考值读取失败：%1").arg(why);
+        return nullptr;
+    }
+    return std::unique_ptr<RecallReader>(
+        new RecallReader(std::make_unique<Data>(std::move(*ranges))));
+}
+
+std::optional<QList<RecallRow>> RecallReader::read(QSqlDatabase db, const QList<qint64>& numbers,
+                                                   const QDate& today, QString* error)
+{
+    QHash<qint64, RecallRow> found;
+    found.reserve(numbers.size());
+    for (qsizetype from = 0; from < numbers.size(); from += kDetailsChunk) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        QString why;
+        if (!sql::exec(q, detailsStatement(numbers.mid(from, kDetailsChunk)), {}, &why)) {
+            if (error)
+                *error = QStringLiteral("随访名单查询失败：%1").arg(why);
+            return std::nullopt;
+        }
+        while (q.next()) {
+            RecallRow r;
+            r.bianh = q.value(ColBianh).toString();
+            r.xingm = q.value(ColXingm).toString();
+            r.xingb = q.value(ColXingb).toString();
+            r.nianl = q.value(ColNianl);
+            r.lianxfs = q.value(ColLianxfs).toString();
+            r.tongxdz = q.value(ColTongxdz).toString();
+            r.youj = q.value(ColYouj).toString();
+            r.gongzdw = q.value(ColGongzdw).toString();
+            r.qavoid = q.value(ColQavoId).toLongLong();
+            r.lastDate = dialect::readDateTime(q.value(ColLurrq));
+            r.months = wholeMonths(r.lastDate.date(), today);
+            r.findings = d->findings.of(q, r.xingb);
+            found.insert(r.qavoid, std::move(r));
+        }
+        if (q.lastError().isValid()) {
+            if (error)
+                *error = QStringLiteral("随访名单查询失败：%1").arg(sql::reason(q));
+            return std::nullopt;
+        }
+    }
+    QList<RecallRow> rows;
+    rows.reserve(numbers.size());
+    for (qint64 n : numbers) {
+        auto it = found.find(n);
+        if (it != found.end())
+            rows.append(std::move(it.value()));
+    }
+    return rows;
+}
 
 QDate recallCutoff(const QDate& today, int months)
 {
     return today.addMonths(-months);
 }
 
-std::optional<QList<RecallRow>> recallList(QSqlDatabase db, int months, const QDate& today,
+std::optional<QList<qint64>> recallNumbers(QSqlDatabase db, int months, const QDate& today,
                                            QString* error)
 {
     if (months < 1 || months > 120) {
@@ -213,68 +298,38 @@ std::optional<QList<RecallRow>> recallList(QSqlDatabase db, int months, const QD
             *error = QStringLiteral("月数须在 1 到 120 之间。");
         return std::nullopt;
     }
-    QString why;
-    ReportData data(db.connectionName());
-    const auto ranges = data.rpdm2().referenceRanges(&why);
-    if (!ranges) {
-        if (error)
-            *error = QStringLiteral("参考值读取失败：%1").arg(why);
-        return std::nullopt;
-    }
-    // Read forward only on SQLite (no copy of the rows kept); PostgreSQL hands the whole result
-    // over at once, which is quicker than the row-at-a-time mode forward only means for it.
-    const Engine engine = engineOf(db);
     QSqlQuery q(db);
-    q.setForwardOnly(engine == Engine::Sqlite);
-    q.prepare(recallStatement(engine));
+    q.setForwardOnly(true);
+    q.prepare(numbersStatement(engineOf(db)));
     q.bindValue(QStringLiteral(":before"),
                 dialect::dayStart(recallCutoff(today, months).addDays(1)));
+    QString why;
     if (!sql::exec(q, &why)) {
         if (error)
             *error = QStringLiteral("随访名单查询失败：%1").arg(why);
         return std::nullopt;
     }
-    // Oldest first (by date, then number), sorted here on keys made once per row.
-    struct Listed
-    {
-        qint64 day, msec, qavoid;
-        RecallRow row;
-    };
-    std::vector<Listed> listed;
-    Findings findings(*ranges);
-    while (q.next()) {
-        RecallRow r;
-        r.bianh = q.value(ColBianh).toString();
-        r.xingm = q.value(ColXingm).toString();
-        r.xingb = q.value(ColXingb).toString();
-        r.nianl = q.value(ColNianl);
-        r.lianxfs = q.value(ColLianxfs).toString();
-        r.tongxdz = q.value(ColTongxdz).toString();
-        r.youj = q.value(ColYouj).toString();
-        r.gongzdw = q.value(ColGongzdw).toString();
-        r.qavoid = q.value(ColQavoId).toLongLong();
-        r.lastDate = dialect::readDateTime(q.value(ColLurrq));
-        const QDate day = r.lastDate.date();
-        r.months = wholeMonths(day, today);
-        r.findings = findings.of(q, r.xingb);
-        const qint64 julian =
-            day.isValid() ? day.toJulianDay() : std::numeric_limits<qint64>::min();
-        listed.push_back(
-            {julian, r.lastDate.time().msecsSinceStartOfDay(), r.qavoid, std::move(r)});
-    }
+    QList<qint64> numbers;
+    while (q.next())
+        numbers.append(q.value(0).toLongLong());
     if (q.lastError().isValid()) {
         if (error)
             *error = QStringLiteral("随访名单查询失败：%1").arg(sql::reason(q));
         return std::nullopt;
     }
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        return std::tie(a.day, a.msec, a.qavoid) < std::tie(b.day, b.msec, b.qavoid);
-    });
-    QList<RecallRow> rows;
-    rows.reserve(qsizetype(listed.size()));
-    for (Listed& l : listed)
-        rows.append(std::move(l.row));
-    return rows;
+    return numbers;
+}
+
+std::optional<QList<RecallRow>> recallList(QSqlDatabase db, int months, const QDate& today,
+                                           QString* error)
+{
+    const auto numbers = recallNumbers(db, months, today, error);
+    if (!numbers)
+        return std::nullopt;
+    const auto reader = RecallReader::make(db, error);
+    if (!reader)
+        return std::nullopt;
+    return reader->read(db, *numbers, today, error);
 }
 
 namespace {

@@ -38,6 +38,33 @@ QDate recallCutoff(const QDate& today, int months);
 std::optional<QList<RecallRow>> recallList(QSqlDatabase db, int months, const QDate& today,
                                            QString* error);
 
+// The due persons' latest assessment numbers, oldest first (by date, then number): the list
+// without its details, one narrow statement that is quick for a whole register. Nothing with
+// *error (Chinese) when the database fails.
+std::optional<QList<qint64>> recallNumbers(QSqlDatabase db, int months, const QDate& today,
+                                           QString* error);
+
+// Reads the rows of listed assessment numbers: person, contact details, date and findings.
+// The reference ranges are read once when it is made; the findings' texts are kept between
+// reads, so that reading a long list a part at a time costs no more than reading it at once.
+class RecallReader
+{
+public:
+    // Nothing with *error when the reference ranges cannot be read.
+    static std::unique_ptr<RecallReader> make(QSqlDatabase db, QString* error);
+    ~RecallReader();
+
+    // The rows of numbers in their order; a number no longer in the database (deleted since it
+    // was listed) has no row. Nothing with *error when the database fails.
+    std::optional<QList<RecallRow>> read(QSqlDatabase db, const QList<qint64>& numbers,
+                                         const QDate& today, QString* error);
+
+private:
+    struct Data;
+    explicit RecallReader(std::unique_ptr<Data> data);
+    std::unique_ptr<Data> d;
+};
+
 // UTF-8 CSV with a byte-order mark and a header row.
 QByteArray recallCsv(const QList<RecallRow>& rows);
 

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -26,30 +27,66 @@ namespace {
 const QString kTitle = QStringLiteral("随访召回");
 const QString kErrorTitle = QStringLiteral("错误提示");
 
-// What a read in the background hands back.
-struct RecallRead
-{
-    std::optional<QList<stats::RecallRow>> rows;
-    QString error;
-};
+// Rows whose details are read together: a page, and a step of the progress of a whole read.
+constexpr int kPageRows = 100;
+constexpr int kStepRows = 2000;
 } // namespace
 
+// What a read in the background hands back: the listed numbers, the reader of their details
+// (it belongs to the interface thread once handed over) and the first page of them.
+struct RecallRead
+{
+    std::optional<QList<qint64>> numbers;
+    std::shared_ptr<stats::RecallReader> reader;
+    QList<stats::RecallRow> first;
+    QString error;
+};
+
 // The listed persons as the grid shows them: one row per person, text cells with their text as
-// tool tip.
+// tool tip. The details of a row are read with its page when it is first shown.
 class RecallModel : public QAbstractTableModel
 {
 public:
     explicit RecallModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-    void setRows(const QList<stats::RecallRow>& rows)
+    void setList(QSqlDatabase db, const QDate& today, const RecallRead& read)
     {
         beginResetModel();
-        m_rows = rows;
+        m_db = db;
+        m_today = today;
+        m_numbers = *read.numbers;
+        m_reader = read.reader;
+        m_pages.clear();
+        storePage(0, read.first);
         endResetModel();
     }
+    const QList<qint64>& numbers() const { return m_numbers; }
+    stats::RecallReader* reader() const { return m_reader.get(); }
+    const QDate& today() const { return m_today; }
+
+    // The details of row r; nothing for a row no longer in the database or when its page
+    // cannot be read.
+    const stats::RecallRow* row(int r) const
+    {
+        const int page = r / kPageRows;
+        auto it = m_pages.constFind(page);
+        if (it == m_pages.constEnd()) {
+            QString error;
+            const auto rows = m_reader->read(
+                m_db, m_numbers.mid(qsizetype(page) * kPageRows, kPageRows), m_today, &error);
+            if (!rows) {
+                qWarning("recall list: %s", qPrintable(error));
+                return nullptr;
+            }
+            it = storePage(page, *rows);
+        }
+        auto found = it->constFind(m_numbers.at(r));
+        return found == it->constEnd() ? nullptr : &found.value();
+    }
+
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(m_rows.size());
+        return parent.isValid() ? 0 : int(m_numbers.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
@@ -59,7 +96,10 @@ public:
     {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
             return {};
-        const stats::RecallRow& row = m_rows.at(index.row());
+        const stats::RecallRow* found = row(index.row());
+        if (!found)
+            return {};
+        const stats::RecallRow& row = *found;
         switch (index.column()) {
         case 0:
             return row.bianh;
@@ -106,7 +146,20 @@ private:
         return t;
     }
 
-    QList<stats::RecallRow> m_rows;
+    using Page = QHash<qint64, stats::RecallRow>;
+    QHash<int, Page>::const_iterator storePage(int page, const QList<stats::RecallRow>& rows) const
+    {
+        Page p;
+        for (const stats::RecallRow& r : rows)
+            p.insert(r.qavoid, r);
+        return m_pages.insert(page, std::move(p));
+    }
+
+    QSqlDatabase m_db;
+    QDate m_today;
+    QList<qint64> m_numbers;
+    std::shared_ptr<stats::RecallReader> m_reader;
+    mutable QHash<int, Page> m_pages;
 };
 
 TFrm_sfzh::TFrm_sfzh(QSqlDatabase db, QWidget* parent)
@@ -211,19 +264,30 @@ void TFrm_sfzh::Myspb_cxClick()
     setBusy(true);
     auto* watcher = new QFutureWatcher<RecallRead>(this);
     connect(watcher, &QFutureWatcher<RecallRead>::finished, this, [this, watcher, months] {
-        const RecallRead read = watcher->result();
+        RecallRead read = watcher->result();
         watcher->deleteLater();
         setBusy(false);
-        showList(read.rows, read.error, months);
+        showList(read, months);
     });
     // The worker has only values of its own: a window closed meanwhile drops the result.
     watcher->setFuture(readInBackground<RecallRead>(
         m_db.connectionName(), [months, day](QSqlDatabase db, const QString& openError) {
             RecallRead read;
-            if (!openError.isEmpty())
+            if (!openError.isEmpty()) {
                 read.error = QStringLiteral("数据库连接失败：%1").arg(openError);
+                return read;
+            }
+            read.numbers = stats::recallNumbers(db, months, day, &read.error);
+            if (!read.numbers)
+                return read;
+            read.reader = stats::RecallReader::make(db, &read.error);
+            std::optional<QList<stats::RecallRow>> first;
+            if (read.reader)
+                first = read.reader->read(db, read.numbers->mid(0, kPageRows), day, &read.error);
+            if (!first)
+                read.numbers.reset();
             else
-                read.rows = stats::recallList(db, months, day, &read.error);
+                read.first = std::move(*first);
             return read;
         }));
 }
@@ -239,25 +303,69 @@ void TFrm_sfzh::setBusy(bool busy)
     }
 }
 
-void TFrm_sfzh::showList(const std::optional<QList<stats::RecallRow>>& rows, const QString& error,
-                         int months)
+void TFrm_sfzh::showList(RecallRead& read, int months)
 {
-    if (!rows) {
+    if (!read.numbers) {
         m_count->setText(m_countBefore); // the list shown stays
-        qWarning("recall list: %s", qPrintable(error));
-        MessageBox::error(this, kErrorTitle, QStringLiteral("查询不成功!\n") + error);
+        qWarning("recall list: %s", qPrintable(read.error));
+        MessageBox::error(this, kErrorTitle, QStringLiteral("查询不成功!\n") + read.error);
         return;
     }
-    m_rows = *rows;
+    m_rows.clear();
     m_listedMonths = months;
     m_listed = true;
-    m_model->setRows(m_rows);
+    m_model->setList(m_db, today(), read);
     m_grid->scrollToTop();
     fitVisibleRows();
     m_count->setText(
         QStringLiteral("最近一次评估在 %1 或更早：共 %2 人")
             .arg(stats::recallCutoff(today(), months).toString(QStringLiteral("yyyy-MM-dd")))
-            .arg(m_rows.size()));
+            .arg(m_model->rowCount()));
+}
+
+const QList<stats::RecallRow>& TFrm_sfzh::rows() const
+{
+    if (m_rows.isEmpty() && m_model->rowCount() > 0) {
+        QString error;
+        const auto all =
+            m_model->reader()->read(m_db, m_model->numbers(), m_model->today(), &error);
+        if (all)
+            m_rows = *all;
+        else
+            qWarning("recall list: %s", qPrintable(error));
+    }
+    return m_rows;
+}
+
+std::optional<QList<stats::RecallRow>> TFrm_sfzh::allRows()
+{
+    if (!m_rows.isEmpty() || m_model->rowCount() == 0)
+        return m_rows;
+    const QList<qint64>& numbers = m_model->numbers();
+    QProgressDialog progress(QStringLiteral("正在读取名单…"), QStringLiteral("取消"), 0,
+                             int(numbers.size()), this);
+    progress.setWindowTitle(kTitle);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    QList<stats::RecallRow> all;
+    all.reserve(numbers.size());
+    for (qsizetype from = 0; from < numbers.size(); from += kStepRows) {
+        progress.setValue(int(from));
+        if (progress.wasCanceled())
+            return std::nullopt;
+        QString error;
+        const auto part =
+            m_model->reader()->read(m_db, numbers.mid(from, kStepRows), m_model->today(), &error);
+        if (!part) {
+            qWarning("recall list: %s", qPrintable(error));
+            MessageBox::error(this, kErrorTitle, QStringLiteral("名单读取不成功!\n") + error);
+            return std::nullopt;
+        }
+        all += *part;
+    }
+    progress.setValue(int(numbers.size()));
+    m_rows = all;
+    return all;
 }
 
 void TFrm_sfzh::fitVisibleRows()
@@ -280,9 +388,12 @@ void TFrm_sfzh::Myspb_dyClick()
         MessageBox::information(this, kTitle, QStringLiteral("请先查询。"));
         return;
     }
+    const auto all = allRows();
+    if (!all)
+        return;
     QString error;
     std::shared_ptr<report::Report> rep =
-        stats::composeRecallReport(m_db, m_rows, m_listedMonths, today(), m_reportsDir, &error);
+        stats::composeRecallReport(m_db, *all, m_listedMonths, today(), m_reportsDir, &error);
     if (!rep) {
         MessageBox::error(this, kErrorTitle, error);
         return;
@@ -293,7 +404,7 @@ void TFrm_sfzh::Myspb_dyClick()
 
 void TFrm_sfzh::Myspb_dcClick()
 {
-    if (m_rows.isEmpty()) {
+    if (m_model->rowCount() == 0) {
         MessageBox::information(this, kTitle, QStringLiteral("名单是空的，没有可导出的人员。"));
         return;
     }
@@ -303,12 +414,15 @@ void TFrm_sfzh::Myspb_dcClick()
         QStringLiteral("CSV 文件 (*.csv)"));
     if (file.isEmpty())
         return;
+    const auto all = allRows();
+    if (!all)
+        return;
     QString error;
-    if (!writeFileChecked(file, stats::recallCsv(m_rows), &error)) {
+    if (!writeFileChecked(file, stats::recallCsv(*all), &error)) {
         MessageBox::error(this, kErrorTitle, QStringLiteral("导出不成功!\n") + error);
         return;
     }
-    MessageBox::information(this, kTitle, QStringLiteral("已导出 %1 人。").arg(m_rows.size()));
+    MessageBox::information(this, kTitle, QStringLiteral("已导出 %1 人。").arg(all->size()));
 }
 
 } // namespace ovantis::gui

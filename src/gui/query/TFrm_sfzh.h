@@ -1,9 +1,12 @@
 #pragma once
 // 随访召回: the persons whose latest assessment is a chosen number of months old (default 12),
 // with their contact details and the main findings of that assessment, so that the centre can
-// invite them back; printed through the report engine or exported as CSV. The list is read
-// in the background on a connection of its own (a large register takes a while); the window
-// stays responsive and shows that it is working; 查询 is disabled until the list has arrived.
+// invite them back; printed through the report engine or exported as CSV. The due persons'
+// latest assessment numbers are read in the background on a connection of its own, with the
+// details of the first rows; the window stays responsive and shows that it is working; 查询 is
+// disabled until the list has arrived. The count shows at once, and the details of other rows
+// are read a page at a time as they scroll into sight; the CSV and the printed list read all of
+// them, with a progress window.
 
 #include "RecallList.h"
 
@@ -19,6 +22,7 @@ class QTableView;
 namespace ovantis::gui {
 
 class RecallModel;
+struct RecallRead;
 
 class TFrm_sfzh : public QDialog
 {
@@ -29,7 +33,8 @@ public:
 
     QSpinBox* monthsBox() const { return m_months; }
     QTableView* grid() const { return m_grid; }
-    const QList<stats::RecallRow>& rows() const { return m_rows; }
+    // Every listed row, the details of those not read yet read now.
+    const QList<stats::RecallRow>& rows() const;
     // While a list is being read.
     bool isBusy() const { return m_busy; }
 
@@ -44,8 +49,10 @@ public slots:
 
 private:
     QDate today() const;
-    void showList(const std::optional<QList<stats::RecallRow>>& rows, const QString& error,
-                  int months);
+    void showList(RecallRead& read, int months);
+    // Every listed row with a progress window; nothing (and a message) when the read fails or
+    // is cancelled.
+    std::optional<QList<stats::RecallRow>> allRows();
     void setBusy(bool busy);
     // Fits the heights of the rows in sight to their text (a whole list of the register would
     // take long); rows scrolled into sight are fitted then.
@@ -64,8 +71,8 @@ private:
     QWidget* m_find = nullptr;
     QTableView* m_grid = nullptr;
     RecallModel* m_model = nullptr;
-    QList<stats::RecallRow> m_rows;
-    QTimer m_fitRows; // fits the row heights once the columns have settled
+    mutable QList<stats::RecallRow> m_rows; // every row, once rows() has read them
+    QTimer m_fitRows;                       // fits the row heights once the columns have settled
 };
 
 } // namespace ovantis::gui
