@@ -324,6 +324,39 @@ void runSqliteShell(benchmark::State& st, const QString& file)
     }
 }
 
+// The same rows joined and written as CSV by PostgreSQL's own copy through psql: what reading and
+// writing them costs on the server without the analysis rules.
+void runPsqlCopy(benchmark::State& st, const ConnectionSettings& s)
+{
+    QTemporaryDir dir;
+    const QStringList server = s.serverName.split(QLatin1Char(','));
+    const QString sql =
+        QStringLiteral("\\copy (select * from qavo_id a join qavo_jbxx p on p.bianh = a.bianh "
+                       "left join qavo_mqzk m on m.qavo_id = a.qavo_id "
+                       "left join qavo_ssyy s on s.qavo_id = a.qavo_id "
+                       "left join qavo_ydfs y on y.qavo_id = a.qavo_id "
+                       "left join qavo_shfs f on f.qavo_id = a.qavo_id "
+                       "left join qavo_tgjc t on t.qavo_id = a.qavo_id order by a.qavo_id) "
+                       "to '%1' csv header")
+            .arg(dir.filePath(QStringLiteral("x.csv")));
+    if (!s.password.isEmpty())
+        qputenv("PGPASSWORD", s.password.toUtf8());
+    for (auto _ : st) {
+        const double peak =
+            runChild({QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"),
+                      QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
+                      server.value(0), QStringLiteral("-p"),
+                      server.value(1, QStringLiteral("5432")), QStringLiteral("-U"), s.userId,
+                      QStringLiteral("-d"), s.databaseName, QStringLiteral("-c"), sql},
+                     QStringLiteral("/dev/null"));
+        if (peak < 0) {
+            st.SkipWithError("psql \\copy failed (is the postgresql-client package installed?)");
+            return;
+        }
+        st.counters["peak_MB"] = peak;
+    }
+}
+
 // Settings file of a connection, for ovantis-report.
 QString writeIni(const QString& folder, const QString& name, const ConnectionSettings& s)
 {
@@ -442,6 +475,12 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(
                 qPrintable(QStringLiteral("Sqlite3Csv/") + name),
                 [file = s.sqliteFile()](benchmark::State& st) { runSqliteShell(st, file); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1);
+        else
+            benchmark::RegisterBenchmark(qPrintable(QStringLiteral("PsqlCopyCsv/") + name),
+                                         [s](benchmark::State& st) { runPsqlCopy(st, s); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(1);
