@@ -250,6 +250,13 @@ TFrm_sfzh::TFrm_sfzh(QSqlDatabase db, QWidget* parent)
     layout->addLayout(bottom);
 }
 
+// The grid's scroll bar changes its range while the grid is taken down, after m_fitRows is gone.
+TFrm_sfzh::~TFrm_sfzh()
+{
+    disconnect(m_grid->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(m_grid->horizontalHeader(), nullptr, this, nullptr);
+}
+
 QDate TFrm_sfzh::today() const
 {
     return m_today.isValid() ? m_today : QDate::currentDate();

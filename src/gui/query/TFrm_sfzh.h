@@ -30,6 +30,7 @@ class TFrm_sfzh : public QDialog
 public:
     // db: the connection the list is read through (the read-only server when one serves).
     TFrm_sfzh(QSqlDatabase db, QWidget* parent = nullptr);
+    ~TFrm_sfzh() override;
 
     QSpinBox* monthsBox() const { return m_months; }
     QTableView* grid() const { return m_grid; }
