@@ -2,7 +2,7 @@
 // on the cutoff day is due, one a day later is not, an earlier one does not count when a later
 // exists), the contact details and main findings (wrapped whole in their row), the printed
 // list with its preview at page width and the CSV export; the list is read in the background
-// while the window stays responsive.
+// while the window stays responsive, and a long one a page at a time as it comes into sight.
 
 #include "AppState.h"
 #include "BackgroundRead.h"
@@ -283,6 +283,84 @@ TEST_P(RecallWindow, PrintsAndExportsTheList)
     QAction* item = main.menuBar()->findChild<QAction*>(QStringLiteral("N_sfzh"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("随访召回"));
+}
+
+// A list longer than a page: 共 N 人 counts every row at once, rows further down show their own
+// person and findings when they come into sight, an assessment deleted after the list was made
+// leaves its row empty, and the CSV holds every row still there, in the order of the list.
+TEST_P(RecallWindow, ShowsALongListPageByPageAndExportsEveryRow)
+{
+    constexpr int kMany = 250; // P001..P250, an hour apart in 2024, every other one with findings
+    QSqlDatabase conn = dm->ADOConn();
+    ASSERT_TRUE(conn.transaction());
+    for (int i = 1; i <= kMany; ++i) {
+        const QString bh = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+        exec(QStringLiteral("insert into qavo_jbxx (bianh, xingm, xingb, nianl, lianxfs) "
+                            "values (?, ?, '男', 50, ?)"),
+             {bh, QStringLiteral("人员%1").arg(i), QStringLiteral("139%1").arg(i)});
+        const bool high = i % 2 == 0;
+        assessment(100 + i, qPrintable(bh),
+                   QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(3600LL * i), high ? 150 : 120,
+                   high ? 95 : 80, high ? 6.3 : 4.8);
+    }
+    ASSERT_TRUE(conn.commit());
+    find();
+    auto* grid = child<QTableView>("Grid_sfzh");
+    ASSERT_EQ(grid->model()->rowCount(), kMany + 2);
+    EXPECT_EQ(child<QLabel>("Lab_count")->text(), "最近一次评估在 2025-06-15 或更早：共 252 人");
+    // Assessment 340 goes after the list was made, before its page is read.
+    exec(QStringLiteral("delete from qavo_shfs where qavo_id = 340"), {});
+    exec(QStringLiteral("delete from qavo_tgjc where qavo_id = 340"), {});
+    exec(QStringLiteral("delete from qavo_id where qavo_id = 340"), {});
+
+    const struct
+    {
+        int row;
+        QString bianh, date, findings;
+    } cases[] = {
+        {0, "R004", "2023-03-01", "未做体格检查"},
+        {1, "P001", "2024-01-01", "主要指标均在正常范围"},
+        {100, "P100", "2024-01-05", "1级高血压、总胆固醇偏高"},
+        {201, "P201", "2024-01-09", "主要指标均在正常范围"},
+        {240, "", "", ""},
+        {250, "P250", "2024-01-11", "1级高血压、总胆固醇偏高"},
+        {251, "R001", "2025-06-15", "1级高血压、总胆固醇偏高、吸烟"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(cell(c.row, 0), c.bianh);
+        EXPECT_EQ(cell(c.row, 8), c.date);
+        EXPECT_EQ(cell(c.row, 10), c.findings);
+    }
+    EXPECT_EQ(cell(150, 4), "139150");
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    const int last = grid->rowViewportPosition(kMany + 1);
+    EXPECT_TRUE(last >= 0 && last < grid->viewport()->height()) << last;
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("recall.csv");
+    gui::FileDialog::setNextFileName(csv);
+    click("Myspb_dc");
+    EXPECT_EQ(gui::MessageBox::lastText(), QStringLiteral("已导出 251 人。"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 251);
+    QStringList numbers;
+    for (const QString& line : lines.mid(1))
+        numbers << line.section(u',', 0, 0);
+    QStringList expected{"R004"};
+    for (int i = 1; i <= kMany; ++i) {
+        if (i != 240)
+            expected << QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    expected << "R001";
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(lines.at(1 + 100), QStringLiteral("P100,人员100,男,50,139100,,,,2024-01-05,29,"
+                                                "1级高血压、总胆固醇偏高"));
+    EXPECT_EQ(window->rows().size(), 251);
 }
 
 // While the list is read (held back here by occupying the background thread), the window
