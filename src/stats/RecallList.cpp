@@ -190,25 +190,39 @@ QString numbersStatement(Engine engine)
 }
 
 // The listed assessments with the person, the examination values and the smoking answer;
-// the numbers (whole numbers read from the database) are written into the statement.
-QString detailsStatement(const QList<qint64>& numbers)
+// the numbers (whole numbers read from the database) are written into the statement. SQLite
+// looks each of them up in its index; PostgreSQL is handed them as an array, which it also
+// looks up one by one when they are few (a list of them it would rather answer by reading every
+// assessment) and joins with the persons at once when they are many.
+QString detailsStatement(Engine engine, const QList<qint64>& numbers)
 {
     QStringList list;
     list.reserve(numbers.size());
     for (qint64 n : numbers)
         list << QString::number(n);
-    return QStringLiteral(
-               "select j.bianh, j.xingm, j.xingb, j.nianl, j.lianxfs, j.tongxdz, j.youj, "
-               "j.gongzdw, i.qavo_id, i.lurrq, t.qavo_id, t.shousy, t.shuzy, t.tizzs, "
-               "t.yaow, t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, t.kongfxt, s.shifxy "
-               "from qavo_id i inner join qavo_jbxx j on j.bianh = i.bianh "
-               "left join qavo_tgjc t on t.qavo_id = i.qavo_id "
-               "left join qavo_shfs s on s.qavo_id = i.qavo_id where i.qavo_id in (%1)")
-        .arg(list.join(QLatin1Char(',')));
+    static const QString columns =
+        QStringLiteral("select j.bianh, j.xingm, j.xingb, j.nianl, j.lianxfs, j.tongxdz, j.youj, "
+                       "j.gongzdw, i.qavo_id, i.lurrq, t.qavo_id, t.shousy, t.shuzy, t.tizzs, "
+                       "t.yaow, t.zongdgc, t.ganysz, t.gaomdzdb, t.dimdzdb, t.kongfxt, s.shifxy ");
+    static const QString joins = QStringLiteral("inner join qavo_jbxx j on j.bianh = i.bianh "
+                                                "left join qavo_tgjc t on t.qavo_id = i.qavo_id "
+                                                "left join qavo_shfs s on s.qavo_id = i.qavo_id ");
+    if (engine == Engine::Postgres)
+        return columns +
+               QStringLiteral("from unnest('{%1}'::bigint[]) as x(n) "
+                              "inner join qavo_id i on i.qavo_id = x.n ")
+                   .arg(list.join(QLatin1Char(','))) +
+               joins;
+    return columns + QStringLiteral("from qavo_id i ") + joins +
+           QStringLiteral("where i.qavo_id in (%1)").arg(list.join(QLatin1Char(',')));
 }
 
-// Numbers read by one statement of details.
-constexpr qsizetype kDetailsChunk = 1000;
+// Numbers read by one statement of details: on SQLite a part of a long list at a time, on
+// PostgreSQL all of them.
+qsizetype detailsChunk(Engine engine)
+{
+    return engine == Engine::Postgres ? std::numeric_limits<qsizetype>::max() : 1000;
+}
 
 } // namespace
 
@@ -240,15 +254,23 @@ std::unique_ptr<RecallReader> RecallReader::make(QSqlDatabase db, QString* error
 }
 
 std::optional<QList<RecallRow>> RecallReader::read(QSqlDatabase db, const QList<qint64>& numbers,
-                                                   const QDate& today, QString* error)
+                                                   const QDate& today, QString* error,
+                                                   const std::function<bool(qsizetype)>& progress)
 {
+    const Engine engine = engineOf(db);
+    const qsizetype chunk = detailsChunk(engine);
     QHash<qint64, RecallRow> found;
     found.reserve(numbers.size());
-    for (qsizetype from = 0; from < numbers.size(); from += kDetailsChunk) {
+    for (qsizetype from = 0; from < numbers.size(); from += std::min(chunk, numbers.size())) {
+        if (progress && !progress(from)) {
+            if (error)
+                *error = QStringLiteral("已取消。");
+            return std::nullopt;
+        }
         QSqlQuery q(db);
         q.setForwardOnly(true);
         QString why;
-        if (!sql::exec(q, detailsStatement(numbers.mid(from, kDetailsChunk)), {}, &why)) {
+        if (!sql::exec(q, detailsStatement(engine, numbers.mid(from, chunk)), {}, &why)) {
             if (error)
                 *error = QStringLiteral("随访名单查询失败：%1").arg(why);
             return std::nullopt;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,9 +56,12 @@ public:
     ~RecallReader();
 
     // The rows of numbers in their order; a number no longer in the database (deleted since it
-    // was listed) has no row. Nothing with *error when the database fails.
+    // was listed) has no row. Nothing with *error when the database fails. progress, when
+    // given, is told how many numbers are done before each part of a long list is read, and
+    // ends the read (nothing, with "已取消。") when it answers false.
     std::optional<QList<RecallRow>> read(QSqlDatabase db, const QList<qint64>& numbers,
-                                         const QDate& today, QString* error);
+                                         const QDate& today, QString* error,
+                                         const std::function<bool(qsizetype)>& progress = {});
 
 private:
     struct Data;

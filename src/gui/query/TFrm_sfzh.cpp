@@ -27,9 +27,8 @@ namespace {
 const QString kTitle = QStringLiteral("随访召回");
 const QString kErrorTitle = QStringLiteral("错误提示");
 
-// Rows whose details are read together: a page, and a step of the progress of a whole read.
+// Rows whose details are read together as they come into sight.
 constexpr int kPageRows = 100;
-constexpr int kStepRows = 2000;
 } // namespace
 
 // What a read in the background hands back: the listed numbers, the reader of their details
@@ -354,24 +353,21 @@ std::optional<QList<stats::RecallRow>> TFrm_sfzh::allRows()
     progress.setWindowTitle(kTitle);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    QList<stats::RecallRow> all;
-    all.reserve(numbers.size());
-    for (qsizetype from = 0; from < numbers.size(); from += kStepRows) {
-        progress.setValue(int(from));
+    QString error;
+    const auto all = m_model->reader()->read(m_db, numbers, m_model->today(), &error,
+                                             [&progress](qsizetype done) {
+                                                 progress.setValue(int(done));
+                                                 return !progress.wasCanceled();
+                                             });
+    if (!all) {
         if (progress.wasCanceled())
             return std::nullopt;
-        QString error;
-        const auto part =
-            m_model->reader()->read(m_db, numbers.mid(from, kStepRows), m_model->today(), &error);
-        if (!part) {
-            qWarning("recall list: %s", qPrintable(error));
-            MessageBox::error(this, kErrorTitle, QStringLiteral("名单读取不成功!\n") + error);
-            return std::nullopt;
-        }
-        all += *part;
+        qWarning("recall list: %s", qPrintable(error));
+        MessageBox::error(this, kErrorTitle, QStringLiteral("名单读取不成功!\n") + error);
+        return std::nullopt;
     }
     progress.setValue(int(numbers.size()));
-    m_rows = all;
+    m_rows = *all;
     return all;
 }
 
