@@ -3,8 +3,10 @@
 // apart, spread over 2024 and 2025), on SQLite always and on PostgreSQL when
 // OVANTIS_TEST_PG_PORT names a server (host OVANTIS_TEST_PG_HOST, default 127.0.0.1; user
 // OVANTIS_TEST_PG_USER, default postgres). The list is made on 2026-06-15: about 46 % of the
-// persons are due. "InBackground" is what the windows wait for: a clone of the connection
-// opened in the worker thread, the read, the clone removed.
+// persons are due. "Recall" reads the whole list (what the CSV and the printed list read);
+// "InBackground" is what the windows wait for: a clone of the connection opened in the worker
+// thread, the read (for 随访召回 the due numbers and the details of the first page), the clone
+// removed.
 //
 //   build/bench/bench_recall [--sizes=5000,500000]
 
@@ -109,10 +111,12 @@ void runRecallInBackground(benchmark::State& st, const QString& name)
         QFuture<Read> future = readInBackground<Read>(name, [](QSqlDatabase db, const QString& e) {
             Read r;
             r.error = e;
-            if (e.isEmpty()) {
-                const auto rows = stats::recallList(db, 12, kToday, &r.error);
-                r.rows = rows ? rows->size() : -1;
-            }
+            if (!e.isEmpty())
+                return r;
+            const auto numbers = stats::recallNumbers(db, 12, kToday, &r.error);
+            const auto reader = numbers ? stats::RecallReader::make(db, &r.error) : nullptr;
+            if (reader && reader->read(db, numbers->mid(0, 100), kToday, &r.error))
+                r.rows = numbers->size();
             return r;
         });
         const Read r = future.result();
