@@ -306,12 +306,19 @@ bool storeResults(QSqlDatabase db, const Analyzer& analyzer, const Filter& filte
     QStringList marks;
     for (int i = 0; i < cols.size(); ++i)
         marks << QStringLiteral("?");
-    QSqlQuery drop(db), insert(db);
-    if (!drop.prepare(QStringLiteral("delete from qavo_pgjg where qavo_id = ?")) ||
-        !insert.prepare(QStringLiteral("insert into qavo_pgjg (%1) values (%2)")
-                            .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
+    // Written over any row of the assessment: two workstations bringing the same rows up to
+    // date, or a save meeting a count on another workstation, both succeed.
+    QStringList assignments;
+    for (const QString& c : cols)
+        if (c != QLatin1String("qavo_id"))
+            assignments << QStringLiteral("%1 = excluded.%1").arg(c);
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("insert into qavo_pgjg (%1) values (%2) on conflict "
+                                       "(qavo_id) do update set %3")
+                            .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
+                                 assignments.join(QStringLiteral(", "))))) {
         if (error)
-            *error = sql::reason(drop.lastError().isValid() ? drop : insert);
+            *error = sql::reason(insert);
         return false;
     }
     auto fail = [&](QSqlQuery& q) {
@@ -325,11 +332,6 @@ bool storeResults(QSqlDatabase db, const Analyzer& analyzer, const Filter& filte
         [&](const AssessmentRow& row) {
             const AssessmentResults r = analyzer.compute(row);
             const QVariant id = row.assessment.value(QStringLiteral("qavo_id"));
-            drop.bindValue(0, id);
-            if (!drop.exec()) {
-                ok = fail(drop);
-                return false;
-            }
             QVariantList v;
             v.reserve(cols.size());
             // The age at the assessment, as the grouped counts take it.

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace ovantis;
 using namespace ovantis::stats;
@@ -348,6 +349,32 @@ TEST_P(StoredResults, ASaveWritesItsResults)
     EXPECT_EQ(scalar(QStringLiteral("select xueyfj from qavo_pgjg where qavo_id = 3")).toString(),
               QStringLiteral("0级"));
     EXPECT_EQ(staleResultCount(db, stamp, &err), 0);
+}
+
+// Two workstations bringing the same stale rows up to date at once both succeed, and every row
+// ends current.
+TEST_P(StoredResults, TwoWorkstationsRecomputeTogether)
+{
+    populate(3000);
+    RefreshOutcome outcomes[2];
+    std::thread workers[2];
+    for (int w = 0; w < 2; ++w)
+        workers[w] = std::thread([&, w] {
+            const QString name = QStringLiteral("ws%1").arg(w);
+            {
+                QSqlDatabase conn = t->open(name);
+                outcomes[w] = refreshStoredResults(conn);
+                conn.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+    for (std::thread& w : workers)
+        w.join();
+    for (const RefreshOutcome& o : outcomes)
+        EXPECT_TRUE(o.ok) << o.error.toStdString();
+    QString err;
+    EXPECT_EQ(staleResultCount(db, resultsStamp(*Analyzer::load(db, &err)), &err), 0);
+    expectStoredEqualComputed(3000);
 }
 
 // A category none of the packed lists knows is counted by the text of its row, with the latest
