@@ -25,6 +25,8 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace ovantis::stats {
@@ -72,11 +74,11 @@ void appendCsvField(QByteArray& out, QStringView s)
 {
     bool plain = true;
     for (const QChar c : s) {
-        if (c.isSpace())
-            continue;
-        // Only a text starting like this can be taken for a formula.
-        plain = c != u'=' && c != u'+' && c != u'-' && c != u'@';
-        break;
+        if (c.unicode() > 0x3000 || !c.isSpace()) {
+            // Only a text starting like this can be taken for a formula.
+            plain = c != u'=' && c != u'+' && c != u'-' && c != u'@';
+            break;
+        }
     }
     for (qsizetype i = 0; plain && i < s.size(); ++i) {
         const QChar c = s.at(i);
@@ -519,6 +521,7 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
     bool cancelled = !writeFailed && progress && !progress(0, *total);
     QStringList results; // of the row being written
     QVariantList values; // of a row without current stored results, for the rules
+    QHash<quint64, QByteArray> numberTexts; // CSV field of a number, by its bits
     auto visit = [&](const QSqlQuery& row) {
         if (storedComplete && !row.isNull(storedId)) {
             storedTexts(row, storedAt, results);
@@ -547,6 +550,35 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
                     cell(r, i, s);
                     continue;
                 }
+            }
+            if (!sheet && !changed[size_t(i)] && v.typeId() == QMetaType::LongLong && !v.isNull()) {
+                // A whole number's digits, as QString::number writes them; a negative one
+                // takes csvField's way (its minus sign).
+                const qlonglong n = *static_cast<const qlonglong*>(v.constData());
+                if (n >= 0) {
+                    char digits[24];
+                    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+                    if (i)
+                        line += ',';
+                    line.append(digits, end - digits);
+                    continue;
+                }
+            }
+            if (!sheet && !changed[size_t(i)] && v.typeId() == QMetaType::Double && !v.isNull()) {
+                // Measurements repeat: the CSV text of each number is made once.
+                // By its bits: -0 and 0 are written differently.
+                quint64 bits = 0;
+                std::memcpy(&bits, v.constData(), sizeof bits);
+                auto known = numberTexts.constFind(bits);
+                if (known == numberTexts.cend()) {
+                    if (numberTexts.size() >= 4096) // a bounded cache: memory stays flat
+                        numberTexts.clear();
+                    known = numberTexts.insert(bits, csvField(cellText(v)));
+                }
+                if (i)
+                    line += ',';
+                line += *known;
+                continue;
             }
             QString text;
             if (secret && col.source == Column::Assessment && col.field == QLatin1String("bianh"))

@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace ovantis;
 using namespace ovantis::stats;
@@ -146,6 +148,74 @@ TEST_P(ExportFiles, BytesOfBothFormats)
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     EXPECT_EQ(sheetOf(xlsx), readAll(golden("export_plain_sheet1.xml")));
     EXPECT_EQ(entries(dir.path()), (QStringList{"all.csv", "all.xlsx"}));
+}
+
+// The cells of a CSV file (quoted fields may hold commas and line breaks), a list per line.
+QList<QStringList> csvRows(const QByteArray& bytes)
+{
+    QList<QStringList> rows{{}};
+    QString cell;
+    bool quoted = false;
+    const QString text = QString::fromUtf8(bytes.mid(3)); // after the byte-order mark
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"')
+                cell += text.at(++i);
+            else if (c == u'"')
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            rows.last() << std::exchange(cell, QString());
+        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            rows.last() << std::exchange(cell, QString());
+            rows << QStringList();
+            ++i;
+        } else {
+            cell += c;
+        }
+    }
+    if (rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+// Numbers go into the file as the database holds them, repeated ones too: a signed one stays a
+// number, and zero and negative zero are told apart where the engine keeps the sign.
+TEST_P(ExportFiles, NumbersAsTheDatabaseHoldsThem)
+{
+    const QVariantList weights{65.5, 0.0, -0.0, 65.5, -3.25, 0.1};
+    const QVariantList pressures{120, -5, 0, 120, 7, 120};
+    for (int k = 0; k < weights.size(); ++k) {
+        visit(11 + k, "C002", "2026-04-01T08:00:00", pressures.at(k), 80, QVariant(), QVariant());
+        exec("update qavo_tgjc set tiz = ? where qavo_id = ?", {weights.at(k), 11 + k});
+    }
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("select tiz from qavo_tgjc where qavo_id = 13") && q.next());
+    const QString negativeZero = std::signbit(q.value(0).toDouble()) ? "-0" : "0";
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("all.csv");
+    const ExportOutcome o = exportAssessments(db, every(), csv, false);
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    const QList<QStringList> rows = csvRows(readAll(csv));
+    ASSERT_EQ(rows.size(), 1 + 3 + weights.size());
+    const qsizetype weight = rows.at(0).indexOf(QStringLiteral("体重"));
+    const qsizetype pressure = rows.at(0).indexOf(QStringLiteral("收缩压"));
+    ASSERT_GE(weight, 0);
+    ASSERT_GE(pressure, 0);
+    const QStringList wantWeights{"65.5", "0", negativeZero, "65.5", "-3.25", "0.1"};
+    const QStringList wantPressures{"120", "-5", "0", "120", "7", "120"};
+    for (int k = 0; k < weights.size(); ++k) {
+        const QStringList& row = rows.at(4 + k);
+        ASSERT_EQ(row.size(), rows.at(0).size()) << "row " << k;
+        EXPECT_EQ(row.at(0), QString::number(11 + k));
+        EXPECT_EQ(row.at(weight), wantWeights.at(k)) << "row " << k;
+        EXPECT_EQ(row.at(pressure), wantPressures.at(k)) << "row " << k;
+    }
 }
 
 // A disk that fills up while the rows are written (the file size limit of the process acts as
