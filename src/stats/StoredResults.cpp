@@ -1,5 +1,6 @@
 #include "StoredResults.h"
 
+#include "Dialect.h"
 #include "Sql.h"
 #include "StoredResultsUpkeep.h"
 #include "WriteTransaction.h"
@@ -465,7 +466,28 @@ RefreshOutcome refreshStoredResults(QSqlDatabase db, const Progress& progress)
                     {QStringLiteral("last"), batchLast},
                     {QStringLiteral("stamp"), stamp}};
         WriteTransaction t(db);
-        if (!t.begin(&why) || !storeResults(db, *analyzer, f, &why) || !t.commit(&why)) {
+        // On PostgreSQL the batch's persons and assessments are held while they are read and
+        // written, so that a save or a change of a person on another workstation comes before
+        // (and is read) or after (and writes its own rows last). Persons first, as those writes
+        // take them. SQLite's write transaction holds the whole database already.
+        bool held = t.begin(&why);
+        if (held && engineOf(db) == Engine::Postgres) {
+            const sql::Params range{{"after", after}, {"last", batchLast}};
+            QSqlQuery hold(db);
+            held = sql::exec(hold,
+                             QStringLiteral("select j.bianh from qavo_jbxx j where j.bianh in "
+                                            "(select i.bianh from qavo_id i where i.qavo_id > "
+                                            ":after and i.qavo_id <= :last) for share"),
+                             range, &why);
+            hold.finish();
+            held = held && sql::exec(hold,
+                                     QStringLiteral("select i.qavo_id from qavo_id i where "
+                                                    "i.qavo_id > :after and i.qavo_id <= :last "
+                                                    "for share"),
+                                     range, &why);
+            hold.finish();
+        }
+        if (!held || !storeResults(db, *analyzer, f, &why) || !t.commit(&why)) {
             out.error = QStringLiteral("计算评估结果失败：%1").arg(why);
             return out;
         }
