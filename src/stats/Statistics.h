@@ -5,7 +5,8 @@
 // risk indices against peers), each by sex and by ten-year age band.
 //
 // The computed results are read from the stored results of each assessment (StoredResults.h),
-// which are brought up to date first; every table is counted by two grouped statements.
+// which are brought up to date first; every table comes from one grouped statement
+// over them.
 
 #include <QDate>
 #include <QList>
