@@ -378,13 +378,14 @@ std::optional<qint64> staleResultCount(QSqlDatabase db, const QString& stamp, QS
     // without its person) each assessment is looked up.
     QSqlQuery q(db);
     if (!sql::exec(q,
-                   QStringLiteral("select (select count(*) from qavo_id), sum(case when banb "
-                                  "= :stamp then 1 else 0 end), count(*) from qavo_pgjg"),
-                   {{"stamp", stamp}}, error) ||
+                   QStringLiteral("select (select count(*) from qavo_id), (select count(*) "
+                                  "from qavo_pgjg), (select count(*) from (select 1 from "
+                                  "qavo_pgjg where banb < :stamp or banb > :stamp2 limit 1) o)"),
+                   {{"stamp", stamp}, {"stamp2", stamp}}, error) ||
         !q.next())
         return std::nullopt;
-    if (q.value(0).toLongLong() == q.value(1).toLongLong() &&
-        q.value(1).toLongLong() == q.value(2).toLongLong())
+    // The last count looks for one row of another stamp in the index on the stamps.
+    if (q.value(0).toLongLong() == q.value(1).toLongLong() && q.value(2).toLongLong() == 0)
         return 0;
     q.finish();
     if (!sql::exec(q,
