@@ -264,8 +264,38 @@ const AssessmentResultModel::Page* AssessmentResultModel::page(int index, QStrin
     return &m_pages.insert(index, std::move(rows)).value();
 }
 
+namespace {
+// PostgreSQL would join the assessments with the persons through a hash of every record number,
+// and hashing a text under the case-insensitive collation ci costs a collation key for each of
+// them (0.7 s at 500 000 assessments); merged along the two record-number indexes, or looked
+// up in them, the same count takes half of that. The setting holds for this count only: it is
+// reset afterwards, and a failed count inside a transaction takes it back with the transaction.
+class NoHashJoin
+{
+public:
+    explicit NoHashJoin(const QSqlDatabase& db)
+        : m_db(db), m_on(db.isValid() && engineOf(db) == Engine::Postgres)
+    {
+        if (m_on)
+            QSqlQuery(m_db).exec(QStringLiteral("set enable_hashjoin = off"));
+    }
+    ~NoHashJoin()
+    {
+        if (m_on)
+            QSqlQuery(m_db).exec(QStringLiteral("reset enable_hashjoin"));
+    }
+    NoHashJoin(const NoHashJoin&) = delete;
+    NoHashJoin& operator=(const NoHashJoin&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_on;
+};
+} // namespace
+
 qint64 countRows(const QSqlDatabase& db, const QueryStatement& statement, QString* error)
 {
+    const NoHashJoin noHashJoin(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     QString select = statement.select;

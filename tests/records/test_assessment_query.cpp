@@ -205,6 +205,21 @@ TEST_P(AssessmentQueryTest, CriteriaTable)
         EXPECT_EQ(sorted(found(c.criteria)), c.ids) << c.what << " (many persons)";
 }
 
+// An assessment is joined with its person by record number in any letter case, in the rows and
+// in the count alike; the count leaves the connection's planner settings as they were.
+TEST_P(AssessmentQueryTest, CountsAssessmentsWhoseNumberDiffersInLetterCase)
+{
+    register3();
+    assessment(5, "c03", QDateTime(QDate(2026, 12, 5), QTime(9, 0)));
+    assessment(6, "Z99", QDateTime(QDate(2026, 12, 6), QTime(9, 0))); // no such person
+    EXPECT_EQ(sorted(found({})), QList<int>({1, 2, 3, 4, 5}));
+    EXPECT_EQ(sorted(found(crit({}, {}, u"男"_qs, "60", "100"))), QList<int>({4, 5}));
+    EXPECT_EQ(sorted(found(crit("C03"))), QList<int>({4, 5}));
+    if (t->isPostgres()) {
+        EXPECT_EQ(scalar("show enable_hashjoin").toString(), "on");
+    }
+}
+
 TEST_P(AssessmentQueryTest, NonNumericAgesRunNoQuery)
 {
     for (auto [from, to] : {std::pair{"a", "50"}, {"10", "5x"}, {"1.5", "20"}})
