@@ -8,6 +8,7 @@
 #include "Sql.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -320,9 +321,21 @@ std::optional<QList<qint64>> recallNumbers(QSqlDatabase db, int months, const QD
             *error = QStringLiteral("月数须在 1 到 120 之间。");
         return std::nullopt;
     }
+    // PostgreSQL would check the persons through a hash of their record numbers under the
+    // case-insensitive collation, a collation key for each; merged along the two indexes the
+    // check takes half as long. Set for this statement only, reset afterwards.
+    const Engine engine = engineOf(db);
+    if (engine == Engine::Postgres)
+        QSqlQuery(db).exec(QStringLiteral("set enable_hashjoin = off"));
+    const auto reset = qScopeGuard([&] {
+        if (engine == Engine::Postgres)
+            QSqlQuery(db).exec(QStringLiteral("reset enable_hashjoin"));
+    });
+    // Forward only on SQLite; PostgreSQL hands the whole result over at once, quicker than the
+    // row-at-a-time mode forward only means for it.
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(numbersStatement(engineOf(db)));
+    q.setForwardOnly(engine == Engine::Sqlite);
+    q.prepare(numbersStatement(engine));
     q.bindValue(QStringLiteral(":before"),
                 dialect::dayStart(recallCutoff(today, months).addDays(1)));
     QString why;
