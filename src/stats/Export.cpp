@@ -607,8 +607,17 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
         // nothing else may use its connection, and the progress callback lets the window's
         // events run (a timer of the window may read meanwhile).
         ClonedConnection reader(db.connectionName());
-        read = reader.open(&error) &&
-               streamAssessments(reader.db(), *filter, layout, stamp, visit, &error);
+        read = reader.open(&error);
+        // On PostgreSQL without parallel workers: this process takes the rows no faster than
+        // one server process makes them, and workers gathered in order only competed with it
+        // for the processors (500 000 rows on two cores: 14-22 s without, 17-32 s with them).
+        if (read && engineOf(db) == Engine::Postgres) {
+            QSqlQuery serial(reader.db());
+            read = sql::exec(serial, QStringLiteral("set max_parallel_workers_per_gather = 0"));
+            if (!read)
+                error = sql::reason(serial);
+        }
+        read = read && streamAssessments(reader.db(), *filter, layout, stamp, visit, &error);
     }
     lxw_error closed = LXW_NO_ERROR;
     int closeErrno = 0;
