@@ -376,6 +376,11 @@ ExportOutcome exportAssessments(QSqlDatabase db, const Criteria& c, const QStrin
     }
     if (!isReplaceableFile(path, &out.error))
         return out;
+    // Shown before the first statement: counting a large register takes a moment.
+    if (progress && !progress(0, 0)) {
+        out.cancelled = true;
+        return out;
+    }
     QString error;
     const auto filter = buildFilter(c, &error);
     const auto total = filter ? countMatching(db, c, &error) : std::nullopt;
