@@ -50,8 +50,6 @@ namespace ovantis::gui {
 
 namespace {
 
-TFrm_main* s_instance = nullptr;
-
 template <class T> bool alive(const QPointer<T>& p)
 {
     return p && !p->isClosed();
@@ -113,7 +111,6 @@ private:
 
 TFrm_main::TFrm_main(QWidget* parent) : QMainWindow(parent)
 {
-    s_instance = this;
     setObjectName(QStringLiteral("TFrm_main"));
     setWindowTitle(QStringLiteral("Ovantis"));
 
@@ -174,16 +171,7 @@ TFrm_main::TFrm_main(QWidget* parent) : QMainWindow(parent)
     m_tree->setProperty("mode", m_mode);
 }
 
-TFrm_main::~TFrm_main()
-{
-    if (s_instance == this)
-        s_instance = nullptr;
-}
-
-TFrm_main* TFrm_main::instance()
-{
-    return s_instance;
-}
+TFrm_main::~TFrm_main() = default;
 
 void TFrm_main::buildMenus()
 {

@@ -42,8 +42,6 @@ public:
     explicit TFrm_main(QWidget* parent = nullptr);
     ~TFrm_main() override;
 
-    static TFrm_main* instance();
-
     QMdiArea* mdiArea() const { return m_mdi; }
     QTreeWidget* tree() const { return m_tree; }
     int navigationMode() const { return m_mode; }
