@@ -333,21 +333,73 @@ TEST_F(MainWindow, StageTilesActAsTheToolBarButtons)
     EXPECT_EQ(documents(), QStringList{});
 }
 
-TEST_F(MainWindow, ToolBarButtons)
+// The tool bar from left to right: each button shows its caption whole under its own picture,
+// and clicking it does what the caption says.
+TEST_F(MainWindow, ToolBarButtonsShowTheirCaptionAndDoWhatItSays)
 {
-    const char* names[] = {"ToolButton3", "ToolButton1", "ToolButton2",
-                           "ToolB_sjfx",  "ToolButton4", "ToolButton5"};
-    const char* captions[] = {"健康问卷", "   建立档案   ", "信息调查",
-                              "数据分析", "信息查询",       "退出系统"};
-    for (int i = 0; i < 6; ++i) {
-        auto* b = control<QToolButton>(w.get(), names[i]);
-        EXPECT_EQ(b->text(), captions[i]);
-        EXPECT_EQ(b->size(), QSize(91, 51));
-        EXPECT_EQ(b->iconSize(), QSize(32, 32));
-        EXPECT_FALSE(b->icon().isNull());
+    QTest::qWait(20);
+    const struct
+    {
+        const char* name;
+        QString caption;
+        QString stage;         // the steps the tree shows afterwards
+        QStringList documents; // open afterwards
+        QString dialog;        // the modal window it opens
+        QString question;      // or the question it asks first (answered "取消")
+    } cases[] = {
+        {"ToolButton3",
+         "健康问卷",
+         {},
+         {},
+         {},
+         "健康问卷是给Ovantis人员的调查卷,确定要打印出来吗?"},
+        {"ToolButton1", "   建立档案   ", "档案管理", {}, {}, {}},
+        {"ToolButton2", "信息调查", "信息调查", {"TFrm_qavo"}, {}, {}},
+        {"ToolB_sjfx", "数据分析", "数据分析", {"TFrm_sjfx"}, {}, {}},
+        {"ToolButton4", "信息查询", {}, {}, "TFrm_xxcx", {}},
+    };
+    QList<QImage> pictures;
+    int left = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* b = control<QToolButton>(w.get(), c.name);
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_TRUE(b->isEnabled());
+        const int x = b->mapTo(w.get(), QPoint(0, 0)).x();
+        EXPECT_GT(x, left) << "in tool bar order";
+        left = x;
+        EXPECT_EQ(b->text(), c.caption);
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(c.caption.trimmed()), b->width())
+            << "the caption is not cut";
+        const QImage picture = b->icon().pixmap(b->iconSize()).toImage();
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_FALSE(pictures.contains(picture)) << "each button has a picture of its own";
+        pictures << picture;
+
+        w->CloseChildWindows();
+        MessageBox::clearShown();
+        QString seen;
+        if (!c.dialog.isEmpty())
+            closeNextModal(&seen);
+        if (!c.question.isEmpty())
+            MessageBox::setNextAnswer(false);
+        click(w.get(), c.name);
+        QTest::qWait(1);
+        EXPECT_EQ(treeTexts().value(0), c.stage);
+        EXPECT_EQ(documents(), c.documents);
+        EXPECT_EQ(seen, c.dialog);
+        if (c.question.isEmpty()) {
+            EXPECT_TRUE(MessageBox::shown().empty());
+        } else {
+            ASSERT_EQ(MessageBox::shown().size(), 1u);
+            EXPECT_EQ(MessageBox::shown()[0].text, c.question);
+        }
     }
-    click(w.get(), "ToolButton2");
-    EXPECT_EQ(documents(), QStringList{"TFrm_qavo"});
+    // The last one ends the program.
+    auto* quit = control<QToolButton>(w.get(), "ToolButton5");
+    EXPECT_EQ(quit->text(), "退出系统");
+    EXPECT_GT(quit->mapTo(w.get(), QPoint(0, 0)).x(), left);
+    EXPECT_FALSE(pictures.contains(quit->icon().pixmap(quit->iconSize()).toImage()));
     click(w.get(), "ToolButton5");
     EXPECT_FALSE(w->isVisible());
 }
