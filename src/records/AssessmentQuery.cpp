@@ -398,6 +398,15 @@ void AssessmentResultModel::fetchMore(const QModelIndex& parent)
     m_moreKnown = next->size() == kPageSize;
 }
 
+std::optional<QSqlRecord> latestAssessment(const QSqlDatabase& db, const QString& bh,
+                                           QString* error)
+{
+    return sql::firstRow(db,
+                         QStringLiteral("select * from qavo_id where bianh=:bh order by qavo_id "
+                                        "desc limit 1"),
+                         {{QStringLiteral("bh"), bh}}, error);
+}
+
 bool deleteAssessment(const QSqlDatabase& db, const QString& bh, const QVariant& qavoid,
                       QString* error, bool* missing)
 {

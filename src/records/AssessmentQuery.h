@@ -116,6 +116,11 @@ private:
     mutable QList<int> m_recent; // page numbers, most recently used last
 };
 
+// The person's latest assessment, the one with the highest number: its qavo_id row, an empty
+// record when the person has none, nothing with *error when the database fails.
+std::optional<QSqlRecord> latestAssessment(const QSqlDatabase& db, const QString& bh,
+                                           QString* error = nullptr);
+
 // Deletes one assessment: its five section rows and its assessment record, in one
 // transaction with its audit entry. The person stays. False with *error (and nothing deleted)
 // on failure; false with *missing set when no assessment has that number under that record

@@ -175,17 +175,12 @@ bool deletePerson(const QSqlDatabase& db, const QString& bh, QString* error)
 
 std::optional<QSqlRecord> findPerson(const QSqlDatabase& db, const QString& bh, QString* error)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("select * from qavo_jbxx where bianh=:bh"));
-    q.bindValue(QStringLiteral(":bh"), bh);
-    if (!sql::exec(q)) {
-        if (error)
-            *error = sql::reason(q);
+    const std::optional<QSqlRecord> row =
+        sql::firstRow(db, QStringLiteral("select * from qavo_jbxx where bianh=:bh"),
+                      {{QStringLiteral("bh"), bh}}, error);
+    if (!row || row->isEmpty())
         return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    return q.record();
+    return row;
 }
 
 std::optional<QSqlQuery> listPersons(const QSqlDatabase& db, const QString& bh, QString* error)

@@ -1,5 +1,6 @@
 #include "QuestionnaireData.h"
 
+#include "AssessmentQuery.h"
 #include "AuditTrail.h"
 #include "Dialect.h"
 #include "QuestionnaireCatalogue.h"
@@ -155,18 +156,10 @@ void QuestionnaireData::setValue(const QString& table, const QString& column, co
 std::optional<QSqlRecord> QuestionnaireData::latestAssessment(const QString& bh,
                                                               QString* error) const
 {
-    // The latest assessment is the one with the highest number.
-    QSqlQuery q(db());
-    q.prepare(QStringLiteral("select * from qavo_id where bianh=:bh order by qavo_id desc"));
-    q.bindValue(QStringLiteral(":bh"), bh);
-    if (!sql::exec(q)) {
-        if (error)
-            *error = sql::reason(q);
+    const std::optional<QSqlRecord> row = records::latestAssessment(db(), bh, error);
+    if (!row || row->isEmpty())
         return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    return q.record();
+    return row;
 }
 
 QList<QSqlRecord> QuestionnaireData::assessments(const QString& bh, bool newestFirst,

@@ -1,5 +1,7 @@
 #include "ovantis_report_options.h"
 
+#include "AssessmentQuery.h"
+
 #include "Settings.h"
 #include "Sql.h"
 #include "TDM.h"
@@ -82,25 +84,23 @@ int reportToolFail(const QString& message)
 std::optional<qint64> findAssessment(TDM& dm, const QString& bh, std::optional<qint64> qavoid,
                                      QString* error)
 {
-    QSqlQuery q(dm.ADOConn());
-    if (qavoid) {
-        q.prepare(
-            QStringLiteral("select qavo_id from qavo_id where bianh=:bh and qavo_id=:qavoid"));
-        q.bindValue(QStringLiteral(":qavoid"), *qavoid);
-    } else {
-        q.prepare(
-            QStringLiteral("select qavo_id from qavo_id where bianh=:bh order by qavo_id desc"));
-    }
-    q.bindValue(QStringLiteral(":bh"), bh);
-    if (!sql::exec(q)) {
-        *error = QStringLiteral("cannot read the assessments: %1").arg(sql::reason(q));
+    QString why;
+    const std::optional<QSqlRecord> row =
+        qavoid
+            ? sql::firstRow(dm.ADOConn(),
+                            QStringLiteral("select qavo_id from qavo_id where bianh=:bh and "
+                                           "qavo_id=:qavoid"),
+                            {{QStringLiteral("bh"), bh}, {QStringLiteral("qavoid"), *qavoid}}, &why)
+            : records::latestAssessment(dm.ADOConn(), bh, &why);
+    if (!row) {
+        *error = QStringLiteral("cannot read the assessments: %1").arg(why);
         return std::nullopt;
     }
-    if (!q.next()) {
+    if (row->isEmpty()) {
         *error = qavoid
                      ? QStringLiteral("record number %1 has no assessment %2").arg(bh).arg(*qavoid)
                      : QStringLiteral("record number %1 has no assessment").arg(bh);
         return std::nullopt;
     }
-    return q.value(0).toLongLong();
+    return row->value(QStringLiteral("qavo_id")).toLongLong();
 }
