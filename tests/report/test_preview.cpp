@@ -1,11 +1,15 @@
 // The preview pane, embedded in a window offscreen: progress while preparing, navigation,
-// zoom that follows the window, printing only with pages.
+// zoom that follows the window, the sheet showing the page as the report paints it, printing only
+// with pages.
 
 #include "DemoReport.h"
+#include "PagePainter.h"
+#include "widgets/ReportPageView.h"
 #include "widgets/ReportPreview.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,14 +25,31 @@ using ovantis::gui::ReportPreview;
 
 namespace {
 
-int darkPixels(const QImage& image)
+// The sheet the pane shows (without its border and shadow), and the same page painted by the
+// report engine at that size.
+QImage shownSheet(QScrollArea* area)
 {
-    int n = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (qGray(image.pixel(x, y)) < 80)
-                ++n;
-    return n;
+    const QImage view = area->widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int b = ovantis::gui::ReportPageView::Border;
+    return view.copy(QRect(b, b, view.width() - 2 * b, view.height() - 2 * b));
+}
+
+QImage paintedPage(const PageModel& page, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(painter, page, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+bool hasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
 }
 
 TEST(Preview, ShowsPreparedPagesWithProgressAndNavigation)
@@ -87,11 +108,23 @@ TEST(Preview, ShowsPreparedPagesWithProgressAndNavigation)
     EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the whole page fits";
     const QImage shot = window.grab().toImage();
     shot.save(outputDir() + QStringLiteral("/preview.png"));
-    EXPECT_GT(darkPixels(area->widget()->grab().toImage()), 200)
-        << "the page shows text and chart lines";
+    // The sheet shows the current page as the report paints it, and only that page.
+    for (int index : {1, 0}) {
+        SCOPED_TRACE(index);
+        preview->setCurrentPage(index);
+        QCoreApplication::processEvents();
+        const QImage shown = shownSheet(area);
+        const QImage page = paintedPage(report->page(index), shown.size());
+        EXPECT_TRUE(hasInk(page)) << "the demo page has text and chart lines";
+        EXPECT_TRUE(shown == page);
+        EXPECT_FALSE(shown == paintedPage(report->page(1 - index), shown.size()));
+    }
 
     preview->clear();
     EXPECT_FALSE(preview->hasPages());
+    const QImage empty = area->widget()->grab().toImage();
+    EXPECT_EQ(empty.pixel(empty.rect().center()), preview->palette().color(QPalette::Dark).rgb())
+        << "no sheet is left in the empty pane";
     EXPECT_FALSE(preview->findChild<QToolButton*>(QStringLiteral("Btn_print"))->isEnabled());
     preview->print(); // nothing to print: no dialog, no effect
 }
