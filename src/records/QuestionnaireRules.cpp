@@ -1,5 +1,6 @@
 #include "QuestionnaireRules.h"
 
+#include "PlausibleRanges.h"
 #include "QuestionnaireCatalogue.h"
 
 namespace ovantis::records {
@@ -62,6 +63,19 @@ QVariant bodyMassIndex(const QVariant& sheng, const QVariant& tiz)
     if (!okH || !okW || h == 0.0)
         return {};
     return cutToFiveCharacters(w / (h * h));
+}
+
+QStringList missingRequired(const QHash<QString, QString>& texts)
+{
+    QStringList missing;
+    for (const Question& q : sectionOf(QStringLiteral("qavo_tgjc"))->questions) {
+        if (!q.required || numberFromText(texts.value(q.column)))
+            continue;
+        missing << q.column;
+        if (q.column != QLatin1String("zongdgc"))
+            break;
+    }
+    return missing;
 }
 
 } // namespace ovantis::records

@@ -2,8 +2,10 @@
 // What is stamped and derived on questionnaire rows: new-row defaults, the exercise verdict
 // and the body-mass index.
 
+#include <QHash>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace ovantis::records {
@@ -23,5 +25,11 @@ double cutToFiveCharacters(double value);
 
 // weight / height², cut to five characters; NULL when a value is missing or height is zero.
 QVariant bodyMassIndex(const QVariant& sheng, const QVariant& tiz);
+
+// The required examination values (体格检查) that are missing from texts (column -> text as
+// entered; a text that is no number counts as missing), in the order they are reported: the
+// checks stop at the first missing value, except that a missing 总胆固醇 is reported together
+// with the next one.
+QStringList missingRequired(const QHash<QString, QString>& texts);
 
 } // namespace ovantis::records

@@ -662,24 +662,20 @@ void TFrm_qavo::ChB_lsClick()
 
 bool TFrm_qavo::requiredFieldsPresent()
 {
-    const Section* sec = records::sectionOf(QStringLiteral("qavo_tgjc"));
-    bool present = true;
-    for (const Question& q : sec->questions) {
-        if (!q.required)
-            continue;
-        auto* box = qobject_cast<QLineEdit*>(widgetFor(q.column));
-        // A text that is no number (a lone ".") is as good as nothing.
-        if (!box || records::numberFromText(box->text()))
-            continue;
-        MessageBox::error(this, QString(), q.caption + QStringLiteral("为必填项,带*号的为必填项!"));
+    QHash<QString, QString> texts;
+    for (const Question& q : records::sectionOf(QStringLiteral("qavo_tgjc"))->questions)
+        if (auto* box = qobject_cast<QLineEdit*>(widgetFor(q.column)))
+            texts.insert(q.column, box->text());
+    const QStringList missing = records::missingRequired(texts);
+    for (const QString& column : missing) {
+        const Question* q = records::sectionOf(QStringLiteral("qavo_tgjc"))->question(column);
+        MessageBox::error(this, QString(),
+                          (q ? q->caption : column) + QStringLiteral("为必填项,带*号的为必填项!"));
         m_pages->setCurrentIndex(4);
-        box->setFocus();
-        present = false;
-        // A missing 总胆固醇 does not end the checks: the next missing value is reported too.
-        if (q.column != QLatin1String("zongdgc"))
-            break;
+        if (QWidget* box = widgetFor(column))
+            box->setFocus();
     }
-    return present;
+    return missing.isEmpty();
 }
 
 bool TFrm_qavo::numbersPlausible()
@@ -856,12 +852,10 @@ void TFrm_qavo::weightChanged()
     auto* height = qobject_cast<QLineEdit*>(widgetFor(QStringLiteral("sheng")));
     auto* weight = qobject_cast<QLineEdit*>(widgetFor(QStringLiteral("tiz")));
     auto* bmi = qobject_cast<QLineEdit*>(widgetFor(QStringLiteral("tizzs")));
-    bool okH = false, okW = false;
-    const double h = height->text().toDouble(&okH);
-    const double w = weight->text().toDouble(&okW);
-    if (!okH || !okW || h == 0.0)
+    const QVariant index = records::bodyMassIndex(height->text(), weight->text());
+    if (!index.isValid())
         return;
-    const QString text = records::firstFiveCharacters(w / (h * h));
+    const QString text = records::firstFiveCharacters(index.toDouble());
     m_loading = true;
     bmi->setText(text);
     m_loading = false;
