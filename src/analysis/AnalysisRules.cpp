@@ -859,7 +859,7 @@ bool belowRange(double v, const ReferenceRange& r)
     return r.min && v < *r.min - 1e-9;
 }
 
-QVariant judgeValue(const QVariant& value, const ReferenceRange& r, bool waist, QString*)
+QVariant judgeValue(const QVariant& value, const ReferenceRange& r, bool waist)
 {
     const std::optional<double> v = measuredValue(value);
     if (!v)
@@ -878,8 +878,7 @@ QVariant judgeValue(const QVariant& value, const ReferenceRange& r, bool waist, 
     return {};
 }
 
-QVariant abnormalText(const QString& label, const QVariant& value, const ReferenceRange& r,
-                      QString*)
+QVariant abnormalText(const QString& label, const QVariant& value, const ReferenceRange& r)
 {
     const std::optional<double> v = measuredValue(value);
     if (!v)

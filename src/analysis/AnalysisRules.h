@@ -249,13 +249,11 @@ QString referenceName(const QString& column, const QString& sex);
 // number (a uric acid typed as "未查") are not measured.
 std::optional<double> measuredValue(const QVariant& value);
 // "↑", "↓", "正常" ("不超标" for a waist within both limits) or "未测" for a value that was not
-// measured; a null result when the range has no limit at all. error is never set (kept for
-// callers).
-QVariant judgeValue(const QVariant& value, const ReferenceRange& range, bool waist, QString* error);
+// measured; a null result when the range has no limit at all.
+QVariant judgeValue(const QVariant& value, const ReferenceRange& range, bool waist);
 // label + "偏高" / "偏低", or the empty text (also for a value not measured); null when the range
 // has no limit at all.
-QVariant abnormalText(const QString& label, const QVariant& value, const ReferenceRange& range,
-                      QString* error);
+QVariant abnormalText(const QString& label, const QVariant& value, const ReferenceRange& range);
 // The decimals a range is written with: those of its limits, at least one for mmol/L and %.
 int rangeDecimals(const ReferenceRange& range);
 // A value is judged at the precision its range is written with: above an upper limit M with k

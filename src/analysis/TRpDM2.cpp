@@ -255,7 +255,7 @@ bool TRpDM2::ADODS_ckzpd_pdBeforeOpen(QString* error)
         const rules::ReferenceRange range = ranges->value(name);
         const bool waist = name == QLatin1String("yaow_nan") || name == QLatin1String("yaow_nv");
         const QVariant value = ADODS_ckzpd.first(ev.column);
-        QVariant judgement = rules::judgeValue(value, range, waist, nullptr);
+        QVariant judgement = rules::judgeValue(value, range, waist);
         if (judgement.isNull())
             judgement = QVariant(QMetaType(QMetaType::QString));
         const QString holder = QStringLiteral("v%1").arg(i++);
@@ -297,8 +297,7 @@ bool TRpDM2::openYczbPd(QString* error)
         if (ev.column == QLatin1String("yaow"))
             continue;
         const rules::ReferenceRange range = ranges->value(ev.column);
-        const QVariant text =
-            rules::abnormalText(ev.label, ADODS_ckzpd.first(ev.column), range, nullptr);
+        const QVariant text = rules::abnormalText(ev.label, ADODS_ckzpd.first(ev.column), range);
         t.fields << ev.judgementColumn;
         row << text;
     }

@@ -284,10 +284,9 @@ AssessmentResults Analyzer::compute(const AssessmentRow& row) const
         r.bpLevel = rules::gradeBloodPressure(s, d).adviceLevel;
 
     for (const rules::ExamValue& v : rules::examValues()) {
-        QString err;
         const QVariant j = rules::judgeValue(tg.value(v.column),
                                              m_ranges.value(rules::referenceName(v.column, sex)),
-                                             v.column == QLatin1String("yaow"), &err);
+                                             v.column == QLatin1String("yaow"));
         r.judgements.insert(v.column, j.toString());
     }
 

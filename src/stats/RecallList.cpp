@@ -150,13 +150,13 @@ private:
         const int type = value.typeId();
         if (value.isNull() ||
             (type != QMetaType::Double && type != QMetaType::Int && type != QMetaType::LongLong))
-            return rules::abnormalText(m_labels.at(i), value, range, nullptr).toString();
+            return rules::abnormalText(m_labels.at(i), value, range).toString();
         const double v = value.toDouble();
         const std::pair<int, double> key{slot * kFindingValueCount + i, v};
         auto it = m_abnormal.constFind(key);
         if (it != m_abnormal.constEnd())
             return it.value();
-        const QString text = rules::abnormalText(m_labels.at(i), v, range, nullptr).toString();
+        const QString text = rules::abnormalText(m_labels.at(i), v, range).toString();
         m_abnormal.insert(key, text);
         return text;
     }

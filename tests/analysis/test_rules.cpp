@@ -543,14 +543,12 @@ TEST(ExamJudgement, LimitsInclusiveAndWaist)
         {" 421 ", ReferenceRange{150, 420, ""}, false, "↑"},
     };
     for (const Case& c : cases) {
-        QString error;
-        EXPECT_EQ(judgeValue(c.value, c.range, c.waist, &error), c.judgement) << s(c.value);
-        EXPECT_TRUE(error.isEmpty());
+        EXPECT_EQ(judgeValue(c.value, c.range, c.waist), c.judgement) << s(c.value);
     }
     // A text where a number belongs was not measured.
     for (const char* text : {"偏高", "未查", "未测"}) {
-        EXPECT_EQ(judgeValue(text, both, false, nullptr), "未测") << text;
-        EXPECT_EQ(abnormalText("血尿酸", text, both, nullptr), "") << text;
+        EXPECT_EQ(judgeValue(text, both, false), "未测") << text;
+        EXPECT_EQ(abnormalText("血尿酸", text, both), "") << text;
     }
 
     EXPECT_EQ(referenceName("yaow", "男"), "yaow_nan");
@@ -579,10 +577,8 @@ TEST(ExamJudgement, AbnormalIndicatorTexts)
         {9.0, ReferenceRange{std::nullopt, 3.1, ""}, "总胆固醇偏高"},
         {9.0, ReferenceRange{}, QVariant()},
     };
-    for (const Case& c : cases) {
-        QString error;
-        EXPECT_EQ(abnormalText("总胆固醇", c.value, c.range, &error), c.text) << s(c.value);
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(abnormalText("总胆固醇", c.value, c.range), c.text) << s(c.value);
 }
 
 TEST(Metabolic, CountsAndLevels)
