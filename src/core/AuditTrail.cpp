@@ -111,21 +111,18 @@ QStringList auditOperators(QSqlDatabase& db, QString* error)
 
 QByteArray auditCsv(const QList<AuditRow>& rows)
 {
-    QString out = QStringLiteral("时间,操作员,工作站,操作,编号,评估号,说明\r\n");
-    for (const AuditRow& r : rows) {
-        const QStringList fields{dialect::displayDateTime(r.time),
-                                 r.operatorCode,
-                                 r.workstation,
-                                 r.action,
-                                 r.bianh,
-                                 r.qavoId.isNull() ? QString() : r.qavoId.toString(),
-                                 r.description};
-        QStringList quoted;
-        for (const QString& f : fields)
-            quoted << csvCell(f);
-        out += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    QList<QStringList> lines;
+    lines.reserve(rows.size());
+    for (const AuditRow& r : rows)
+        lines << QStringList{dialect::displayDateTime(r.time),
+                             r.operatorCode,
+                             r.workstation,
+                             r.action,
+                             r.bianh,
+                             r.qavoId.isNull() ? QString() : r.qavoId.toString(),
+                             r.description};
+    return csvDocument(
+        QStringLiteral("时间,操作员,工作站,操作,编号,评估号,说明").split(QLatin1Char(',')), lines);
 }
 
 } // namespace ovantis

@@ -30,4 +30,21 @@ QString csvCell(const QString& text)
     return t;
 }
 
+QByteArray csvDocument(const QStringList& header, const QList<QStringList>& rows)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    auto line = [&](const QStringList& cells) {
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i)
+                out += ',';
+            out += csvCell(cells.at(i)).toUtf8();
+        }
+        out += "\r\n";
+    };
+    line(header);
+    for (const QStringList& row : rows)
+        line(row);
+    return out;
+}
+
 } // namespace ovantis

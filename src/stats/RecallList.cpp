@@ -1,6 +1,7 @@
 #include "RecallList.h"
 
 #include "AnalysisRules.h"
+#include "CsvCell.h"
 #include "DataSource.h"
 #include "Dialect.h"
 #include "Export.h"
@@ -386,17 +387,14 @@ QStringList cellsOf(const RecallRow& r)
 
 QByteArray recallCsv(const QList<RecallRow>& rows)
 {
-    QByteArray out("\xEF\xBB\xBF");
-    out += QStringLiteral("编号,姓名,性别,年龄,联系电话,通讯地址,电子邮件,工作单位,最近评估日期,"
-                          "距今月数,主要发现\r\n")
-               .toUtf8();
-    for (const RecallRow& r : rows) {
-        QList<QByteArray> fields;
-        for (const QString& c : cellsOf(r))
-            fields << csvField(c);
-        out += fields.join(',') + "\r\n";
-    }
-    return out;
+    QList<QStringList> lines;
+    lines.reserve(rows.size());
+    for (const RecallRow& r : rows)
+        lines << cellsOf(r);
+    return csvDocument(QStringLiteral("编号,姓名,性别,年龄,联系电话,通讯地址,电子邮件,工作单位,"
+                                      "最近评估日期,距今月数,主要发现")
+                           .split(QLatin1Char(',')),
+                       lines);
 }
 
 std::unique_ptr<report::Report> composeRecallReport(QSqlDatabase db, const QList<RecallRow>& rows,
