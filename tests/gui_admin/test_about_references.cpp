@@ -19,29 +19,52 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using namespace ovantis;
 using namespace ovantis::test;
 
-TEST(AboutWindow, EachOpeningShowsOneWindowAndLeavesNoneBehind)
+namespace {
+
+// A label the operator reads whole: shown, its caption not cut, inside the window.
+void expectReadable(QWidget* window, const char* name, const QString& text)
+{
+    SCOPED_TRACE(name);
+    auto* l = control<QLabel>(window, QString::fromLatin1(name));
+    EXPECT_EQ(l->text(), text);
+    EXPECT_TRUE(l->isVisible());
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(text), l->contentsRect().width());
+    EXPECT_TRUE(window->rect().contains(QRect(l->mapTo(window, QPoint(0, 0)), l->size())));
+}
+
+} // namespace
+
+// Closed by its button, then by Escape: each opening shows one window with the program's name
+// and version, and leaves none behind.
+TEST(AboutWindow, ShowsNameAndVersionAndClosesEachTime)
 {
     gui::TFrm_main main;
-    for (int opening = 1; opening <= 2; ++opening) {
-        SCOPED_TRACE(opening);
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "关闭");
         int shown = -1;
         whenModal<QDialog>([&](QDialog* d) {
             shown = main.findChildren<gui::TFrm_gy*>().size();
             EXPECT_EQ(d->windowTitle(), "关于Ovantis");
-            EXPECT_EQ(control<QLabel>(d, "Lab_bt")->text(), "Ovantis 健康风险评估系统");
-            EXPECT_EQ(control<QLabel>(d, "Lab_bb")->text(), "V3.0");
-            EXPECT_EQ(control<QLabel>(d, "Lab_bt")->font().family(), "隶书");
-            EXPECT_GT(control<QLabel>(d, "Lab_bt")->font().pointSize(),
-                      control<QLabel>(d, "Lab_bb")->font().pointSize());
-            click(d, "Myspb_gb");
+            expectReadable(d, "Lab_bt", "Ovantis 健康风险评估系统");
+            expectReadable(d, "Lab_bb", "V3.0");
+            // The name stands out: larger than the version beside it.
+            EXPECT_GT(control<QLabel>(d, "Lab_bt")->fontMetrics().height(),
+                      control<QLabel>(d, "Lab_bb")->fontMetrics().height());
+            if (byKey)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                click(d, "Myspb_gb");
             EXPECT_FALSE(d->isVisible());
         });
         main.aboutClick();
@@ -50,7 +73,9 @@ TEST(AboutWindow, EachOpeningShowsOneWindowAndLeavesNoneBehind)
     }
 }
 
-TEST(ReferencesWindow, ListsThirtySixNumberedEntriesReadOnly)
+// The list itself, then the window: the operator reads it, cannot change it, and reaches its
+// last entry and the end of its longest line by scrolling.
+TEST(ReferencesWindow, ShowsThirtySixNumberedEntriesToReadNotToChange)
 {
     const QString list = gui::referenceListText();
     const QStringList entries = list.split(QStringLiteral("\n\n"));
@@ -66,19 +91,55 @@ TEST(ReferencesWindow, ListsThirtySixNumberedEntriesReadOnly)
         EXPECT_EQ(e.contains(QStringLiteral("主题: ")), i >= 24);
     }
 
-    gui::TFrm_ckwx w;
-    EXPECT_EQ(w.windowTitle(), "参考文献");
-    auto* heading = control<QLabel>(&w, "Lab_bt");
-    EXPECT_EQ(heading->text(), "系统参考文献如下：");
-    EXPECT_TRUE(heading->font().bold());
-    EXPECT_TRUE(heading->font().italic());
-    EXPECT_EQ(heading->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    auto* memo = control<QPlainTextEdit>(&w, "Memo_ckwx");
+    auto* w = new gui::TFrm_ckwx;
+    QPointer<gui::TFrm_ckwx> alive(w);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->windowTitle(), "参考文献");
+    expectReadable(w, "Lab_bt", "系统参考文献如下：");
+    auto* memo = control<QPlainTextEdit>(w, "Memo_ckwx");
     EXPECT_EQ(memo->toPlainText(), list);
-    EXPECT_TRUE(memo->isReadOnly());
-    EXPECT_EQ(memo->font().pixelSize(), 15);
-    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    memo->setFocus();
+    QTest::keyClicks(memo, "x");
+    QTest::keyClick(memo, Qt::Key_Delete);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    EXPECT_EQ(memo->toPlainText(), list) << "typing changes nothing";
+
+    // The first entry is shown first; the last one, and the end of the longest line, by
+    // scrolling.
+    QScrollBar* down = memo->verticalScrollBar();
+    QScrollBar* across = memo->horizontalScrollBar();
+    auto inSight = [memo](const QTextBlock& b, bool end) {
+        QTextCursor c(b);
+        if (end)
+            c.movePosition(QTextCursor::EndOfBlock);
+        return memo->viewport()->rect().contains(memo->cursorRect(c).center());
+    };
+    const QTextDocument* doc = memo->document();
+    EXPECT_TRUE(doc->lastBlock().text().startsWith("36. "));
+    EXPECT_TRUE(inSight(doc->firstBlock(), false));
+    EXPECT_FALSE(inSight(doc->lastBlock(), false));
+    down->setValue(down->maximum());
+    QTest::qWait(1);
+    EXPECT_FALSE(inSight(doc->firstBlock(), false));
+    EXPECT_TRUE(inSight(doc->lastBlock(), false)) << "the last entry comes into sight";
+
+    QTextBlock longest = doc->firstBlock();
+    for (QTextBlock b = longest; b.isValid(); b = b.next())
+        if (b.layout()->maximumWidth() > longest.layout()->maximumWidth())
+            longest = b;
+    down->setValue(longest.firstLineNumber());
+    QTest::qWait(1);
+    EXPECT_TRUE(inSight(longest, false));
+    EXPECT_FALSE(inSight(longest, true)) << "a line wider than the window is not wrapped";
+    across->setValue(across->maximum());
+    QTest::qWait(1);
+    EXPECT_TRUE(inSight(longest, true)) << "the end of the line comes into sight";
+
+    click(w, "Myspb_gb");
+    QTest::qWait(1);
+    EXPECT_TRUE(alive.isNull()) << "closed and gone";
 }
 
 namespace {
