@@ -997,6 +997,35 @@ bool appendParsed(const ParsedFile& parsed, ReportTemplate* out)
 
 } // namespace
 
+namespace {
+
+// Parses into a copy of *out with run and puts the copy in place when it read; otherwise *out is
+// untouched and the failure's file, line and message are given back.
+bool parseInto(ReportTemplate* out, const std::function<void(Parser&)>& run, QString& error,
+               QString& errorFile, int& errorLine)
+{
+    ReportTemplate work = *out;
+    QSet<QString> active;
+    const size_t first = work.pages.size();
+    try {
+        Parser parser(work, active);
+        run(parser);
+        checkFrames(work, first);
+    } catch (const ReadFailure& f) {
+        errorFile = f.file;
+        errorLine = f.line;
+        error =
+            f.line > 0
+                ? QStringLiteral("报表模板 %1 第 %2 行：%3").arg(f.file).arg(f.line).arg(f.message)
+                : QStringLiteral("报表模板 %1：%2").arg(f.file, f.message);
+        return false;
+    }
+    *out = std::move(work);
+    return true;
+}
+
+} // namespace
+
 bool TemplateReader::readFile(const QString& path, ReportTemplate* out)
 {
     m_error.clear();
@@ -1012,25 +1041,13 @@ bool TemplateReader::readFile(const QString& path, ReportTemplate* out)
     if (parsed && appendParsed(*parsed, out))
         return true;
     // A file that does not read, or not beside what *out holds: parsed into it for the message.
-    ReportTemplate work = *out;
-    QSet<QString> active;
-    const size_t first = work.pages.size();
-    try {
-        Parser parser(work, active);
-        parser.parseFile(path,
-                         Context{QFileInfo(path).fileName(), QFileInfo(path).absolutePath(), 0}, 0);
-        checkFrames(work, first);
-    } catch (const ReadFailure& f) {
-        m_errorFile = f.file;
-        m_errorLine = f.line;
-        m_error =
-            f.line > 0
-                ? QStringLiteral("报表模板 %1 第 %2 行：%3").arg(f.file).arg(f.line).arg(f.message)
-                : QStringLiteral("报表模板 %1：%2").arg(f.file, f.message);
-        return false;
-    }
-    *out = std::move(work);
-    return true;
+    return parseInto(
+        out,
+        [&](Parser& parser) {
+            parser.parseFile(
+                path, Context{QFileInfo(path).fileName(), QFileInfo(path).absolutePath(), 0}, 0);
+        },
+        m_error, m_errorFile, m_errorLine);
 }
 
 bool TemplateReader::readData(const QByteArray& xml, const QString& fileName,
@@ -1039,26 +1056,14 @@ bool TemplateReader::readData(const QByteArray& xml, const QString& fileName,
     m_error.clear();
     m_errorFile.clear();
     m_errorLine = 0;
-    ReportTemplate work = *out;
-    QSet<QString> active;
-    const size_t first = work.pages.size();
-    try {
-        if (xml.size() > MaxFileBytes)
-            throw ReadFailure{fileName, 0, QStringLiteral("模板文件太大")};
-        Parser parser(work, active);
-        parser.parseDocument(xml, Context{fileName, baseDir, 0});
-        checkFrames(work, first);
-    } catch (const ReadFailure& f) {
-        m_errorFile = f.file;
-        m_errorLine = f.line;
-        m_error =
-            f.line > 0
-                ? QStringLiteral("报表模板 %1 第 %2 行：%3").arg(f.file).arg(f.line).arg(f.message)
-                : QStringLiteral("报表模板 %1：%2").arg(f.file, f.message);
-        return false;
-    }
-    *out = std::move(work);
-    return true;
+    return parseInto(
+        out,
+        [&](Parser& parser) {
+            if (xml.size() > MaxFileBytes)
+                throw ReadFailure{fileName, 0, QStringLiteral("模板文件太大")};
+            parser.parseDocument(xml, Context{fileName, baseDir, 0});
+        },
+        m_error, m_errorFile, m_errorLine);
 }
 
 const FrameSpec* ReportTemplate::frame(const QString& name) const
