@@ -1,5 +1,7 @@
 #include "ReportTable.h"
 
+#include "Sql.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -87,6 +89,35 @@ ReportTable ReportTable::fromQuery(const QString& name, QSqlQuery& query)
         out.rows << r;
     }
     return out;
+}
+
+QSqlDatabase ReportDatasets::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool ReportDatasets::isOpen(const ReportTable& dataset) const
+{
+    return m_open.contains(&dataset);
+}
+
+void ReportDatasets::close(ReportTable& dataset)
+{
+    m_open.remove(&dataset);
+    const QString name = dataset.name;
+    dataset = ReportTable();
+    dataset.name = name;
+}
+
+bool ReportDatasets::read(ReportTable& dataset, const QString& name, const QString& sql,
+                          const QVariantMap& params, QString* error)
+{
+    QSqlQuery q(connection());
+    if (!sql::exec(q, sql, params, error))
+        return false;
+    dataset = ReportTable::fromQuery(name, q);
+    m_open.insert(&dataset);
+    return true;
 }
 
 } // namespace ovantis

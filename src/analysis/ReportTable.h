@@ -8,6 +8,8 @@
 // them. Texts in a template read the first row; charts read all rows.
 
 #include <QList>
+#include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -41,6 +43,30 @@ struct ReportTable
 
     // Reads every row of an executed query.
     static ReportTable fromQuery(const QString& name, QSqlQuery& query);
+};
+
+// The datasets a report data module opens on its connection: which of them are open, and
+// reading one from a statement.
+class ReportDatasets
+{
+public:
+    explicit ReportDatasets(const QString& connectionName) : m_connectionName(connectionName) {}
+
+    QSqlDatabase connection() const;
+    bool isOpen(const ReportTable& dataset) const;
+    // Empties the dataset (its name stays) and marks it closed.
+    void close(ReportTable& dataset);
+
+protected:
+    // Reads the statement's rows into dataset under name and marks it open. False with *error
+    // when the database refuses the statement; dataset is then unchanged.
+    bool read(ReportTable& dataset, const QString& name, const QString& sql,
+              const QVariantMap& params, QString* error);
+    void markOpen(const ReportTable& dataset) { m_open.insert(&dataset); }
+
+private:
+    QString m_connectionName;
+    QSet<const ReportTable*> m_open;
 };
 
 } // namespace ovantis

@@ -27,36 +27,13 @@ void sortByLabel(ReportTable& t, const QString& field, const QStringList& order)
                      });
 }
 
-TRpDM::TRpDM(const QString& connectionName) : m_connectionName(connectionName) {}
-
-QSqlDatabase TRpDM::connection() const
-{
-    return QSqlDatabase::database(m_connectionName, false);
-}
-
-bool TRpDM::isOpen(const ReportTable& dataset) const
-{
-    return m_open.contains(&dataset);
-}
-
-void TRpDM::close(ReportTable& dataset)
-{
-    m_open.remove(&dataset);
-    const QString name = dataset.name;
-    dataset = ReportTable();
-    dataset.name = name;
-}
+TRpDM::TRpDM(const QString& connectionName) : ReportDatasets(connectionName) {}
 
 bool TRpDM::run(ReportTable& dataset, const QString& name, const QString& sql,
                 const QVariantMap& params, QString* error)
 {
     close(dataset);
-    QSqlQuery q(connection());
-    if (!sql::exec(q, sql, params, error))
-        return false;
-    dataset = ReportTable::fromQuery(name, q);
-    m_open.insert(&dataset);
-    return true;
+    return read(dataset, name, sql, params, error);
 }
 
 bool TRpDM::openDw(QString* error)

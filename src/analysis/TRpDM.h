@@ -21,12 +21,10 @@ namespace ovantis {
 // age saved with the assessment, or the person's for an assessment that has none.
 inline const QString kAgeAtAssessment = QStringLiteral("coalesce(i.nianl, j.nianl)");
 
-class TRpDM
+class TRpDM : public ReportDatasets
 {
 public:
     explicit TRpDM(const QString& connectionName);
-
-    QSqlDatabase connection() const;
 
     // Datasets, named as the report data module names them.
     ReportTable ADOQue_dw;       // the assessment centre
@@ -56,8 +54,8 @@ public:
     // disease ("0") blank. The stored answers and ADODS_jbxx_mqzk keep their "0".
     bool frxDB_jbxx_mqzkOpen(ReportTable* out, QString* error);
 
-    bool isOpen(const ReportTable& dataset) const;
-    void close(ReportTable& dataset);
+    using ReportDatasets::close;
+    using ReportDatasets::isOpen;
 
 private:
     bool run(ReportTable& dataset, const QString& name, const QString& sql,
@@ -66,8 +64,6 @@ private:
     void ADODS_RPssyyCalcFields();
     void ADODS_jbxx_shfsCalcFields();
 
-    QString m_connectionName;
-    QSet<const ReportTable*> m_open;
     QString m_mqzkBh;
     qint64 m_mqzkQavoid = 0;
 };

@@ -32,37 +32,8 @@ const QStringList kShfsWxysFields{"id",    "TZZS", "TZZSTS", "TC",    "TCTS",
 } // namespace
 
 TRpDM2::TRpDM2(const QString& connectionName, TRpDM& rp, const QuestionnaireRows& questionnaire)
-    : m_connectionName(connectionName), m_rp(rp), m_questionnaire(questionnaire)
+    : ReportDatasets(connectionName), m_rp(rp), m_questionnaire(questionnaire)
 {
-}
-
-QSqlDatabase TRpDM2::connection() const
-{
-    return QSqlDatabase::database(m_connectionName, false);
-}
-
-bool TRpDM2::isOpen(const ReportTable& dataset) const
-{
-    return m_open.contains(&dataset);
-}
-
-void TRpDM2::close(ReportTable& dataset)
-{
-    m_open.remove(&dataset);
-    const QString name = dataset.name;
-    dataset = ReportTable();
-    dataset.name = name;
-}
-
-bool TRpDM2::read(ReportTable& dataset, const QString& name, const QString& sql,
-                  const QVariantMap& params, QString* error)
-{
-    QSqlQuery q(connection());
-    if (!sql::exec(q, sql, params, error))
-        return false;
-    dataset = ReportTable::fromQuery(name, q);
-    m_open.insert(&dataset);
-    return true;
 }
 
 bool TRpDM2::exec(const QString& sql, const QVariantMap& params, QString* error)
@@ -233,7 +204,7 @@ bool TRpDM2::openCkfw(QString* error)
     row << (sText.isEmpty() ? QString() : sText + QLatin1Char('/') + rules::rangeText(d));
     t.rows << row;
     ADODS_ckfw = t;
-    m_open.insert(&ADODS_ckfw);
+    markOpen(ADODS_ckfw);
     return true;
 }
 
@@ -303,7 +274,7 @@ bool TRpDM2::openYczbPd(QString* error)
     }
     t.rows << row;
     ADODS_yczb_pd = t;
-    m_open.insert(&ADODS_yczb_pd);
+    markOpen(ADODS_yczb_pd);
     return true;
 }
 

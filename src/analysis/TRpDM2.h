@@ -28,12 +28,10 @@ struct QuestionnaireRows
     ReportTable ADODS_ydfs;
 };
 
-class TRpDM2
+class TRpDM2 : public ReportDatasets
 {
 public:
     TRpDM2(const QString& connectionName, TRpDM& rp, const QuestionnaireRows& questionnaire);
-
-    QSqlDatabase connection() const;
 
     ReportTable ADODS_ckzpd;                     // the twelve examination values of the assessment
     ReportTable ADODS_ckzpd_pd;                  // their judgements (qavo_tgjc_pd)
@@ -92,12 +90,10 @@ public:
     // The rows of the loaded assessment as the indices read them.
     rules::IndexInputs loadedInputs() const;
 
-    bool isOpen(const ReportTable& dataset) const;
-    void close(ReportTable& dataset);
+    using ReportDatasets::close;
+    using ReportDatasets::isOpen;
 
 private:
-    bool read(ReportTable& dataset, const QString& name, const QString& sql,
-              const QVariantMap& params, QString* error);
     bool exec(const QString& sql, const QVariantMap& params, QString* error);
     bool openIndex(rules::RiskIndexKind kind, ReportTable& dataset, const QString& name,
                    const QString& table, const QString& idColumn, const QString& valueColumn,
@@ -112,10 +108,8 @@ private:
     bool ADODS_ydcfBeforeOpen(QString* error);
     bool ADODS_shfs_wxysBeforeOpen(QString* error);
 
-    QString m_connectionName;
     TRpDM& m_rp;
     const QuestionnaireRows& m_questionnaire;
-    QSet<const ReportTable*> m_open;
     QHash<int, rules::AttainableRisk> m_attainable; // by RiskIndexKind
 };
 
