@@ -3,10 +3,12 @@
 #include "AnalysisRules.h"
 #include "AssessmentRows.h"
 #include "Sql.h"
+#include "Standby.h"
 #include "StoredResults.h"
 #include "TRpDM.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -16,6 +18,8 @@
 namespace ovantis::stats {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStatistics, "ovantis.stats")
 
 const QString kNotMeasured = QStringLiteral("未测");
 const QString kNotGiven = QStringLiteral("未填");
@@ -274,6 +278,13 @@ std::optional<Result> computeStatistics(QSqlDatabase db, QSqlDatabase primary, c
     if (!refreshed.ok) {
         fail(error, refreshed.error);
         return std::nullopt;
+    }
+    // A standby is given a while to replay them; one that lags (its replay paused, say) counts
+    // what it has, and the log says why.
+    if (db.connectionName() != primary.connectionName() && isStandby(db)) {
+        QString lag;
+        if (!waitForReplay(primary, db, 10000, &lag))
+            qCWarning(lcStatistics).noquote() << lag;
     }
 
     std::deque<Tally> tallies; // references to its elements stay valid as it grows

@@ -82,7 +82,8 @@ std::optional<Result> computeStatistics(QSqlDatabase db, const Criteria& c, QStr
                                         const Progress& progress = {});
 
 // The same, counting from the rows read on db (a read-only standby, say) after the stored
-// results were brought up to date on primary, the server that takes writes.
+// results were brought up to date on primary, the server that takes writes; a standby is given
+// up to 10 s to replay them, and one that lags counts what it has.
 std::optional<Result> computeStatistics(QSqlDatabase db, QSqlDatabase primary, const Criteria& c,
                                         QString* error, const Progress& progress = {});
 

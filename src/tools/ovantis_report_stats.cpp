@@ -119,16 +119,8 @@ static std::optional<int> runStatsCommand(const QStringList& args, QString setti
     const ReadConnection read =
         openReadConnection(dm.settings(), QStringLiteral("ovantis-report-read"), dm.ADOConn());
     if (statsWanted) {
-        // On a standby the stored results are first brought up to date on the primary, and the
-        // standby is given a while to replay them; one that lags counts what it has (said once).
-        if (read.standby && isStandby(read.db)) {
-            const stats::RefreshOutcome refreshed = stats::refreshStoredResults(dm.ADOConn());
-            if (!refreshed.ok)
-                return reportToolFail(refreshed.error);
-            QString lag;
-            if (!waitForReplay(dm.ADOConn(), read.db, 10000, &lag))
-                std::fprintf(stderr, "ovantis-report: %s\n", lag.toUtf8().constData());
-        }
+        // The stored results are brought up to date on the primary, and a standby is given a
+        // while to replay them, before it counts.
         const auto r = stats::computeStatistics(read.db, dm.ADOConn(), c, &error);
         if (!r)
             return reportToolFail(error);

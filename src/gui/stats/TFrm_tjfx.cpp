@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -35,8 +34,6 @@
 #include <memory>
 
 namespace ovantis::gui {
-
-Q_LOGGING_CATEGORY(lcStatsWindow, "ovantis.stats")
 
 static const QString kTitle = QStringLiteral("提示信息");
 static const QString kErrorTitle = QStringLiteral("错误提示");
@@ -291,9 +288,6 @@ void TFrm_tjfx::Myspb_tjClick()
                               QStringLiteral("统计失败：%1").arg(refreshed.error));
             return;
         }
-        QString lag;
-        if (isStandby(m_db) && !waitForReplay(m_primary, m_db, 10000, &lag))
-            qCWarning(lcStatsWindow).noquote() << lag;
     }
     auto r = stats::computeStatistics(m_db, m_primary, *c, &error, progress);
     if (!r) {
