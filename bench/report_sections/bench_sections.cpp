@@ -44,6 +44,7 @@
 extern char** environ;
 
 using namespace ovantis::report;
+using namespace ovantis::composition;
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include "ReportData.h"
 
-namespace ovantis::report {
+namespace ovantis::composition {
+
+using namespace ovantis::report;
 
 bool registerAnalysisSources(ReportData& data, DataRegistry& registry, QString* error)
 {
@@ -22,4 +24,4 @@ void registerTables(const QList<ReportTable>& tables, DataRegistry& registry)
     }
 }
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

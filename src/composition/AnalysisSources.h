@@ -13,13 +13,13 @@ namespace ovantis {
 class ReportData;
 }
 
-namespace ovantis::report {
+namespace ovantis::composition {
 
 // Works out every report dataset of data (opening closed ones, rerunning the two that the report
 // recomputes at every preparation) and adds or replaces them in registry. False with *error when
 // a computation fails; the registry then keeps what it had.
-bool registerAnalysisSources(ReportData& data, DataRegistry& registry, QString* error);
+bool registerAnalysisSources(ReportData& data, report::DataRegistry& registry, QString* error);
 // Adds or replaces the given report datasets in registry.
-void registerTables(const QList<ReportTable>& tables, DataRegistry& registry);
+void registerTables(const QList<ReportTable>& tables, report::DataRegistry& registry);
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

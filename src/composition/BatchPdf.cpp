@@ -13,7 +13,9 @@
 #include <atomic>
 #include <memory>
 
-namespace ovantis::report {
+namespace ovantis::composition {
+
+using namespace ovantis::report;
 
 namespace {
 
@@ -104,4 +106,4 @@ void writePdfs(const ConnectionSettings& settings, const QString& connectionName
         t->wait();
 }
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-namespace ovantis::report {
+namespace ovantis::composition {
 
 struct PdfJob
 {
@@ -43,4 +43,4 @@ void writePdfs(const ConnectionSettings& settings, const QString& connectionName
                const QString& reportsDir, const QString& section, const std::vector<PdfJob>& jobs,
                int threads, const std::function<void(size_t, const PdfJobResult&)>& done);
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

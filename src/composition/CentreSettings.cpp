@@ -11,7 +11,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace ovantis::report {
+namespace ovantis::composition {
+
+using namespace ovantis::report;
 
 namespace {
 
@@ -123,4 +125,4 @@ QByteArray coverJpegFromFile(const QString& path, QString* error)
     return encodeJpeg(image, 90, error);
 }
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace ovantis::report {
+namespace ovantis::composition {
 
 struct CentreDetails
 {
@@ -38,4 +38,4 @@ bool storeCover(const QSqlDatabase& db, const QByteArray& jpeg, QString* error);
 // format Qt reads compressed to JPEG. Empty with *error when the file is no readable picture.
 QByteArray coverJpegFromFile(const QString& path, QString* error);
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

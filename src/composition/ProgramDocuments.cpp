@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QImage>
 
-namespace ovantis::report {
+namespace ovantis::composition {
+
+using namespace ovantis::report;
 
 using records::AnswerKind;
 using records::Question;
@@ -178,4 +180,4 @@ bool writeGuideDocument(const QString& templatePath, const QString& imagesDir,
     return report.writePdf(pdfPath, error) && readableByAll(pdfPath, error);
 }
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

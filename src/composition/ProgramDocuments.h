@@ -9,12 +9,12 @@
 
 #include <QString>
 
-namespace ovantis::report {
+namespace ovantis::composition {
 
 // The data of the blank questionnaire: frxDB_wjbt (one row: the five section titles t1..t5 as
 // numbered headings) and frxDB_wj1 .. frxDB_wj5 (one row per question of that section:
 // wenti = the question, daan = the answers with a box to tick, or a line to write on).
-DataRegistry questionnaireDocumentData();
+report::DataRegistry questionnaireDocumentData();
 
 // Prepares the template (qavo_xxdc.xml) with that data and writes the PDF.
 bool writeQuestionnaireDocument(const QString& templatePath, const QString& pdfPath,
@@ -26,4 +26,4 @@ bool writeQuestionnaireDocument(const QString& templatePath, const QString& pdfP
 bool writeGuideDocument(const QString& templatePath, const QString& imagesDir,
                         const QString& pdfPath, QString* error = nullptr);
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

@@ -8,7 +8,9 @@
 #include <QFontDatabase>
 #include <QThread>
 
-namespace ovantis::report {
+namespace ovantis::composition {
+
+using namespace ovantis::report;
 
 ReadAhead::ReadAhead(const QString& reportsDir, const QString& section)
     : m_thread(QThread::create([reportsDir, section] {
@@ -30,4 +32,4 @@ ReadAhead::~ReadAhead()
     m_thread->wait();
 }
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

@@ -5,7 +5,7 @@
 // Qt's font list). Whatever is not ready when the report needs it is waited for there; nothing
 // is read twice. The destructor waits for the thread.
 //
-//   const report::ReadAhead early(reportsDir, QStringLiteral("评估报告"));
+//   const composition::ReadAhead early(reportsDir, QStringLiteral("评估报告"));
 //   connect(); compute(); compose();   // the templates and fonts are ready or nearly so
 
 #include <QString>
@@ -14,7 +14,7 @@
 
 class QThread;
 
-namespace ovantis::report {
+namespace ovantis::composition {
 
 class ReadAhead
 {
@@ -28,4 +28,4 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

@@ -10,7 +10,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace ovantis::report {
+namespace ovantis::composition {
+
+using namespace ovantis::report;
 
 namespace {
 
@@ -192,4 +194,4 @@ ComposedSection composeSection(const QString& connectionName, const QString& rep
     return out;
 }
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

@@ -20,12 +20,12 @@
 //   // with the data module the analysis window already keeps (assessment loaded):
 //   ovantis::report::Report report;
 //   QString error;
-//   if (!ovantis::report::composeSection(report, data, connectionName, reportsDir, bh, qavoid,
+//   if (!ovantis::composition::composeSection(report, data, connectionName, reportsDir, bh, qavoid,
 //                                        section, &error, progress))
 //       show(error);
 //
 //   // or self-contained, on a database connection of that name:
-//   auto composed = ovantis::report::composeSection(connectionName, reportsDir, bh, qavoid,
+//   auto composed = ovantis::composition::composeSection(connectionName, reportsDir, bh, qavoid,
 //                                                   QStringLiteral("评估报告"));
 //   if (!composed.report) show(composed.error); else composed.report->writePdf(path);
 
@@ -40,7 +40,7 @@ namespace ovantis {
 class ReportData;
 }
 
-namespace ovantis::report {
+namespace ovantis::composition {
 
 // The template file of a section caption ("高血压" -> "gxy.xml"); empty for an unknown caption.
 QString sectionTemplateFile(const QString& section);
@@ -51,23 +51,24 @@ QString sectionTemplateFile(const QString& section);
 // the preparation and a stored cover that is no readable JPEG (the cover is then shown without
 // it) are in report.warnings() / *warnings. The sections of the complete report that could not
 // be computed are in *failedSections as "section：reason".
-bool composeSection(Report& report, ReportData& data, const QString& connectionName,
+bool composeSection(report::Report& report, ReportData& data, const QString& connectionName,
                     const QString& reportsDir, const QString& bh, qint64 qavoid,
-                    const QString& section, QString* error, const ProgressCallback& progress = {},
-                    QStringList* warnings = nullptr, QStringList* failedSections = nullptr);
+                    const QString& section, QString* error,
+                    const report::ProgressCallback& progress = {}, QStringList* warnings = nullptr,
+                    QStringList* failedSections = nullptr);
 
 struct ComposedSection
 {
-    std::unique_ptr<Report> report; // null when composing failed
-    QString error;                  // why it failed
-    QStringList warnings;           // cover picture and preparation warnings
-    QStringList failedSections;     // complete report: "section：reason" of each left out
+    std::unique_ptr<report::Report> report; // null when composing failed
+    QString error;                          // why it failed
+    QStringList warnings;                   // cover picture and preparation warnings
+    QStringList failedSections;             // complete report: "section：reason" of each left out
 };
 
 // Self-contained form: loads the assessment into a fresh data module on the connection, then
 // composes as above.
 ComposedSection composeSection(const QString& connectionName, const QString& reportsDir,
                                const QString& bh, qint64 qavoid, const QString& section,
-                               const ProgressCallback& progress = {});
+                               const report::ProgressCallback& progress = {});
 
-} // namespace ovantis::report
+} // namespace ovantis::composition

@@ -25,9 +25,9 @@ int main(int argc, char** argv)
     QString error;
     bool ok = false;
     if (args.size() == 3 && args[0] == QLatin1String("questionnaire")) {
-        ok = ovantis::report::writeQuestionnaireDocument(args[1], args[2], &error);
+        ok = ovantis::composition::writeQuestionnaireDocument(args[1], args[2], &error);
     } else if (args.size() == 4 && args[0] == QLatin1String("guide")) {
-        ok = ovantis::report::writeGuideDocument(args[1], args[2], args[3], &error);
+        ok = ovantis::composition::writeGuideDocument(args[1], args[2], args[3], &error);
     } else {
         std::fprintf(stderr, "usage: ovantis-docs questionnaire TEMPLATE OUT.pdf\n"
                              "       ovantis-docs guide TEMPLATE IMAGES_DIR OUT.pdf\n");

@@ -52,7 +52,7 @@ static int runPdf(const ReportToolOptions& o)
 
     // the templates and fonts are read while the database is opened and the first report
     // computed
-    const report::ReadAhead early(reportsDir, section);
+    const composition::ReadAhead early(reportsDir, section);
     const ConnectionSettings settings = ConnectionSettings::load(o.settingsPath);
     TDM dm(nullptr, QStringLiteral("ovantis-report"));
     QString error;
@@ -63,20 +63,20 @@ static int runPdf(const ReportToolOptions& o)
     if (several && !pdf.contains(QLatin1String("{bianh}")) && !QDir().mkpath(pdf))
         return reportToolFail(QStringLiteral("cannot make the folder %1").arg(pdf));
     int status = 0;
-    std::vector<report::PdfJob> jobs;
+    std::vector<composition::PdfJob> jobs;
     for (const QString& bh : o.bhs) {
         const auto id = findAssessment(dm, bh, o.qavoid, &error);
         if (!id) {
             status = reportToolFail(error);
             continue;
         }
-        jobs.push_back(report::PdfJob{bh, *id, pdfPath(pdf, bh, several)});
+        jobs.push_back(composition::PdfJob{bh, *id, pdfPath(pdf, bh, several)});
     }
     // several persons are written on every core, each result reported in the order given
-    report::writePdfs(
+    composition::writePdfs(
         settings, dm.connectionName(), reportsDir, section, jobs, 0,
-        [&](size_t i, const report::PdfJobResult& r) {
-            const report::PdfJob& job = jobs[i];
+        [&](size_t i, const composition::PdfJobResult& r) {
+            const composition::PdfJob& job = jobs[i];
             const QByteArray bh = job.bh.toUtf8();
             for (const QString& w : r.warnings)
                 std::fprintf(stderr, "ovantis-report: record number %s: %s\n", bh.constData(),

@@ -181,7 +181,7 @@ TEST_P(AnalysisWindow, CompositionDialogComposesTheCoverWithOrWithoutPicture)
 {
     addAssessed(assessment("C1", 1, u"评估"_qs, true));
     QString err;
-    ASSERT_TRUE(report::storeCentre(dm->ADOConn(), u"东城健康评估中心"_qs, {}, &err));
+    ASSERT_TRUE(composition::storeCentre(dm->ADOConn(), u"东城健康评估中心"_qs, {}, &err));
     TFrm_sjfx* w = analysisWith("C1");
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->AssessmentNo(), 1);
@@ -210,7 +210,7 @@ TEST_P(AnalysisWindow, CompositionDialogComposesTheCoverWithOrWithoutPicture)
     // A stored cover fills the cover page from the next composition on.
     QImage cover(210, 297, QImage::Format_RGB32);
     cover.fill(QColor(40, 120, 200));
-    ASSERT_TRUE(report::storeCover(dm->ADOConn(), report::encodeJpeg(cover), &err));
+    ASSERT_TRUE(composition::storeCover(dm->ADOConn(), report::encodeJpeg(cover), &err));
     composeFromTree(u"封面前言"_qs);
     ASSERT_EQ(preview->pageCount(), 2);
     EXPECT_TRUE(pageHasImage(*preview->report(), 0));
@@ -344,7 +344,7 @@ TEST_P(AnalysisRoad, EverySectionComposedWithTheShippedTemplates)
 {
     const QString reports = shippedReports();
     for (const QString& section : ReportData::sectionNames())
-        if (!QFile::exists(QDir(reports).filePath(report::sectionTemplateFile(section))))
+        if (!QFile::exists(QDir(reports).filePath(composition::sectionTemplateFile(section))))
             GTEST_SKIP() << "the section templates are not in reports/ yet";
     TFrm_sjfx::setReportsFolder(reports);
     TFrm_sjfx* w = assessAndHandOver("R2");

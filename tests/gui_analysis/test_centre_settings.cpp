@@ -64,20 +64,20 @@ TEST_P(CentreSettings, CentreRowIsStoredTrimmedAndAnEmptyTableGetsItsRow)
     QSqlDatabase conn = dm->ADOConn();
     QString err;
     for (const QString& name : {QString(), QStringLiteral("   "), QStringLiteral("\t ")}) {
-        EXPECT_FALSE(report::storeCentre(conn, name, QStringLiteral("地址"), &err));
+        EXPECT_FALSE(composition::storeCentre(conn, name, QStringLiteral("地址"), &err));
         EXPECT_TRUE(scalar(QStringLiteral("select danwmc from qavo_pgzx")).isNull());
     }
     for (bool emptyTable : {false, true}) {
         if (emptyTable)
             exec(QStringLiteral("delete from qavo_pgzx"));
-        auto before = report::loadCentre(conn, &err);
+        auto before = composition::loadCentre(conn, &err);
         ASSERT_TRUE(before) << err.toStdString();
         EXPECT_EQ(before->rowExists, !emptyTable);
         EXPECT_TRUE(before->danwmc.isNull());
-        ASSERT_TRUE(report::storeCentre(conn, u"  健康中心 "_qs, u" 北京路1号  "_qs, &err))
+        ASSERT_TRUE(composition::storeCentre(conn, u"  健康中心 "_qs, u" 北京路1号  "_qs, &err))
             << err.toStdString();
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from qavo_pgzx")).toInt(), 1);
-        const auto after = report::loadCentre(conn, &err);
+        const auto after = composition::loadCentre(conn, &err);
         ASSERT_TRUE(after);
         EXPECT_EQ(after->danwmc.toString(), u"健康中心"_qs);
         EXPECT_EQ(after->dizl.toString(), u"北京路1号"_qs);
@@ -89,7 +89,7 @@ TEST_P(CentreSettings, CoverIsReplacedInOneRowAndPicturesBecomeJpeg)
 {
     QSqlDatabase conn = dm->ADOConn();
     QString err;
-    auto none = report::loadCover(conn, &err);
+    auto none = composition::loadCover(conn, &err);
     ASSERT_TRUE(none) << err.toStdString();
     EXPECT_TRUE(none->isNull());
 
@@ -98,9 +98,9 @@ TEST_P(CentreSettings, CoverIsReplacedInOneRowAndPicturesBecomeJpeg)
     QFile f(jpegFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray jpegBytes = f.readAll();
-    EXPECT_EQ(report::coverJpegFromFile(jpegFile, &err), jpegBytes);
+    EXPECT_EQ(composition::coverJpegFromFile(jpegFile, &err), jpegBytes);
     for (const char* format : {"PNG", "BMP"}) {
-        const QByteArray converted = report::coverJpegFromFile(
+        const QByteArray converted = composition::coverJpegFromFile(
             pictureFile(QStringLiteral("b.") + format, filled(Qt::green), format), &err);
         EXPECT_TRUE(report::looksLikeJpeg(converted)) << format;
         EXPECT_TRUE(looksLike(report::decodeJpeg(converted), Qt::green)) << format;
@@ -110,20 +110,20 @@ TEST_P(CentreSettings, CoverIsReplacedInOneRowAndPicturesBecomeJpeg)
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write("just text");
     t.close();
-    EXPECT_TRUE(report::coverJpegFromFile(text, &err).isEmpty());
+    EXPECT_TRUE(composition::coverJpegFromFile(text, &err).isEmpty());
     EXPECT_FALSE(err.isEmpty());
 
-    ASSERT_TRUE(report::storeCover(conn, jpegBytes, &err)) << err.toStdString();
+    ASSERT_TRUE(composition::storeCover(conn, jpegBytes, &err)) << err.toStdString();
     const QByteArray second = report::encodeJpeg(filled(Qt::blue));
-    ASSERT_TRUE(report::storeCover(conn, second, &err)) << err.toStdString();
+    ASSERT_TRUE(composition::storeCover(conn, second, &err)) << err.toStdString();
     EXPECT_EQ(coverRows(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select tup_id from sys_bgfm")).toInt(), 1);
-    EXPECT_EQ(*report::loadCover(conn, &err), second);
+    EXPECT_EQ(*composition::loadCover(conn, &err), second);
 
     // A failed insert keeps the previous picture: an empty picture is refused before anything
     // is deleted, and a statement failure rolls the delete back.
-    EXPECT_FALSE(report::storeCover(conn, QByteArray(), &err));
-    EXPECT_EQ(*report::loadCover(conn, &err), second);
+    EXPECT_FALSE(composition::storeCover(conn, QByteArray(), &err));
+    EXPECT_EQ(*composition::loadCover(conn, &err), second);
     // The insert refused by the database (a table that takes no tup_id 1): the delete is
     // rolled back with it.
     exec(QStringLiteral("drop table sys_bgfm"));
@@ -133,9 +133,9 @@ TEST_P(CentreSettings, CoverIsReplacedInOneRowAndPicturesBecomeJpeg)
     keep.prepare(QStringLiteral("insert into sys_bgfm(tup_id,beijtp) values(2,:pic)"));
     keep.bindValue(QStringLiteral(":pic"), second);
     ASSERT_TRUE(keep.exec());
-    EXPECT_FALSE(report::storeCover(conn, jpegBytes, &err));
+    EXPECT_FALSE(composition::storeCover(conn, jpegBytes, &err));
     EXPECT_EQ(coverRows(), 1);
-    EXPECT_EQ(*report::loadCover(conn, &err), second);
+    EXPECT_EQ(*composition::loadCover(conn, &err), second);
 }
 
 TEST_P(CentreSettings, CentreWindowRefusesAnEmptyNameAndStoresTrimmedValues)

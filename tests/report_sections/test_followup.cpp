@@ -26,6 +26,7 @@
 
 using namespace ovantis;
 using namespace ovantis::report;
+using namespace ovantis::composition;
 using namespace ovantis::test;
 
 namespace {

@@ -118,10 +118,12 @@ TEST_P(Audit, EachWriteLeavesExactlyItsRow)
              return records::changeRecordNumber(dm->ADOConn(), "L1", "L2", &e);
          },
          audit::RecordNumberChanged, "L2"},
-        {"centre", [&] { return report::storeCentre(dm->ADOConn(), "中心", "地址", nullptr); },
+        {"centre", [&] { return composition::storeCentre(dm->ADOConn(), "中心", "地址", nullptr); },
          audit::CentreChanged, ""},
         {"cover",
-         [&] { return report::storeCover(dm->ADOConn(), QByteArray("\xFF\xD8jpeg"), nullptr); },
+         [&] {
+             return composition::storeCover(dm->ADOConn(), QByteArray("\xFF\xD8jpeg"), nullptr);
+         },
          audit::CoverChanged, ""},
         {"person created",
          [&] {
@@ -191,7 +193,7 @@ TEST_P(Audit, AFailedWriteLeavesNoRow)
     QString err;
     EXPECT_FALSE(records::changeRecordNumber(dm->ADOConn(), "L1", "L9", &err));
     EXPECT_FALSE(saveNew("NOBODY"));
-    EXPECT_FALSE(report::storeCentre(dm->ADOConn(), "  ", "x", &err));
+    EXPECT_FALSE(composition::storeCentre(dm->ADOConn(), "  ", "x", &err));
     EXPECT_FALSE(records::deletePerson(dm->ADOConn(), "NOBODY", &err));
     Operator nurse;
     nurse.code = "nurse1";

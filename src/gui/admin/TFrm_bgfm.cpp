@@ -118,7 +118,7 @@ void TFrm_bgfm::loadStored()
     if (!dm || !dm->isOpen())
         return;
     QString error;
-    const auto stored = report::loadCover(dm->ADOConn(), &error);
+    const auto stored = composition::loadCover(dm->ADOConn(), &error);
     if (!stored) {
         MessageBox::error(this, kTitleError, error);
         return;
@@ -139,7 +139,7 @@ void TFrm_bgfm::Myspb_xzClick()
     if (path.isEmpty())
         return;
     QString error;
-    const QByteArray jpeg = report::coverJpegFromFile(path, &error);
+    const QByteArray jpeg = composition::coverJpegFromFile(path, &error);
     const QImage image = jpeg.isEmpty() ? QImage() : report::decodeJpeg(jpeg);
     if (image.isNull()) {
         // A file that is no picture (or cannot become a JPEG) is refused at once.
@@ -157,7 +157,7 @@ void TFrm_bgfm::Myspb_bcClick()
         return;
     TDM* dm = TDM::instance();
     QString error;
-    if (dm && report::storeCover(dm->ADOConn(), m_chosenJpeg, &error))
+    if (dm && composition::storeCover(dm->ADOConn(), m_chosenJpeg, &error))
         MessageBox::information(this, QStringLiteral("信息提示"), QStringLiteral("保存成功！"));
     else
         MessageBox::error(this, kTitleError, QStringLiteral("保存失败！"));
@@ -169,7 +169,7 @@ void TFrm_bgfm::Myspb_ylClick()
     if (!dm || !dm->isOpen())
         return;
     QString error;
-    const auto stored = report::loadCover(dm->ADOConn(), &error);
+    const auto stored = composition::loadCover(dm->ADOConn(), &error);
     const QImage image = stored && !stored->isNull() ? report::decodeJpeg(*stored) : QImage();
     if (image.isNull()) {
         MessageBox::error(this, kTitleError,

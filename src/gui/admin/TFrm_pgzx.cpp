@@ -91,7 +91,7 @@ void TFrm_pgzx::load()
     if (!dm || !dm->isOpen())
         return;
     QString error;
-    const auto centre = report::loadCentre(dm->ADOConn(), &error);
+    const auto centre = composition::loadCentre(dm->ADOConn(), &error);
     if (!centre) {
         MessageBox::error(this, kTitleError, error);
         return;
@@ -112,7 +112,7 @@ void TFrm_pgzx::Myspb_qdClick()
     }
     TDM* dm = TDM::instance();
     QString error;
-    if (dm && report::storeCentre(dm->ADOConn(), m_name->text(), m_address->text(), &error))
+    if (dm && composition::storeCentre(dm->ADOConn(), m_name->text(), m_address->text(), &error))
         MessageBox::information(this, QStringLiteral("信息提示"),
                                 QStringLiteral("单位名称设置成功！"));
     else

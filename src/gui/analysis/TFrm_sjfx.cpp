@@ -42,7 +42,7 @@ TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分
     m_report = std::make_shared<report::Report>();
     // the complete report's templates are parsed while the operator picks a person
     m_readAhead =
-        std::make_unique<report::ReadAhead>(reportsFolder(), ReportData::completeReport());
+        std::make_unique<composition::ReadAhead>(reportsFolder(), ReportData::completeReport());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

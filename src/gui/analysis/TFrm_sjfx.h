@@ -20,9 +20,11 @@ namespace ovantis {
 class ReportData;
 }
 namespace ovantis::report {
-class ReadAhead;
 class Report;
-} // namespace ovantis::report
+}
+namespace ovantis::composition {
+class ReadAhead;
+}
 
 namespace ovantis::gui {
 
@@ -117,7 +119,7 @@ private:
     ReportPreview* m_preview = nullptr;
     QProgressBar* m_progress = nullptr;
     std::unique_ptr<BlockingProgress> m_progressShown;
-    std::unique_ptr<report::ReadAhead> m_readAhead;
+    std::unique_ptr<composition::ReadAhead> m_readAhead;
     TMyspeedbutton* m_print = nullptr;
     TMyspeedbutton* m_pdf = nullptr;
     TMyspeedbutton* m_close = nullptr;

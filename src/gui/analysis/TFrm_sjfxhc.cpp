@@ -79,7 +79,7 @@ void TFrm_sjfxhc::Myspb_qdClick()
     const std::shared_ptr<report::Report> report = analysis->frxReport1();
     preview->clear();
     QString error;
-    const bool composed = report::composeSection(
+    const bool composed = composition::composeSection(
         *report, analysis->reportData(), dm->connectionName(), TFrm_sjfx::reportsFolder(),
         analysis->recordNumber(), analysis->AssessmentNo(), moduleName(), &error,
         [analysis](int done, int total, int) { analysis->reportProgress(done, total); });
