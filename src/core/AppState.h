@@ -1,6 +1,6 @@
 #pragma once
-// Process-wide values: the operator who logged in, the record number handed from the
-// create window to the questionnaire, and the questionnaire's entry mode.
+// Process-wide values: the operator who logged in, and the record number handed from the
+// create window to the questionnaire.
 
 #include "Operators.h"
 
@@ -8,18 +8,10 @@
 
 namespace ovantis {
 
-enum class EntryMode
-{
-    None,
-    New,
-    Stored
-};
-
 struct AppState
 {
     Operator currentOperator; // empty until the login succeeds
     QString pendingRecordNumber;
-    EntryMode entryMode = EntryMode::None;
 
     bool operatorIsAdministrator() const { return isAdministrator(currentOperator.code); }
 };

@@ -36,12 +36,12 @@ QuestionnaireData::QuestionnaireData(TDM& dm, QObject* parent) : QuestionnaireDa
 
 QuestionnaireData::QuestionnaireData(TDM* dm, QObject* parent) : QObject(parent), m_dm(dm)
 {
-    ADODS_qavoid.table = QStringLiteral("qavo_id");
-    ADODS_mqzk.table = QStringLiteral("qavo_mqzk");
-    ADODS_ssyy.table = QStringLiteral("qavo_ssyy");
-    ADODS_ydfs.table = QStringLiteral("qavo_ydfs");
-    ADODS_shfs.table = QStringLiteral("qavo_shfs");
-    ADODS_tgjc.table = QStringLiteral("qavo_tgjc");
+    m_qavoid.table = QStringLiteral("qavo_id");
+    m_mqzk.table = QStringLiteral("qavo_mqzk");
+    m_ssyy.table = QStringLiteral("qavo_ssyy");
+    m_ydfs.table = QStringLiteral("qavo_ydfs");
+    m_shfs.table = QStringLiteral("qavo_shfs");
+    m_tgjc.table = QStringLiteral("qavo_tgjc");
 }
 
 QuestionnaireData& QuestionnaireData::instance()
@@ -109,29 +109,38 @@ QSqlRecord QuestionnaireData::currentPerson() const
     return m_jbxx.rowCount() > 0 ? m_jbxx.record(0) : QSqlRecord();
 }
 
-DataSetRow* QuestionnaireData::section(const QString& table)
+DataSetRow* QuestionnaireData::sectionRow(const QString& table)
 {
-    for (DataSetRow* s : sections())
+    for (DataSetRow* s : sectionRows())
         if (s->table == table)
             return s;
-    return table == ADODS_qavoid.table ? &ADODS_qavoid : nullptr;
+    return table == m_qavoid.table ? &m_qavoid : nullptr;
 }
 
-std::array<DataSetRow*, 5> QuestionnaireData::sections()
+std::array<DataSetRow*, 5> QuestionnaireData::sectionRows()
 {
-    return {&ADODS_mqzk, &ADODS_ssyy, &ADODS_ydfs, &ADODS_shfs, &ADODS_tgjc};
+    return {&m_mqzk, &m_ssyy, &m_ydfs, &m_shfs, &m_tgjc};
+}
+
+const DataSetRow* QuestionnaireData::section(const QString& table) const
+{
+    return const_cast<QuestionnaireData*>(this)->sectionRow(table);
+}
+
+std::array<const DataSetRow*, 5> QuestionnaireData::sections() const
+{
+    return {&m_mqzk, &m_ssyy, &m_ydfs, &m_shfs, &m_tgjc};
 }
 
 bool QuestionnaireData::sectionsOpen() const
 {
-    return ADODS_mqzk.isOpen() && ADODS_ssyy.isOpen() && ADODS_ydfs.isOpen() &&
-           ADODS_shfs.isOpen() && ADODS_tgjc.isOpen();
+    return m_mqzk.isOpen() && m_ssyy.isOpen() && m_ydfs.isOpen() && m_shfs.isOpen() &&
+           m_tgjc.isOpen();
 }
 
 QVariant QuestionnaireData::value(const QString& table, const QString& column) const
 {
-    auto* self = const_cast<QuestionnaireData*>(this);
-    const DataSetRow* set = self->section(table);
+    const DataSetRow* set = section(table);
     if (!set || !set->isOpen() || set->row.indexOf(column) < 0)
         return {};
     return set->row.value(column);
@@ -139,11 +148,11 @@ QVariant QuestionnaireData::value(const QString& table, const QString& column) c
 
 void QuestionnaireData::setValue(const QString& table, const QString& column, const QVariant& value)
 {
-    DataSetRow* set = section(table);
+    DataSetRow* set = sectionRow(table);
     if (!set || !set->isOpen())
         return;
     setOrClear(set->row, column, value);
-    if (set == &ADODS_ydfs && set->state == DataSetRow::State::Editing &&
+    if (set == &m_ydfs && set->state == DataSetRow::State::Editing &&
         (column == QLatin1String("duanlfs") || column == QLatin1String("duanlcs"))) {
         const QVariant grading = exerciseGrading(set->row.value(QStringLiteral("duanlfs")),
                                                  set->row.value(QStringLiteral("duanlcs")),
@@ -183,33 +192,33 @@ QList<QSqlRecord> QuestionnaireData::assessments(const QString& bh, bool newestF
 
 void QuestionnaireData::closeSections()
 {
-    for (DataSetRow* s : sections()) {
+    for (DataSetRow* s : sectionRows()) {
         s->state = DataSetRow::State::Closed;
         s->row = QSqlRecord();
         s->keyBianh.clear();
         s->keyQavoId.clear();
     }
-    appState().entryMode = EntryMode::None;
+    m_entryMode = EntryMode::None;
 }
 
 void QuestionnaireData::createNew(const QString& bh)
 {
     const QSqlDatabase conn = db();
-    for (DataSetRow* s : sections()) {
+    for (DataSetRow* s : sectionRows()) {
         s->row = conn.record(s->table);
         s->state = DataSetRow::State::Inserting;
         s->keyBianh.clear();
         s->keyQavoId.clear();
         applyNewRowDefaults(s->table, s->row);
     }
-    appState().entryMode = EntryMode::New;
-    ADODS_qavoid.row = conn.record(ADODS_qavoid.table);
-    ADODS_qavoid.state = DataSetRow::State::Inserting;
-    ADODS_qavoid.keyBianh.clear();
-    ADODS_qavoid.keyQavoId.clear();
-    ADODS_qavoid.row.setValue(QStringLiteral("id"), bh);
-    ADODS_qavoid.row.setValue(QStringLiteral("bianh"), bh);
-    ADODS_qavoid.row.setValue(QStringLiteral("zhuangt"), kStateOpen);
+    m_entryMode = EntryMode::New;
+    m_qavoid.row = conn.record(m_qavoid.table);
+    m_qavoid.state = DataSetRow::State::Inserting;
+    m_qavoid.keyBianh.clear();
+    m_qavoid.keyQavoId.clear();
+    m_qavoid.row.setValue(QStringLiteral("id"), bh);
+    m_qavoid.row.setValue(QStringLiteral("bianh"), bh);
+    m_qavoid.row.setValue(QStringLiteral("zhuangt"), kStateOpen);
 }
 
 bool QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid, QString* error)
@@ -225,17 +234,17 @@ bool QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid
         return false;
     }
     if (!q.next()) {
-        ADODS_qavoid.state = DataSetRow::State::Closed;
+        m_qavoid.state = DataSetRow::State::Closed;
         if (error)
             *error = QStringLiteral("no assessment %1 for %2").arg(qavoid.toString(), bh);
         return false;
     }
-    ADODS_qavoid.row = q.record();
-    ADODS_qavoid.state = DataSetRow::State::Editing;
-    ADODS_qavoid.keyBianh = ADODS_qavoid.row.value(QStringLiteral("bianh"));
-    ADODS_qavoid.keyQavoId = ADODS_qavoid.row.value(QStringLiteral("qavo_id"));
+    m_qavoid.row = q.record();
+    m_qavoid.state = DataSetRow::State::Editing;
+    m_qavoid.keyBianh = m_qavoid.row.value(QStringLiteral("bianh"));
+    m_qavoid.keyQavoId = m_qavoid.row.value(QStringLiteral("qavo_id"));
 
-    for (DataSetRow* s : sections()) {
+    for (DataSetRow* s : sectionRows()) {
         QSqlQuery sq(db());
         // Table names come from the catalogue, never from input.
         sq.prepare(
@@ -260,7 +269,7 @@ bool QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid
             s->state = DataSetRow::State::Closed;
         }
     }
-    appState().entryMode = EntryMode::Stored;
+    m_entryMode = EntryMode::Stored;
     return true;
 }
 
@@ -312,7 +321,7 @@ bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString
         q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
                       .arg(set.table, columns.join(QLatin1Char(',')),
                            placeholders.join(QLatin1Char(','))));
-    } else if (set.table == ADODS_qavoid.table) {
+    } else if (set.table == m_qavoid.table) {
         // The creation copy id and the state stay as they are: a stored assessment is
         // never reopened by a save. The age is the person's now, but a finished assessment
         // keeps the age it was made at.
@@ -323,7 +332,7 @@ bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString
         q.prepare(QStringLiteral("update %1 set %2 where bianh=:k_bh and qavo_id=:k_qavoid")
                       .arg(set.table, assignments.join(QLatin1Char(','))));
     }
-    if (inserting || set.table != ADODS_qavoid.table) {
+    if (inserting || set.table != m_qavoid.table) {
         for (int i = 0; i < row.count(); ++i)
             q.bindValue(QLatin1Char(':') + row.fieldName(i), row.value(i));
     } else {
@@ -333,7 +342,7 @@ bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString
         q.bindValue(QStringLiteral(":nianl"), row.value(QStringLiteral("nianl")));
     }
     if (!inserting) {
-        if (set.table != ADODS_qavoid.table)
+        if (set.table != m_qavoid.table)
             q.bindValue(QStringLiteral(":k_bh"), set.keyBianh);
         q.bindValue(QStringLiteral(":k_qavoid"), set.keyQavoId);
     }
@@ -380,15 +389,16 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
 {
     struct Finally
     {
-        ~Finally() { appState().entryMode = EntryMode::Stored; }
-    } stored;
+        EntryMode& mode;
+        ~Finally() { mode = EntryMode::Stored; }
+    } stored{m_entryMode};
 
-    if (!ADODS_qavoid.isOpen() || !sectionsOpen()) {
+    if (!m_qavoid.isOpen() || !sectionsOpen()) {
         if (error)
             *error = QStringLiteral("no assessment loaded");
         return false;
     }
-    const bool modeStored = appState().entryMode == EntryMode::Stored;
+    const bool modeStored = m_entryMode == EntryMode::Stored;
     QSqlDatabase conn = db();
     if (!m_dm || !conn.isOpen()) {
         if (error)
@@ -415,7 +425,7 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
         // The person must still exist under this number; a record-number change on another
         // workstation waits for this save, or this save for it, so nothing is half-moved.
         QSqlQuery q(conn);
-        const QVariant person = ADODS_qavoid.row.value(QStringLiteral("bianh"));
+        const QVariant person = m_qavoid.row.value(QStringLiteral("bianh"));
         q.prepare(dialect::lockPerson(engine));
         q.bindValue(QStringLiteral(":bh"), person);
         if (!sql::exec(q))
@@ -431,10 +441,10 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
             return fail(why);
         age = row->value(0);
     }
-    if (ADODS_qavoid.state == DataSetRow::State::Editing &&
-        !mayChangeStored(conn, acting, ADODS_qavoid.keyBianh, ADODS_qavoid.keyQavoId, &stateError))
+    if (m_qavoid.state == DataSetRow::State::Editing &&
+        !mayChangeStored(conn, acting, m_qavoid.keyBianh, m_qavoid.keyQavoId, &stateError))
         return fail(stateError);
-    if (ADODS_qavoid.state == DataSetRow::State::Inserting &&
+    if (m_qavoid.state == DataSetRow::State::Inserting &&
         !dialect::lockNewAssessmentNumbers(engine).isEmpty()) {
         // Two workstations saving new assessments take their numbers one after the other, so
         // both succeed with "highest + 1".
@@ -444,14 +454,14 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
     }
 
     // Work on copies: a failed save leaves the window's rows exactly as they were.
-    QSqlRecord record = ADODS_qavoid.row;
+    QSqlRecord record = m_qavoid.row;
     std::array<QSqlRecord, 5> rows;
     for (int i = 0; i < 5; ++i)
-        rows[i] = sections()[i]->row;
+        rows[i] = sectionRows()[i]->row;
 
     QString err;
     QVariant number = record.value(QStringLiteral("qavo_id"));
-    if (ADODS_qavoid.state == DataSetRow::State::Inserting) {
+    if (m_qavoid.state == DataSetRow::State::Inserting) {
         QSqlQuery q(conn);
         if (!sql::exec(q, QStringLiteral("select max(qavo_id) maxid from qavo_id")) || !q.next())
             return fail(sql::reason(q));
@@ -467,16 +477,16 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
     if (record.value(QStringLiteral("zhuangt")).toString() != kStateFinished ||
         record.value(QStringLiteral("nianl")).isNull())
         record.setValue(QStringLiteral("nianl"), age);
-    if (!writeRow(ADODS_qavoid, record, &err))
+    if (!writeRow(m_qavoid, record, &err))
         return fail(err);
 
     for (int i = 0; i < 5; ++i) {
-        DataSetRow* set = sections()[i];
+        DataSetRow* set = sectionRows()[i];
         QSqlRecord& row = rows[i];
         const bool inserting = set->state == DataSetRow::State::Inserting;
         if (inserting)
             row.setValue(QStringLiteral("qavo_id"), number);
-        if (set == &ADODS_mqzk)
+        if (set == &m_mqzk)
             row.setValue(QStringLiteral("mqzk_id"), QStringLiteral("qavo_mqzk"));
         row.setValue(QStringLiteral("bianh"), numberBox);
         // A row's entry date is the time of its first save. A row that is still new (its
@@ -487,12 +497,12 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
                 return fail(err);
             row.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
         }
-        if (set == &ADODS_ydfs)
+        if (set == &m_ydfs)
             setOrClear(row, QStringLiteral("yundjg"),
                        exerciseGrading(row.value(QStringLiteral("duanlfs")),
                                        row.value(QStringLiteral("duanlcs")),
                                        row.value(QStringLiteral("yundjg"))));
-        if (set == &ADODS_tgjc) {
+        if (set == &m_tgjc) {
             const QVariant bmi =
                 bodyMassIndex(row.value(QStringLiteral("sheng")), row.value(QStringLiteral("tiz")));
             if (bmi.isValid())
@@ -504,7 +514,7 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
     // The statistics' stored results of this assessment, from the rows just written.
     if (!storedresults::assessmentsChanged(conn, numberBox, number.toLongLong(), &err))
         return fail(err);
-    const bool firstSave = ADODS_qavoid.state == DataSetRow::State::Inserting;
+    const bool firstSave = m_qavoid.state == DataSetRow::State::Inserting;
     if (!writeAudit(conn,
                     {audit::AssessmentSaved, numberBox, number,
                      firstSave ? QStringLiteral("新评估") : QStringLiteral("修改答案")},
@@ -514,27 +524,27 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
         return fail(err);
 
     // Committed: the rows are now stored rows under their key.
-    ADODS_qavoid.row = record;
-    ADODS_qavoid.state = DataSetRow::State::Editing;
-    ADODS_qavoid.keyBianh = record.value(QStringLiteral("bianh"));
-    ADODS_qavoid.keyQavoId = number;
+    m_qavoid.row = record;
+    m_qavoid.state = DataSetRow::State::Editing;
+    m_qavoid.keyBianh = record.value(QStringLiteral("bianh"));
+    m_qavoid.keyQavoId = number;
     for (int i = 0; i < 5; ++i) {
-        DataSetRow* set = sections()[i];
+        DataSetRow* set = sectionRows()[i];
         set->row = rows[i];
         set->state = DataSetRow::State::Editing;
         set->keyBianh = numberBox;
         set->keyQavoId = number;
     }
-    emit derivedValueChanged(ADODS_ydfs.table, QStringLiteral("yundjg"));
-    emit derivedValueChanged(ADODS_tgjc.table, QStringLiteral("tizzs"));
+    emit derivedValueChanged(m_ydfs.table, QStringLiteral("yundjg"));
+    emit derivedValueChanged(m_tgjc.table, QStringLiteral("tizzs"));
     return true;
 }
 
 QuestionnaireData::Finished QuestionnaireData::finish(const Operator& acting, QString* error)
 {
-    if (!ADODS_qavoid.isOpen())
+    if (!m_qavoid.isOpen())
         return Finished::NothingLoaded;
-    if (ADODS_qavoid.state == DataSetRow::State::Inserting)
+    if (m_qavoid.state == DataSetRow::State::Inserting)
         return Finished::NotSaved;
     QSqlDatabase conn = db();
     WriteTransaction transaction(conn);
@@ -546,7 +556,7 @@ QuestionnaireData::Finished QuestionnaireData::finish(const Operator& acting, QS
     };
     if (!transaction.begin(&err))
         return failed(err);
-    if (!mayChangeStored(conn, acting, ADODS_qavoid.keyBianh, ADODS_qavoid.keyQavoId, &err)) {
+    if (!mayChangeStored(conn, acting, m_qavoid.keyBianh, m_qavoid.keyQavoId, &err)) {
         transaction.rollback();
         if (error)
             *error = err;
@@ -555,23 +565,23 @@ QuestionnaireData::Finished QuestionnaireData::finish(const Operator& acting, QS
     QSqlQuery q(conn);
     q.prepare(
         QStringLiteral("update qavo_id set zhuangt='结束' where bianh=:bh and qavo_id=:qavoid"));
-    q.bindValue(QStringLiteral(":bh"), ADODS_qavoid.keyBianh);
-    q.bindValue(QStringLiteral(":qavoid"), ADODS_qavoid.keyQavoId);
+    q.bindValue(QStringLiteral(":bh"), m_qavoid.keyBianh);
+    q.bindValue(QStringLiteral(":qavoid"), m_qavoid.keyQavoId);
     if (!sql::exec(q))
         return failed(sql::reason(q));
     if (!writeAudit(conn,
-                    {audit::AssessmentFinished, ADODS_qavoid.keyBianh.toString(),
-                     ADODS_qavoid.keyQavoId, QString()},
+                    {audit::AssessmentFinished, m_qavoid.keyBianh.toString(), m_qavoid.keyQavoId,
+                     QString()},
                     &err) ||
         !transaction.commit(&err))
         return failed(err);
-    ADODS_qavoid.row.setValue(QStringLiteral("zhuangt"), kStateFinished);
+    m_qavoid.row.setValue(QStringLiteral("zhuangt"), kStateFinished);
     return Finished::Done;
 }
 
 bool QuestionnaireData::resetSection(const QString& table)
 {
-    DataSetRow* set = section(table);
+    DataSetRow* set = sectionRow(table);
     const Section* sec = sectionOf(table);
     // A stored row and one never saved alike: the operator asked for an empty page.
     if (!set || !sec || set->state == DataSetRow::State::Closed)

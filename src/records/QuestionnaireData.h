@@ -1,8 +1,8 @@
 #pragma once
 // The data sets through which the questionnaire reads and writes one assessment: the shared
 // person data set, the assessment record and the five section rows, with the operations of
-// the assessment's life (open-or-create, view, save, finish, reset). Works on the data
-// module's connection; never opens a window.
+// the assessment's life (open-or-create, view, save, finish, reset) and the entry mode they
+// leave behind. Works on the data module's connection; never opens a window.
 
 #include <QDateTime>
 #include <QObject>
@@ -47,6 +47,15 @@ struct DataSetRow
     bool isOpen() const { return state != State::Closed; }
 };
 
+// What the section rows hold: nothing, a new assessment not saved yet, or a stored one (also a
+// new one once saved).
+enum class EntryMode
+{
+    None,
+    New,
+    Stored
+};
+
 class QuestionnaireData : public QObject
 {
     Q_OBJECT
@@ -69,16 +78,14 @@ public:
     QSqlRecord currentPerson() const; // first row of the person data set
 
     // --- the assessment record and the five section rows ---
-    DataSetRow ADODS_qavoid;
-    DataSetRow ADODS_mqzk;
-    DataSetRow ADODS_ssyy;
-    DataSetRow ADODS_ydfs;
-    DataSetRow ADODS_shfs;
-    DataSetRow ADODS_tgjc;
-
-    DataSetRow* section(const QString& table);
-    std::array<DataSetRow*, 5> sections();
+    // Read-only views: the rows change through the operations below and setValue.
+    const DataSetRow& ADODS_qavoid() const { return m_qavoid; }
+    // The assessment record or one of the five section rows by table; empty when none is.
+    const DataSetRow* section(const QString& table) const;
+    // The five section rows in the order of the pages.
+    std::array<const DataSetRow*, 5> sections() const;
     bool sectionsOpen() const;
+    EntryMode entryMode() const { return m_entryMode; }
 
     QVariant value(const QString& table, const QString& column) const;
     // Sets a column of a section row; changing the exercise type or frequency of a stored
@@ -149,10 +156,19 @@ signals:
 private:
     QuestionnaireData(); // bound to no data module
     QuestionnaireData(TDM* dm, QObject* parent = nullptr);
+    DataSetRow* sectionRow(const QString& table);
+    std::array<DataSetRow*, 5> sectionRows();
     bool writeRow(const DataSetRow& set, QSqlRecord& row, QString* error);
 
     QPointer<TDM> m_dm;
     QSqlQueryModel m_jbxx;
+    DataSetRow m_qavoid;
+    DataSetRow m_mqzk;
+    DataSetRow m_ssyy;
+    DataSetRow m_ydfs;
+    DataSetRow m_shfs;
+    DataSetRow m_tgjc;
+    EntryMode m_entryMode = EntryMode::None;
 };
 
 } // namespace ovantis::records

@@ -580,7 +580,7 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     TFrm_qavo* q = main->questionnaireWindow();
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->number(), "L2");
-    EXPECT_EQ(appState().entryMode, EntryMode::New);
+    EXPECT_EQ(data().entryMode(), records::EntryMode::New);
     EXPECT_EQ(main->recordsWindow(), nullptr);
 }
 

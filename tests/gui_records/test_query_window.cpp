@@ -228,16 +228,16 @@ TEST_P(QueryWindow, ViewingTheEnteredQuestionnaire)
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(main->navigationMode(), TFrm_main::Survey);
     EXPECT_EQ(q->number(), "A01");
-    EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 1);
+    EXPECT_EQ(data().ADODS_qavoid().row.value("qavo_id").toInt(), 1);
     EXPECT_TRUE(data().sectionsOpen());
-    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+    EXPECT_EQ(data().entryMode(), records::EntryMode::Stored);
     EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"结束"_qs);
     EXPECT_EQ(control<QLabel>(q, "Lab_xm")->text(), u"张三"_qs);
     EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_bc")->isEnabled()) << "not the administrator";
     EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_js")->isEnabled()) << "finished";
     // The number was put in quietly: the assessment stays loaded.
     settle();
-    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+    EXPECT_EQ(data().entryMode(), records::EntryMode::Stored);
 
     // The administrator may correct it; an open assessment can be finished.
     appState().currentOperator = {QStringLiteral("adminis"), QStringLiteral("管理员")};
@@ -275,7 +275,7 @@ TEST_P(QueryWindow, ANurseSeesAStoredAssessmentReadOnlyWithTheReason)
         TFrm_qavo* q = main->questionnaireWindow();
         ASSERT_NE(q, nullptr);
         settle();
-        EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), c.qavoid);
+        EXPECT_EQ(data().ADODS_qavoid().row.value("qavo_id").toInt(), c.qavoid);
         EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), c.state);
         auto* reason = control<QLabel>(q, "Lab_readonly");
         EXPECT_TRUE(reason->isVisible());
@@ -339,7 +339,7 @@ TEST_P(QueryWindow, EnterConfirmsThePromptsChoice)
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(main->navigationMode(), TFrm_main::Survey);
     EXPECT_EQ(q->number(), "A01");
-    EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 1);
+    EXPECT_EQ(data().ADODS_qavoid().row.value("qavo_id").toInt(), 1);
 }
 
 TEST_P(QueryWindow, PersonDetailsAndNumberChange)

@@ -147,7 +147,7 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
     EXPECT_TRUE(control<QWidget>(q, "Pan_ryxx")->isVisible());
     EXPECT_EQ(control<QLabel>(q, "Lab_xm")->text(), u"李四"_qs);
     EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
-    EXPECT_EQ(appState().entryMode, EntryMode::New);
+    EXPECT_EQ(data().entryMode(), records::EntryMode::New);
     EXPECT_EQ(appState().pendingRecordNumber, QString());
 
     EXPECT_TRUE(control<QLineEdit>(q, "DBEdt_qitnr")->isHidden()) << "shown only with 其他";
@@ -162,7 +162,7 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
     saveWithoutAnalysis(q);
     ASSERT_EQ(shownTexts(), QStringList({u"请确保各项调查值录入正确,确实要保存吗？"_qs,
                                          u"保存成功!"_qs, u"是否进行数据分析及生成报告？"_qs}));
-    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+    EXPECT_EQ(data().entryMode(), records::EntryMode::Stored);
 
     EXPECT_EQ(rowsOf("A7"), 7);
     const QString one = "select %1 from %2 where bianh=:bh";
@@ -201,7 +201,7 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
     ASSERT_NE(q, nullptr);
     type(q, "LabEdt_bianh", "a7");
     QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+    EXPECT_EQ(data().entryMode(), records::EntryMode::Stored);
     EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"无疲劳 "_qs);
     EXPECT_TRUE(control<QCheckBox>(q, "DBChB_gaoxy")->isChecked());
     EXPECT_FALSE(control<QCheckBox>(q, "DBChB_guanxb")->isChecked());
@@ -260,16 +260,16 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
     });
     QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
     EXPECT_TRUE(prompted);
-    EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 1);
+    EXPECT_EQ(data().ADODS_qavoid().row.value("qavo_id").toInt(), 1);
     EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"结束"_qs);
     EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_bc")->isEnabled()) << "not the administrator";
     EXPECT_FALSE(control<QAbstractButton>(q, "Myspb_js")->isEnabled()) << "already finished";
-    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+    EXPECT_EQ(data().entryMode(), records::EntryMode::Stored);
 
     // Without the history box the latest open assessment opens directly; finish it.
     click(q, "ChB_ls");
     QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    EXPECT_EQ(data().ADODS_qavoid.row.value("qavo_id").toInt(), 2);
+    EXPECT_EQ(data().ADODS_qavoid().row.value("qavo_id").toInt(), 2);
     EXPECT_EQ(control<DBRadioGroup>(q, "DBRG_pilcd")->value().toString(), u"很疲劳"_qs);
     EXPECT_TRUE(control<QAbstractButton>(q, "Myspb_js")->isEnabled());
     gui::MessageBox::clearShown();
@@ -291,7 +291,7 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
         click(w, "Myspb_xj");
     });
     QTest::keyClick(control<QLineEdit>(q, "LabEdt_bianh"), Qt::Key_Return);
-    EXPECT_EQ(appState().entryMode, EntryMode::New);
+    EXPECT_EQ(data().entryMode(), records::EntryMode::New);
     EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
     EXPECT_TRUE(control<QAbstractButton>(q, "Myspb_bc")->isEnabled());
     EXPECT_TRUE(control<QAbstractButton>(q, "Myspb_js")->isEnabled());
@@ -329,7 +329,7 @@ TEST_P(GuiRecords, FinishingANeverSavedAssessmentKeepsTheWindow)
     q->closeDocument();
     settle();
     EXPECT_EQ(rowsOf("C1"), 1);
-    EXPECT_EQ(appState().entryMode, EntryMode::None);
+    EXPECT_EQ(data().entryMode(), records::EntryMode::None);
 }
 
 TEST_P(GuiRecords, RequiredExaminationFieldsInOrder)

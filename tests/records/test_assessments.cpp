@@ -37,7 +37,6 @@ protected:
         dm = std::make_unique<TDM>(nullptr, QStringLiteral("ws1"));
         ASSERT_TRUE(dm->open(t->settings(), &err)) << err.toStdString();
         data = std::make_unique<QuestionnaireData>(*dm);
-        appState().entryMode = EntryMode::None;
     }
     void TearDown() override
     {
@@ -109,12 +108,12 @@ TEST_P(Assessments, FirstSaveWritesSixRowsWithStampsDefaultsAndDerivedValues)
     const auto r = data->openOrCreate("A01");
     EXPECT_EQ(r.opened, QuestionnaireData::Opened::Created);
     EXPECT_EQ(r.latestState, u"评估"_qs);
-    EXPECT_EQ(appState().entryMode, EntryMode::New);
+    EXPECT_EQ(data->entryMode(), EntryMode::New);
     EXPECT_EQ(rowsOf("A01"), 1) << "preparing writes nothing";
-    EXPECT_TRUE(data->ADODS_qavoid.row.value("qavo_id").isNull()) << "no number before the save";
+    EXPECT_TRUE(data->ADODS_qavoid().row.value("qavo_id").isNull()) << "no number before the save";
 
     fillAndSave(*data, " A01 "); // the box text is what the window trims; bianh is as given
-    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+    EXPECT_EQ(data->entryMode(), EntryMode::Stored);
     // Saved under the trimmed number by the window; here the raw value shows the rule.
     EXPECT_EQ(scalar("select count(*) from qavo_mqzk where bianh=' A01 '").toInt(), 1);
 
@@ -178,7 +177,7 @@ TEST_P(Assessments, ExerciseVerdictOnSaveAndLiveOnStoredRows)
     EXPECT_TRUE(scalar("select yundjg from qavo_ydfs where bianh=:bh", "A01").isNull());
 
     data->openOrCreate("A01"); // the open assessment is reopened
-    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+    EXPECT_EQ(data->entryMode(), EntryMode::Stored);
     data->setValue("qavo_ydfs", "duanlcs", u"≤2次"_qs);
     EXPECT_EQ(data->value("qavo_ydfs", "yundjg").toString(), u"不合适"_qs) << "live on stored rows";
     data->setValue("qavo_ydfs", "duanlcs", u"5-7次"_qs);
@@ -202,7 +201,7 @@ TEST_P(Assessments, FailedSaveLeavesNoRowAndASecondSaveSucceeds)
     QString err;
     EXPECT_FALSE(data->save(kNurse, "A01", &err));
     EXPECT_FALSE(err.isEmpty());
-    EXPECT_EQ(appState().entryMode, EntryMode::Stored);
+    EXPECT_EQ(data->entryMode(), EntryMode::Stored);
     EXPECT_EQ(data->value("qavo_mqzk", "pilcd").toString(), u"很疲劳"_qs) << "answers kept";
 
     ASSERT_TRUE(exec("alter table qavo_shfs_gone rename to qavo_shfs"));
@@ -262,7 +261,7 @@ TEST_P(Assessments, FinishingAndTheLatestAssessment)
     ASSERT_TRUE(data->save(kNurse, "A01"));
     r = data->openOrCreate("A01");
     EXPECT_EQ(r.opened, QuestionnaireData::Opened::Latest);
-    EXPECT_EQ(data->ADODS_qavoid.row.value("qavo_id").toInt(), 2);
+    EXPECT_EQ(data->ADODS_qavoid().row.value("qavo_id").toInt(), 2);
     const auto list = data->assessments("A01", true);
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].value("qavo_id").toInt(), 2);

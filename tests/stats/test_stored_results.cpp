@@ -326,7 +326,6 @@ TEST_P(StoredResults, ASaveWritesItsResults)
     TDM dm(nullptr, QStringLiteral("ws1"));
     ASSERT_TRUE(dm.open(t->settings(), &err)) << err.toStdString();
     records::QuestionnaireData data(dm);
-    appState().entryMode = EntryMode::None;
     exec(QStringLiteral("insert into qavo_jbxx (bianh, xingm, xingb, nianl) values ('N1', '新人', "
                         "'男', 50)"));
     ASSERT_EQ(data.openOrCreate(QStringLiteral("N1")).opened,
@@ -344,7 +343,6 @@ TEST_P(StoredResults, ASaveWritesItsResults)
               QStringLiteral("2级"));
     data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shousy"), 120);
     data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shuzy"), 75);
-    appState().entryMode = EntryMode::Stored;
     ASSERT_TRUE(data.save(nurse, QStringLiteral("N1"), &err)) << err.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select xueyfj from qavo_pgjg where qavo_id = 3")).toString(),
               QStringLiteral("0级"));

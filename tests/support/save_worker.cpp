@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("tiz"), 60 + i % 30);
         const bool ok = data.save(kNurse, bh, &error);
         if (ok)
-            std::printf("ok %d\n", data.ADODS_qavoid.keyQavoId.toInt());
+            std::printf("ok %d\n", data.ADODS_qavoid().keyQavoId.toInt());
         else
             std::printf("fail %s\n", qPrintable(error.simplified()));
         std::fflush(stdout);

@@ -569,12 +569,14 @@ void TFrm_qavo::numberEntry()
             openHistory(bh, !anyOpen);
             // The state of what is loaded now: nothing when the prompt was closed without a
             // choice (the assessment record may still be an earlier person's).
-            const bool loaded = d.sectionsOpen() && d.ADODS_qavoid.isOpen() &&
-                                d.ADODS_qavoid.row.value(QStringLiteral("bianh"))
+            const bool loaded = d.sectionsOpen() && d.ADODS_qavoid().isOpen() &&
+                                d.ADODS_qavoid()
+                                        .row.value(QStringLiteral("bianh"))
                                         .toString()
                                         .compare(bh, Qt::CaseInsensitive) == 0;
-            showPersonPanel(loaded ? d.ADODS_qavoid.row.value(QStringLiteral("zhuangt")).toString()
-                                   : QString());
+            showPersonPanel(loaded
+                                ? d.ADODS_qavoid().row.value(QStringLiteral("zhuangt")).toString()
+                                : QString());
             return;
         }
         MessageBox::information(
@@ -738,7 +740,7 @@ void TFrm_qavo::Myspb_bcClick()
         anyOpen = anyOpen || s->isOpen();
     if (!anyOpen)
         return; // no assessment loaded
-    if (!d.ADODS_qavoid.isOpen() || !d.sectionsOpen()) {
+    if (!d.ADODS_qavoid().isOpen() || !d.sectionsOpen()) {
         MessageBox::plain(this, QGuiApplication::applicationDisplayName(),
                           QStringLiteral("不在编辑状态！"));
         return;
@@ -764,8 +766,8 @@ void TFrm_qavo::Myspb_bcClick()
     MessageBox::information(this, kTitleSaved, QStringLiteral("保存成功!"));
     if (MessageBox::question(this, kTitleNotice, QStringLiteral("是否进行数据分析及生成报告？"))) {
         // Taken before the analysis stage closes this window.
-        const qint64 qavoid = d.ADODS_qavoid.row.value(QStringLiteral("qavo_id")).toLongLong();
-        const QString state = d.ADODS_qavoid.row.value(QStringLiteral("zhuangt")).toString();
+        const qint64 qavoid = d.ADODS_qavoid().row.value(QStringLiteral("qavo_id")).toLongLong();
+        const QString state = d.ADODS_qavoid().row.value(QStringLiteral("zhuangt")).toString();
         emit analysisRequested(bh, qavoid, state);
         if (!isClosed())
             closeDocument();
@@ -783,7 +785,7 @@ void TFrm_qavo::Myspb_jsClick()
                                 QStringLiteral("该卡号不存在,请先建档!"));
         return;
     }
-    if (appState().entryMode == EntryMode::None)
+    if (d.entryMode() == records::EntryMode::None)
         return;
     if (m_unsaved) {
         // Finishing closes the window; answers changed since the last save would be lost.
@@ -816,8 +818,8 @@ void TFrm_qavo::Myspb_jsClick()
 
 void TFrm_qavo::Myspb_cxtxClick()
 {
-    const EntryMode mode = appState().entryMode;
-    if (mode != EntryMode::New && mode != EntryMode::Stored)
+    const records::EntryMode mode = data().entryMode();
+    if (mode != records::EntryMode::New && mode != records::EntryMode::Stored)
         return;
     if (!m_readOnlyReason.isEmpty())
         return;
