@@ -2,9 +2,8 @@
 // reference values for two persons: every modifiable factor at its target, each alone, the
 // order by gain, the third bar of the disease charts and the two datasets.
 
-#include "AssessmentFixture.h"
+#include "EngineFixture.h"
 #include "ReportData.h"
-#include "TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +12,10 @@ using namespace ovantis::test;
 
 namespace {
 
-class Attainable : public ::testing::TestWithParam<std::string>
+class Attainable : public EngineFixture
 {
 protected:
-    void SetUp() override
-    {
-        QString err;
-        ASSERT_TRUE(m_t.create(QStringLiteral("pw"), &err)) << err.toStdString();
-        m_db = m_t.open(QStringLiteral("ws1"));
-    }
-
-    TestDatabase m_t{GetParam()};
-    QSqlDatabase m_db;
+    Attainable() : EngineFixture(Setup().withConnection(QStringLiteral("ws1"))) {}
 };
 
 struct Expected
@@ -57,7 +48,7 @@ void expectRisk(TRpDM2& rp2, const Expected& e)
 // smoking, the dietary guideline's 15 g of alcohol.
 TEST_P(Attainable, ManOf45ByHand)
 {
-    addAssessment(m_db, manOf45());
+    addAssessment(manOf45());
     ReportData data(QStringLiteral("ws1"));
     QString err;
     ASSERT_TRUE(data.LoadAssessment("A001", 1, &err)) << err.toStdString();
@@ -124,7 +115,7 @@ TEST_P(Attainable, WomanWithOnlyTheBloodPressureToGain)
     a.shfs = QVariantMap{{"shifxy", "否"}, {"shifyj", "否"}};
     a.tgjc = QVariantMap{
         {"tizzs", 22.0}, {"shousy", 165}, {"shuzy", 100}, {"zongdgc", 5.0}, {"ganysz", 1.5}};
-    addAssessment(m_db, a);
+    addAssessment(a);
     ReportData data(QStringLiteral("ws1"));
     QString err;
     ASSERT_TRUE(data.LoadAssessment("B002", 4, &err)) << err.toStdString();
@@ -152,4 +143,4 @@ TEST_P(Attainable, WomanWithOnlyTheBloodPressureToGain)
     EXPECT_EQ(tables[0].rowCount(), 2) << "coronary and stroke only";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Attainable, ::testing::ValuesIn(engines()), engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Attainable);

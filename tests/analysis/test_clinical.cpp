@@ -4,13 +4,12 @@
 // ages, people who already have the disease, and a computation that fails without taking the
 // rest of the report with it.
 
-#include "AssessmentFixture.h"
 #include "Connection.h"
 #include "Dialect.h"
+#include "EngineFixture.h"
 #include "ReportData.h"
 #include "SchemaUpgrade.h"
 #include "TRpDM2.h"
-#include "TestDatabase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,18 +24,10 @@ using namespace ovantis::test;
 
 namespace {
 
-class Clinical : public ::testing::TestWithParam<std::string>
+class Clinical : public EngineFixture
 {
 protected:
-    void SetUp() override
-    {
-        QString err;
-        ASSERT_TRUE(m_t.create(QStringLiteral("pw"), &err)) << err.toStdString();
-        m_db = m_t.open(QStringLiteral("ws1"));
-    }
-
-    TestDatabase m_t{GetParam()};
-    QSqlDatabase m_db;
+    Clinical() : EngineFixture(Setup().withConnection(QStringLiteral("ws1"))) {}
 };
 
 struct Json
@@ -360,10 +351,10 @@ TEST_P(Clinical, RealisticPersonsThroughTheCommandLine)
 {
     const std::vector<Person> people = persons();
     for (const Person& person : people)
-        addAssessment(m_db, person.assessment);
+        addAssessment(person.assessment);
     for (const Person& person : people) {
         SCOPED_TRACE(person.why);
-        const Json j = reportJson(m_t.iniPath(), person.assessment.bh);
+        const Json j = reportJson(database().iniPath(), person.assessment.bh);
         EXPECT_EQ(j.exitCode, person.exitCode) << j.err.toStdString();
         EXPECT_EQ(j.doc.size(), ReportData::reportDatasetNames().size());
         for (const Expect& e : person.expects) {
@@ -471,18 +462,19 @@ TEST_P(Clinical, PeerValueIsTheTypicalPersonOfEveryBand)
 // them through its upgrade.
 TEST_P(Clinical, UpgradeWidensTheIdealWeightTablesOfAnOlderDatabase)
 {
-    QSqlQuery q(m_db);
+    QSqlDatabase conn = db();
+    QSqlQuery q(conn);
     ASSERT_TRUE(q.exec("drop table qavo_lxtz_nan"));
     ASSERT_TRUE(q.exec("create table qavo_lxtz_nan (nianl integer not null, \"140\" float, "
                        "\"200\" float)"));
     ASSERT_TRUE(q.exec("insert into qavo_lxtz_nan (nianl, \"140\", \"200\") values (100, 44, 90)"));
     ASSERT_TRUE(q.exec("update sys_schema_version set version = 2"));
     QString err;
-    ASSERT_TRUE(m_db.transaction());
-    ASSERT_TRUE(applyUpgradeSteps(m_db, shippedUpgradeSteps(engineName(engineOf(m_db))),
+    ASSERT_TRUE(conn.transaction());
+    ASSERT_TRUE(applyUpgradeSteps(conn, shippedUpgradeSteps(engineName(engineOf(conn))),
                                   programSchemaVersion(), &err))
         << err.toStdString();
-    ASSERT_TRUE(m_db.commit());
+    ASSERT_TRUE(conn.commit());
     ReportData data(QStringLiteral("ws1"));
     const auto t = data.rpdm2().idealWeightTable(QStringLiteral("qavo_lxtz_nan"), &err);
     ASSERT_TRUE(t) << err.toStdString();
@@ -491,6 +483,6 @@ TEST_P(Clinical, UpgradeWidensTheIdealWeightTablesOfAnOlderDatabase)
     EXPECT_NEAR(rules::idealWeight(*t, 110, 60), 8.1, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Clinical, ::testing::ValuesIn(engines()), engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Clinical);
 
 } // namespace

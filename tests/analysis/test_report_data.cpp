@@ -2,10 +2,9 @@
 // lookups, LoadAssessment and the report sections, the per-connection result tables, and the
 // ovantis-report command line.
 
-#include "AssessmentFixture.h"
 #include "Connection.h"
+#include "EngineFixture.h"
 #include "ReportData.h"
-#include "TestDatabase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,15 +21,10 @@ using namespace ovantis::test;
 
 namespace {
 
-class Analysis : public ::testing::TestWithParam<std::string>
+class Analysis : public EngineFixture
 {
 protected:
-    void SetUp() override
-    {
-        QString err;
-        ASSERT_TRUE(m_t.create(QStringLiteral("pw"), &err)) << err.toStdString();
-        m_db = m_t.open(QStringLiteral("ws1"));
-    }
+    Analysis() : EngineFixture(Setup().withConnection(QStringLiteral("ws1"))) {}
 
     int count(const QString& table, const QString& connection = QStringLiteral("ws1"))
     {
@@ -39,9 +33,6 @@ protected:
             << q.lastError().text().toStdString();
         return q.next() ? q.value(0).toInt() : -1;
     }
-
-    TestDatabase m_t{GetParam()};
-    QSqlDatabase m_db;
 };
 
 std::string text(const QVariant& v)
@@ -91,7 +82,7 @@ TEST_P(Analysis, TablesHaveTheirColumnsInOrder)
         {"qavo_tzzs_tnb", "tzzs_zs nan nv"},
     };
     for (const auto& [table, columns] : tables) {
-        QSqlQuery q(m_db);
+        QSqlQuery q(db());
         ASSERT_TRUE(q.exec(QStringLiteral("select * from %1 where 1=0").arg(table))) << table;
         const QSqlRecord r = q.record();
         QStringList names;
@@ -100,9 +91,9 @@ TEST_P(Analysis, TablesHaveTheirColumnsInOrder)
         EXPECT_EQ(names.join(' ').toStdString(), columns) << table;
     }
     // The result tables belong to the connection: another one starts with its own, empty ones.
-    QSqlQuery q(m_db);
+    QSqlQuery q(db());
     ASSERT_TRUE(q.exec("insert into qavo_gxy (gxyjb, gxy1) values ('x', 1)"));
-    m_t.open(QStringLiteral("ws2"));
+    database().open(QStringLiteral("ws2"));
     EXPECT_EQ(count("qavo_gxy", "ws2"), 0);
     EXPECT_EQ(count("qavo_gxy", "ws1"), 1);
 }
@@ -151,7 +142,7 @@ TEST_P(Analysis, ShippedLookupDataCoversEveryAgeSexAndAdviceKey)
     EXPECT_EQ(rp2.ReferenceUnit("tizzs", "qavo_tgjc", &err).value_or("?"), "");
     EXPECT_EQ(rp2.ReferenceUnit("nothing", "qavo_tgjc", &err).value_or("?"), "");
 
-    QSqlQuery q(m_db);
+    QSqlQuery q(db());
     auto advice = [&](const QString& where, const QVariantMap& params) {
         q.prepare(QStringLiteral("select tis from qavo_sjzd_ts where ") + where);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -179,7 +170,7 @@ TEST_P(Analysis, ShippedLookupDataCoversEveryAgeSexAndAdviceKey)
 
 TEST_P(Analysis, BandLookupsReadTheirTable)
 {
-    QSqlQuery q(m_db);
+    QSqlQuery q(db());
     ASSERT_TRUE(q.exec("create table qavo_nl_test (nianl integer, nan float, nv float)"));
     // Stored out of order: the lookup orders by the bound.
     ASSERT_TRUE(q.exec("insert into qavo_nl_test values (60, 3, 30)"));
@@ -206,7 +197,7 @@ TEST_P(Analysis, BandLookupsReadTheirTable)
 
 TEST_P(Analysis, LoadAssessmentGradesAndComputesTheIndices)
 {
-    addAssessment(m_db, manOf45());
+    addAssessment(manOf45());
     ReportData data(QStringLiteral("ws1"));
     QString err;
     ASSERT_TRUE(data.LoadAssessment("a001", 1, &err)) << err.toStdString();
@@ -242,7 +233,7 @@ TEST_P(Analysis, LoadAssessmentGradesAndComputesTheIndices)
 
 TEST_P(Analysis, CompleteReportSection)
 {
-    addAssessment(m_db, manOf45());
+    addAssessment(manOf45());
     ReportData data(QStringLiteral("ws1"));
     QString err;
     ASSERT_TRUE(data.LoadAssessment("A001", 1, &err)) << err.toStdString();
@@ -281,7 +272,7 @@ TEST_P(Analysis, CompleteReportSection)
     EXPECT_EQ(column(w, "TZZS"), "您的体重指数是：27.04");
     EXPECT_EQ(column(w, "YAOW"), "您的腰围是：92cm");
     EXPECT_EQ(column(w, "ZIFG"), "您的脂肪肝：轻度");
-    QSqlQuery q(m_db);
+    QSqlQuery q(db());
     ASSERT_TRUE(q.exec("select tis from qavo_sjzd_ts where xiangm='TC' and zhuangt='↑'") &&
                 q.next());
     EXPECT_EQ(column(w, "TCTS"), q.value(0).toString());
@@ -311,8 +302,8 @@ TEST_P(Analysis, WaistIsJudgedByTheSexOfThePerson)
     Assessment woman = manOf45("W1", 2);
     woman.person.insert("xingb", "女");
     woman.tgjc->insert("yaow", 86);
-    addAssessment(m_db, man);
-    addAssessment(m_db, woman);
+    addAssessment(man);
+    addAssessment(woman);
     ReportData data(QStringLiteral("ws1"));
     QString err;
     for (const auto& [bh, id, judgement] : {std::tuple{"M1", 1, "不超标"}, {"W1", 2, "↑"}}) {
@@ -326,7 +317,7 @@ TEST_P(Analysis, UncheckedDiseasesBlankOnlyInTheReport)
 {
     Assessment a = manOf45();
     a.mqzk->insert("jiazs_nzz", "0");
-    addAssessment(m_db, a);
+    addAssessment(a);
     ReportData data(QStringLiteral("ws1"));
     QString err;
     ASSERT_TRUE(data.LoadAssessment("A001", 1, &err)) << err.toStdString();
@@ -340,7 +331,7 @@ TEST_P(Analysis, UncheckedDiseasesBlankOnlyInTheReport)
         EXPECT_EQ(text(mqzk->first(f)), "") << f;
     EXPECT_EQ(text(mqzk->first("gaoxy")), "高血压");
     EXPECT_EQ(text(data.rpdm().ADODS_jbxx_mqzk.first("guanxb")), "0");
-    QSqlQuery q(m_db);
+    QSqlQuery q(db());
     ASSERT_TRUE(q.exec("select jiazs_nzz from qavo_mqzk") && q.next());
     EXPECT_EQ(q.value(0).toString(), "0");
 
@@ -351,10 +342,10 @@ TEST_P(Analysis, UncheckedDiseasesBlankOnlyInTheReport)
 
 TEST_P(Analysis, AbnormalIndicatorTextsNeverOutliveTheirReport)
 {
-    addAssessment(m_db, manOf45("A001", 1));
+    addAssessment(manOf45("A001", 1));
     Assessment b = manOf45("B002", 2);
     b.tgjc = QVariantMap{{"sheng", 1.70}, {"tiz", 60}, {"shousy", 120}, {"shuzy", 80}};
-    addAssessment(m_db, b);
+    addAssessment(b);
     ReportData data(QStringLiteral("ws1"));
     QString err;
     ASSERT_TRUE(data.LoadAssessment("A001", 1, &err) && data.reopenSection("评估报告", &err))
@@ -378,7 +369,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     Assessment empty;
     empty.bh = "E1";
     empty.person = {{"xingm", "李四"}, {"xingb", "女"}, {"nianl", 30}};
-    addAssessment(m_db, empty);
+    addAssessment(empty);
     ReportData data(QStringLiteral("ws1"));
     QString err;
     ASSERT_TRUE(data.LoadAssessment("E1", 1, &err)) << err.toStdString();
@@ -391,7 +382,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     // A uric acid that is no number was not measured: "未测", no failure.
     Assessment bad = manOf45("U1", 2);
     bad.tgjc->insert("xuens", "未查");
-    addAssessment(m_db, bad);
+    addAssessment(bad);
     ASSERT_TRUE(data.LoadAssessment("U1", 2, &err)) << err.toStdString();
     ASSERT_TRUE(data.reopenSection("当前状况", &err)) << err.toStdString();
     EXPECT_EQ(column(data.rpdm2().ADODS_ckzpd_pd, "pd_xuens"), "未测");
@@ -401,7 +392,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     // failure is kept for the sections that show it; the other computations are unaffected.
     Assessment nosex = manOf45("S1", 3);
     nosex.person.insert("xingb", "");
-    addAssessment(m_db, nosex);
+    addAssessment(nosex);
     ASSERT_TRUE(data.LoadAssessment("S1", 3, &err)) << err.toStdString();
     EXPECT_EQ(column(data.rpdm2().ADODS_tnb, "tnbpgxx"), "0|0|0");
     EXPECT_TRUE(data.reopenSection("运动分析", &err));
@@ -419,7 +410,7 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
     // A drinker whose daily amount is words: no drinking term, the index is computed.
     Assessment drink = manOf45("D1", 4);
     drink.shfs->insert("meirjl", "二两");
-    addAssessment(m_db, drink);
+    addAssessment(drink);
     ASSERT_TRUE(data.LoadAssessment("D1", 4, &err)) << err.toStdString();
     EXPECT_TRUE(data.failure("frxDB_ncz").isEmpty());
     EXPECT_EQ(data.rpdm2().ADODS_ncz.rowCount(), 3);
@@ -429,15 +420,15 @@ TEST_P(Analysis, MissingSectionsAndBadValues)
 
 TEST_P(Analysis, TwoWorkstationsKeepTheirOwnResults)
 {
-    addAssessment(m_db, manOf45("A001", 1));
+    addAssessment(manOf45("A001", 1));
     Assessment b = manOf45("B002", 2);
     b.person.insert("xingb", "女");
     b.person.insert("nianl", 70);
     b.tgjc->insert("shousy", 185);
     b.tgjc->insert("shuzy", 115);
     b.ssyy = QVariantMap{{"zufsbl", "主食为主"}};
-    addAssessment(m_db, b);
-    m_t.open(QStringLiteral("ws2"));
+    addAssessment(b);
+    database().open(QStringLiteral("ws2"));
 
     ReportData one(QStringLiteral("ws1")), two(QStringLiteral("ws2"));
     QString err;
@@ -470,19 +461,19 @@ TEST_P(Analysis, TwoWorkstationsKeepTheirOwnResults)
 
 TEST_P(Analysis, TwoWorkstationsAnalysingAtTheSameMoment)
 {
-    addAssessment(m_db, manOf45("A001", 1));
+    addAssessment(manOf45("A001", 1));
     Assessment b = manOf45("B002", 2);
     b.person.insert("xingb", "女");
     b.person.insert("nianl", 70);
     b.tgjc->insert("shousy", 185);
-    addAssessment(m_db, b);
+    addAssessment(b);
 
     // Each workstation is a thread with a connection of its own, composing the complete report
     // again and again while the other does the same.
     auto workstation = [this](QString connection, QString bh, qint64 id, QString grade,
                               QString rate) {
         QString problem, err;
-        if (!openConnection(m_t.settings(), connection, &err))
+        if (!openConnection(database().settings(), connection, &err))
             return QStringLiteral("open: ") + err;
         {
             ReportData data(connection);
@@ -540,14 +531,14 @@ ToolRun runReport(const QStringList& args)
 
 TEST_P(Analysis, CommandLinePrintsEveryReportDataset)
 {
-    addAssessment(m_db, manOf45("A001", 1));
+    addAssessment(manOf45("A001", 1));
     Assessment later = manOf45("A001", 2);
     later.person.clear();
     later.state = "结束";
     later.tgjc->insert("shousy", 165);
-    addAssessment(m_db, later);
+    addAssessment(later);
 
-    const QString ini = m_t.iniPath();
+    const QString ini = database().iniPath();
     ToolRun r = runReport({"--settings", ini, "--bianh", " a001 ", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QJsonParseError perr;
@@ -601,4 +592,4 @@ TEST_P(Analysis, CommandLinePrintsEveryReportDataset)
         << "--json is required";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Analysis, ::testing::ValuesIn(engines()), engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Analysis);
