@@ -24,14 +24,18 @@ QString operatorNameFor(const QSqlDatabase& db, const QString& typedCode)
 }
 
 static bool storePasswordRow(const QSqlDatabase& db, const QString& code,
-                             const QString& newPassword, QString* error);
+                             const QString& newPassword, OperatorOutcome* outcome, QString* error);
 
 // The password the operator has just proved, stored as its hash in place of the clear text.
 static void rehashPassword(const QSqlDatabase& db, const QString& code, const QString& password)
 {
     auditedWrite(
         db, {audit::PasswordChanged, {}, {}, code},
-        [&](QString* e) { return storePasswordRow(db, code, password, e); }, nullptr);
+        [&](QString* e) {
+            OperatorOutcome outcome = OperatorOutcome::Done;
+            return storePasswordRow(db, code, password, &outcome, e);
+        },
+        nullptr);
 }
 
 LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QString& typedPassword)
@@ -70,111 +74,127 @@ bool isAdministratorRow(const QString& code)
     return code.trimmed().compare(kAdministratorCode, Qt::CaseInsensitive) == 0;
 }
 
-// A write that must find its operator: "operator not found" when it changed nothing.
-static bool changedOneRow(const QSqlDatabase& db, const QString& statement,
-                          const sql::Params& params, QString* error)
+QString refusalText(OperatorOutcome outcome)
+{
+    switch (outcome) {
+    case OperatorOutcome::NotAdministrator:
+        return QStringLiteral("只有管理员才能进行此操作!");
+    case OperatorOutcome::AdministratorNotDeletable:
+        return QStringLiteral("不能删除系统管理员!");
+    case OperatorOutcome::AdministratorCodeFixed:
+        return QStringLiteral("不能更改系统管理员的用户代码!");
+    case OperatorOutcome::PasswordEmpty:
+        return kPasswordEmpty;
+    case OperatorOutcome::OnlyOwnPassword:
+        return QStringLiteral("只能修改自己的密码!");
+    case OperatorOutcome::OldPasswordWrong:
+        return QStringLiteral("原密码不正确!");
+    case OperatorOutcome::Done:
+    case OperatorOutcome::NotFound:
+    case OperatorOutcome::DatabaseError:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+OperatorResult refused(OperatorOutcome outcome)
+{
+    return {outcome, {}};
+}
+
+// Runs an audited write that may end in a refusal or find no row: the write sets `outcome`
+// for those, and a write that failed without setting it is the database's failure.
+template <typename Write>
+OperatorResult operatorWrite(const QSqlDatabase& db, const AuditEntry& entry, Write write)
+{
+    OperatorResult r;
+    OperatorOutcome outcome = OperatorOutcome::Done;
+    if (auditedWrite(
+            db, entry, [&](QString* e) { return write(&outcome, e); }, &r.error)) {
+        r.outcome = OperatorOutcome::Done;
+        return r;
+    }
+    r.outcome = outcome == OperatorOutcome::Done ? OperatorOutcome::DatabaseError : outcome;
+    if (r.outcome != OperatorOutcome::DatabaseError)
+        r.error.clear();
+    return r;
+}
+
+// A write that must find its operator: NotFound when it changed nothing.
+bool changedOneRow(const QSqlDatabase& db, const QString& statement, const sql::Params& params,
+                   OperatorOutcome* outcome, QString* error)
 {
     const int changed = sql::rowsChanged(db, statement, params, error);
-    if (changed == 0 && error)
-        *error = QStringLiteral("operator not found");
+    if (changed == 0)
+        *outcome = OperatorOutcome::NotFound;
     return changed > 0;
 }
 
-static bool refuseUnlessAdministrator(const Operator& acting, QString* error)
-{
-    if (isAdministrator(acting.code))
-        return false;
-    if (error)
-        *error = kOnlyAdministrator;
-    return true;
-}
+} // namespace
 
-static bool addOperatorRow(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                           const QString& name, const QString& password, QString* error)
+OperatorResult addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                           const QString& name, const QString& password)
 {
-    if (refuseUnlessAdministrator(acting, error))
-        return false;
-    if (password.trimmed().isEmpty()) {
-        if (error)
-            *error = kPasswordEmpty;
-        return false;
-    }
+    if (!isAdministrator(acting.code))
+        return refused(OperatorOutcome::NotAdministrator);
+    if (password.trimmed().isEmpty())
+        return refused(OperatorOutcome::PasswordEmpty);
     const QString hash = hashPassword(password.trimmed());
-    if (hash.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("password hashing failed");
-        return false;
-    }
-    return sql::rowsChanged(
-               db,
-               QStringLiteral("insert into sys_yhxx(yonghdm,yonghmc,mim) values(:yhdm,:yhmc,:mm)"),
-               {{QStringLiteral("yhdm"), code},
-                {QStringLiteral("yhmc"), name},
-                {QStringLiteral("mm"), hash}},
-               error) >= 0;
+    if (hash.isEmpty())
+        return {OperatorOutcome::DatabaseError, QStringLiteral("password hashing failed")};
+    return operatorWrite(db, {audit::OperatorAdded, {}, {}, code + QLatin1Char(' ') + name},
+                         [&](OperatorOutcome*, QString* e) {
+                             return sql::rowsChanged(db,
+                                                     QStringLiteral("insert into sys_yhxx(yonghdm,"
+                                                                    "yonghmc,mim) values(:yhdm,"
+                                                                    ":yhmc,:mm)"),
+                                                     {{QStringLiteral("yhdm"), code},
+                                                      {QStringLiteral("yhmc"), name},
+                                                      {QStringLiteral("mm"), hash}},
+                                                     e) >= 0;
+                         });
 }
 
-bool addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                 const QString& name, const QString& password, QString* error)
-{
-    return auditedWrite(
-        db, {audit::OperatorAdded, {}, {}, code + QLatin1Char(' ') + name},
-        [&](QString* e) { return addOperatorRow(db, acting, code, name, password, e); }, error);
-}
-
-static bool modifyOperatorRow(const QSqlDatabase& db, const Operator& acting,
+OperatorResult modifyOperator(const QSqlDatabase& db, const Operator& acting,
                               const QString& oldCode, const QString& newCode,
-                              const QString& newName, QString* error)
+                              const QString& newName)
 {
-    if (refuseUnlessAdministrator(acting, error))
-        return false;
-    if (isAdministratorRow(oldCode) && newCode != kAdministratorCode) {
-        if (error)
-            *error = kAdministratorCodeFixed;
-        return false;
-    }
-    return changedOneRow(
-        db, QStringLiteral("update sys_yhxx set yonghdm=:yhdm, yonghmc=:yhmc where yonghdm=:old"),
-        {{QStringLiteral("yhdm"), newCode},
-         {QStringLiteral("yhmc"), newName},
-         {QStringLiteral("old"), oldCode}},
-        error);
-}
-
-bool modifyOperator(const QSqlDatabase& db, const Operator& acting, const QString& oldCode,
-                    const QString& newCode, const QString& newName, QString* error)
-{
-    return auditedWrite(
+    if (!isAdministrator(acting.code))
+        return refused(OperatorOutcome::NotAdministrator);
+    if (isAdministratorRow(oldCode) && newCode != kAdministratorCode)
+        return refused(OperatorOutcome::AdministratorCodeFixed);
+    return operatorWrite(
         db,
         {audit::OperatorChanged,
          {},
          {},
          oldCode == newCode ? newCode + QLatin1Char(' ') + newName
                             : QStringLiteral("%1 → %2 %3").arg(oldCode, newCode, newName)},
-        [&](QString* e) { return modifyOperatorRow(db, acting, oldCode, newCode, newName, e); },
-        error);
+        [&](OperatorOutcome* outcome, QString* e) {
+            return changedOneRow(
+                db,
+                QStringLiteral(
+                    "update sys_yhxx set yonghdm=:yhdm, yonghmc=:yhmc where yonghdm=:old"),
+                {{QStringLiteral("yhdm"), newCode},
+                 {QStringLiteral("yhmc"), newName},
+                 {QStringLiteral("old"), oldCode}},
+                outcome, e);
+        });
 }
 
-static bool deleteOperatorRow(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                              QString* error)
+OperatorResult deleteOperator(const QSqlDatabase& db, const Operator& acting, const QString& code)
 {
-    if (refuseUnlessAdministrator(acting, error))
-        return false;
-    if (isAdministratorRow(code)) {
-        if (error)
-            *error = kAdministratorNotDeletable;
-        return false;
-    }
-    return changedOneRow(db, QStringLiteral("delete from sys_yhxx where yonghdm=:yhdm"),
-                         {{QStringLiteral("yhdm"), code}}, error);
-}
-
-bool deleteOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                    QString* error)
-{
-    return auditedWrite(
-        db, {audit::OperatorDeleted, {}, {}, code},
-        [&](QString* e) { return deleteOperatorRow(db, acting, code, e); }, error);
+    if (!isAdministrator(acting.code))
+        return refused(OperatorOutcome::NotAdministrator);
+    if (isAdministratorRow(code))
+        return refused(OperatorOutcome::AdministratorNotDeletable);
+    return operatorWrite(
+        db, {audit::OperatorDeleted, {}, {}, code}, [&](OperatorOutcome* outcome, QString* e) {
+            return changedOneRow(db, QStringLiteral("delete from sys_yhxx where yonghdm=:yhdm"),
+                                 {{QStringLiteral("yhdm"), code}}, outcome, e);
+        });
 }
 
 PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
@@ -196,7 +216,7 @@ PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
 }
 
 static bool storePasswordRow(const QSqlDatabase& db, const QString& code,
-                             const QString& newPassword, QString* error)
+                             const QString& newPassword, OperatorOutcome* outcome, QString* error)
 {
     const QString hash = hashPassword(newPassword.trimmed());
     if (hash.isEmpty()) {
@@ -205,21 +225,18 @@ static bool storePasswordRow(const QSqlDatabase& db, const QString& code,
         return false;
     }
     return changedOneRow(db, QStringLiteral("update sys_yhxx set mim=:mm where yonghdm=:yhdm"),
-                         {{QStringLiteral("mm"), hash}, {QStringLiteral("yhdm"), code}}, error);
+                         {{QStringLiteral("mm"), hash}, {QStringLiteral("yhdm"), code}}, outcome,
+                         error);
 }
 
-bool storePassword(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                   const QString& oldPassword, const QString& newPassword, QString* error)
+OperatorResult storePassword(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                             const QString& oldPassword, const QString& newPassword)
 {
     const bool own = !acting.code.isEmpty() && acting.code.trimmed() == code.trimmed();
-    if (!own && !isAdministrator(acting.code)) {
-        if (error)
-            *error = kOnlyOwnPassword;
-        return false;
-    }
-    return auditedWrite(
-        db, {audit::PasswordChanged, {}, {}, code},
-        [&](QString* e) {
+    if (!own && !isAdministrator(acting.code))
+        return refused(OperatorOutcome::OnlyOwnPassword);
+    return operatorWrite(
+        db, {audit::PasswordChanged, {}, {}, code}, [&](OperatorOutcome* outcome, QString* e) {
             if (own) {
                 // Read in the write's transaction: the password that is being replaced.
                 const auto row = sql::firstRow(
@@ -229,14 +246,12 @@ bool storePassword(const QSqlDatabase& db, const Operator& acting, const QString
                     return false;
                 if (!row->isEmpty() &&
                     !verifyPassword(row->value(0).toString(), oldPassword.trimmed())) {
-                    if (e)
-                        *e = kOldPasswordWrong;
+                    *outcome = OperatorOutcome::OldPasswordWrong;
                     return false;
                 }
             }
-            return storePasswordRow(db, code, newPassword, e);
-        },
-        error);
+            return storePasswordRow(db, code, newPassword, outcome, e);
+        });
 }
 
 bool resetAdministrator(const QSqlDatabase& db, const QString& password, bool* recreated,

@@ -42,23 +42,48 @@ QString operatorNameFor(const QSqlDatabase& db, const QString& typedCode);
 // is replaced by its hash in the same step.
 LoginResult login(const QSqlDatabase& db, const QString& typedCode, const QString& typedPassword);
 
-// The administrator's operations. `acting` is the operator who asks: anyone but the
-// administrator is refused before the database is touched, so no window can bypass the rule.
-// Each returns false and fills *error (a message for the operator) when refused or when the
-// database refuses.
-inline const QString kOnlyAdministrator = QStringLiteral("只有管理员才能进行此操作!");
-inline const QString kAdministratorNotDeletable = QStringLiteral("不能删除系统管理员!");
-inline const QString kAdministratorCodeFixed = QStringLiteral("不能更改系统管理员的用户代码!");
+// What became of a change to the operators. The refusals are decided by the rules here; the
+// operator's text for each of them is refusalText(). NotFound: no row had the code (renamed or
+// deleted meanwhile); DatabaseError: the database refused, with its reason.
+enum class OperatorOutcome
+{
+    Done,
+    NotAdministrator,          // only the administrator adds, modifies and deletes operators
+    AdministratorNotDeletable, // the administrator row is never deleted
+    AdministratorCodeFixed,    // the administrator row keeps its code
+    PasswordEmpty,             // a new operator needs a password that is not blank
+    OnlyOwnPassword,           // an operator changes no other operator's password
+    OldPasswordWrong,          // the old password does not match the stored one
+    NotFound,
+    DatabaseError
+};
+
+struct OperatorResult
+{
+    OperatorOutcome outcome = OperatorOutcome::DatabaseError;
+    QString error; // database error text for DatabaseError
+
+    bool ok() const { return outcome == OperatorOutcome::Done; }
+    explicit operator bool() const { return ok(); }
+};
+
 // An empty (or blank) password is refused for every new operator and a new administrator.
 inline const QString kPasswordEmpty = QStringLiteral("密码不能为空!");
-bool addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                 const QString& name, const QString& password, QString* error);
+// The operator's text for a refusal; empty for Done, NotFound and DatabaseError, which the
+// window that asked words in its own terms.
+QString refusalText(OperatorOutcome outcome);
+
+// The administrator's operations. `acting` is the operator who asks: anyone but the
+// administrator is refused before the database is touched, so no window can bypass the rule.
+OperatorResult addOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                           const QString& name, const QString& password);
 // The administrator row keeps its code (renaming it away would lock everybody out).
-bool modifyOperator(const QSqlDatabase& db, const Operator& acting, const QString& oldCode,
-                    const QString& newCode, const QString& newName, QString* error);
-// Fails (and changes nothing) when no row was deleted. The administrator row is never deleted.
-bool deleteOperator(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                    QString* error);
+OperatorResult modifyOperator(const QSqlDatabase& db, const Operator& acting,
+                              const QString& oldCode, const QString& newCode,
+                              const QString& newName);
+// NotFound (and nothing changed) when no row was deleted. The administrator row is never
+// deleted.
+OperatorResult deleteOperator(const QSqlDatabase& db, const Operator& acting, const QString& code);
 // True when the code names the administrator row (codes compare without regard to case).
 bool isAdministratorRow(const QString& code);
 
@@ -96,9 +121,7 @@ PasswordChange checkPasswordChange(const QSqlDatabase& db, const QString& code,
 // Changes the password of the operator `code` on behalf of `acting`: an operator changes their
 // own, with the old password (checked again here); the administrator changes anyone's, another
 // operator's without the old one. Anyone else is refused before the database is touched.
-inline const QString kOnlyOwnPassword = QStringLiteral("只能修改自己的密码!");
-inline const QString kOldPasswordWrong = QStringLiteral("原密码不正确!");
-bool storePassword(const QSqlDatabase& db, const Operator& acting, const QString& code,
-                   const QString& oldPassword, const QString& newPassword, QString* error);
+OperatorResult storePassword(const QSqlDatabase& db, const Operator& acting, const QString& code,
+                             const QString& oldPassword, const QString& newPassword);
 
 } // namespace ovantis

@@ -134,28 +134,30 @@ TEST_P(Services, OperatorMaintenance)
     ASSERT_TRUE(t.create("pw"));
     QSqlDatabase db = t.open();
     const Operator admin{kAdministratorCode, "系统管理员"};
-    QString err;
-    ASSERT_TRUE(addOperator(db, admin, "doc1", "医生一", " abc ", &err)) << err.toStdString();
+    const OperatorResult added = addOperator(db, admin, "doc1", "医生一", " abc ");
+    ASSERT_TRUE(added) << added.error.toStdString();
     EXPECT_EQ(login(db, "doc1", "abc").outcome, LoginOutcome::Accepted);
 
     // A second operator with the same code is refused and the first stays as it was.
-    EXPECT_FALSE(addOperator(db, admin, "DOC1", "冒名", "x", &err));
+    EXPECT_EQ(addOperator(db, admin, "DOC1", "冒名", "x").outcome, OperatorOutcome::DatabaseError);
     EXPECT_EQ(operatorNameFor(db, "doc1"), "医生一");
 
-    ASSERT_TRUE(modifyOperator(db, admin, "doc1", "doc2", "医生二", &err));
+    ASSERT_TRUE(modifyOperator(db, admin, "doc1", "doc2", "医生二"));
     EXPECT_EQ(operatorNameFor(db, "doc1"), "");
     EXPECT_EQ(login(db, "doc2", "abc").outcome, LoginOutcome::Accepted); // password untouched
 
     EXPECT_EQ(checkPasswordChange(db, "doc2", "abd", "n1", "n2"), PasswordChange::WrongOldPassword);
     EXPECT_EQ(checkPasswordChange(db, "doc2", "abc", "n1", "n2"), PasswordChange::Mismatch);
     EXPECT_EQ(checkPasswordChange(db, "doc2", "abc", "n1", "n1"), PasswordChange::Changed);
-    ASSERT_TRUE(storePassword(db, {"doc2", "医生二"}, "doc2", "abc", " n1 ", &err));
+    ASSERT_TRUE(storePassword(db, {"doc2", "医生二"}, "doc2", "abc", " n1 "));
     EXPECT_EQ(login(db, "doc2", "n1").outcome, LoginOutcome::Accepted);
     EXPECT_EQ(login(db, "doc2", "abc").outcome, LoginOutcome::BadCredentials);
 
-    ASSERT_TRUE(deleteOperator(db, admin, "doc2", &err));
-    EXPECT_FALSE(deleteOperator(db, admin, "doc2", &err)); // nothing left to delete is a failure
-    EXPECT_FALSE(storePassword(db, admin, "doc2", {}, "x", &err));
+    ASSERT_TRUE(deleteOperator(db, admin, "doc2"));
+    // Nothing left to delete or to change is a failure of its own kind.
+    EXPECT_EQ(deleteOperator(db, admin, "doc2").outcome, OperatorOutcome::NotFound);
+    EXPECT_EQ(storePassword(db, admin, "doc2", {}, "x").outcome, OperatorOutcome::NotFound);
+    EXPECT_EQ(modifyOperator(db, admin, "doc2", "doc3", "x").outcome, OperatorOutcome::NotFound);
     // A row that vanished is told apart from a wrong old password.
     EXPECT_EQ(checkPasswordChange(db, "doc2", "n1", "a", "a"), PasswordChange::OperatorMissing);
 }
@@ -182,9 +184,9 @@ TEST_P(Services, EmptyPasswordsAreRefused)
     QSqlDatabase db = t.open();
     const Operator admin{kAdministratorCode, "系统管理员"};
     for (const QString& blank : {QString(), QString("  ")}) {
-        QString err;
-        EXPECT_FALSE(addOperator(db, admin, "nurse", "护士", blank, &err));
-        EXPECT_EQ(err, kPasswordEmpty);
+        const OperatorResult r = addOperator(db, admin, "nurse", "护士", blank);
+        EXPECT_EQ(r.outcome, OperatorOutcome::PasswordEmpty);
+        EXPECT_EQ(refusalText(r.outcome), kPasswordEmpty);
     }
     EXPECT_EQ(operatorNameFor(db, "nurse"), "");
     EXPECT_EQ(login(db, "nurse", "").outcome, LoginOutcome::BadCredentials);
@@ -198,8 +200,7 @@ TEST_P(Services, OperatorChangesAreTheAdministratorsAlone)
     ASSERT_TRUE(t.create("pw"));
     QSqlDatabase db = t.open();
     const Operator admin{kAdministratorCode, "系统管理员"};
-    QString err;
-    ASSERT_TRUE(addOperator(db, admin, "nurse", "护士", "n", &err)) << err.toStdString();
+    ASSERT_TRUE(addOperator(db, admin, "nurse", "护士", "n"));
     auto rows = [&db] {
         QSqlQuery q(db);
         q.exec("select yonghdm, yonghmc, mim from sys_yhxx order by yonghdm");
@@ -214,15 +215,14 @@ TEST_P(Services, OperatorChangesAreTheAdministratorsAlone)
     const Operator others[] = {{"nurse", "护士"}, {"ADMINIS", "冒名"}, {"", ""}};
     for (const Operator& acting : others) {
         SCOPED_TRACE(acting.code.toStdString());
-        err.clear();
-        EXPECT_FALSE(addOperator(db, acting, "x1", "新人", "p", &err));
-        EXPECT_EQ(err, kOnlyAdministrator);
-        EXPECT_FALSE(modifyOperator(db, acting, "nurse", "adminis2", "提权", &err));
-        EXPECT_EQ(err, kOnlyAdministrator);
-        EXPECT_FALSE(modifyOperator(db, acting, "adminis", "adminis", "改名", &err));
-        EXPECT_FALSE(deleteOperator(db, acting, "adminis", &err));
-        EXPECT_EQ(err, kOnlyAdministrator);
-        EXPECT_FALSE(deleteOperator(db, acting, "nurse", &err));
+        const auto notAdministrator = OperatorOutcome::NotAdministrator;
+        EXPECT_EQ(addOperator(db, acting, "x1", "新人", "p").outcome, notAdministrator);
+        EXPECT_EQ(modifyOperator(db, acting, "nurse", "adminis2", "提权").outcome,
+                  notAdministrator);
+        EXPECT_EQ(modifyOperator(db, acting, "adminis", "adminis", "改名").outcome,
+                  notAdministrator);
+        EXPECT_EQ(deleteOperator(db, acting, "adminis").outcome, notAdministrator);
+        EXPECT_EQ(deleteOperator(db, acting, "nurse").outcome, notAdministrator);
         EXPECT_EQ(rows(), before);
     }
 
@@ -232,41 +232,39 @@ TEST_P(Services, OperatorChangesAreTheAdministratorsAlone)
         Operator acting;
         const char* code;
         const char* oldPassword;
-        QString refusal;
+        OperatorOutcome refusal;
     } refused[] = {
-        {{"nurse", "护士"}, "adminis", "", kOnlyOwnPassword},
-        {{"nurse", "护士"}, "adminis", "pw", kOnlyOwnPassword},
-        {{"ADMINIS", "冒名"}, "adminis", "", kOnlyOwnPassword},
-        {{"", ""}, "nurse", "n", kOnlyOwnPassword},
-        {{"nurse", "护士"}, "nurse", "wrong", kOldPasswordWrong},
-        {{"nurse", "护士"}, "nurse", "", kOldPasswordWrong},
-        {admin, "adminis", "wrong", kOldPasswordWrong},
+        {{"nurse", "护士"}, "adminis", "", OperatorOutcome::OnlyOwnPassword},
+        {{"nurse", "护士"}, "adminis", "pw", OperatorOutcome::OnlyOwnPassword},
+        {{"ADMINIS", "冒名"}, "adminis", "", OperatorOutcome::OnlyOwnPassword},
+        {{"", ""}, "nurse", "n", OperatorOutcome::OnlyOwnPassword},
+        {{"nurse", "护士"}, "nurse", "wrong", OperatorOutcome::OldPasswordWrong},
+        {{"nurse", "护士"}, "nurse", "", OperatorOutcome::OldPasswordWrong},
+        {admin, "adminis", "wrong", OperatorOutcome::OldPasswordWrong},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.code) + " by " + c.acting.code.toStdString());
-        err.clear();
-        EXPECT_FALSE(storePassword(db, c.acting, c.code, c.oldPassword, "taken-over", &err));
-        EXPECT_EQ(err, c.refusal);
+        EXPECT_EQ(storePassword(db, c.acting, c.code, c.oldPassword, "taken-over").outcome,
+                  c.refusal);
         EXPECT_EQ(rows(), before);
     }
     EXPECT_EQ(login(db, "adminis", "pw").outcome, LoginOutcome::Accepted);
-    ASSERT_TRUE(storePassword(db, {"nurse", "护士"}, "nurse", "n", "n2", &err))
-        << err.toStdString();
+    ASSERT_TRUE(storePassword(db, {"nurse", "护士"}, "nurse", "n", "n2"));
     EXPECT_EQ(login(db, "nurse", "n2").outcome, LoginOutcome::Accepted);
-    ASSERT_TRUE(storePassword(db, admin, "nurse", {}, "n3", &err)) << err.toStdString();
+    ASSERT_TRUE(storePassword(db, admin, "nurse", {}, "n3"));
     EXPECT_EQ(login(db, "nurse", "n3").outcome, LoginOutcome::Accepted);
-    ASSERT_TRUE(storePassword(db, admin, "adminis", "pw", "pw", &err)) << err.toStdString();
+    ASSERT_TRUE(storePassword(db, admin, "adminis", "pw", "pw"));
     const QStringList afterPasswords = rows();
 
     for (const QString& code : {QString("adminis"), QString("Adminis")}) {
-        EXPECT_FALSE(deleteOperator(db, admin, code, &err));
-        EXPECT_EQ(err, kAdministratorNotDeletable);
-        EXPECT_FALSE(modifyOperator(db, admin, code, "boss", "系统管理员", &err));
-        EXPECT_EQ(err, kAdministratorCodeFixed);
+        EXPECT_EQ(deleteOperator(db, admin, code).outcome,
+                  OperatorOutcome::AdministratorNotDeletable);
+        EXPECT_EQ(modifyOperator(db, admin, code, "boss", "系统管理员").outcome,
+                  OperatorOutcome::AdministratorCodeFixed);
     }
     EXPECT_EQ(rows(), afterPasswords);
     // Its name may change.
-    EXPECT_TRUE(modifyOperator(db, admin, "adminis", "adminis", "主任", &err));
+    EXPECT_TRUE(modifyOperator(db, admin, "adminis", "adminis", "主任"));
     EXPECT_EQ(operatorNameFor(db, "adminis"), "主任");
 }
 
@@ -484,7 +482,7 @@ TEST_P(Services, BackupAndRestoreBringBackTheData)
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("delete from qavo_jbxx"));
         ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('B2', '后来者')"));
-        ASSERT_TRUE(addOperator(db, {kAdministratorCode, ""}, "nurse", "护士", "n1", &err));
+        ASSERT_TRUE(addOperator(db, {kAdministratorCode, ""}, "nurse", "护士", "n1"));
         db.close();
     }
     // Only the administrator's password restores: a nurse's, a wrong or no password changes

@@ -92,8 +92,7 @@ TEST_P(BackupTool, RestoreNeedsTheAdministratorsPassword)
         {"wrong password", "admin-pas", {"E 错误提示 管理员密码不正确,恢复未进行!"}},
         {"a nurse's password", "n1", {"E 错误提示 管理员密码不正确,恢复未进行!"}},
     };
-    QString err;
-    ASSERT_TRUE(addOperator(db(), {kAdministratorCode, ""}, "nurse", "护士", "n1", &err));
+    ASSERT_TRUE(addOperator(db(), {kAdministratorCode, ""}, "nurse", "护士", "n1"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gui::MessageBox::clearShown();

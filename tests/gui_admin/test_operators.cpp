@@ -105,8 +105,8 @@ class OperatorsWindow : public AdminFixture
 
 TEST_P(OperatorsWindow, TabsFollowTheAdministratorRule)
 {
-    QString err;
-    ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
+    const OperatorResult added = addOperator(db(), kAdmin, "u01", "张三", "pw");
+    ASSERT_TRUE(added) << added.error.toStdString();
     const struct
     {
         QString code;
@@ -140,8 +140,8 @@ TEST_P(OperatorsWindow, TabsFollowTheAdministratorRule)
 // to the operator list.
 TEST_P(OperatorsWindow, NoKeyOrWheelTakesANurseToTheOperatorList)
 {
-    QString err;
-    ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
+    const OperatorResult added = addOperator(db(), kAdmin, "u01", "张三", "pw");
+    ASSERT_TRUE(added) << added.error.toStdString();
     loginAs("u01", "张三");
     OpenWindow w;
     w->activateWindow();
@@ -248,8 +248,8 @@ TEST_P(OperatorsWindow, AddStoresAHashedPasswordOrRefusesWithItsMessage)
 
 TEST_P(OperatorsWindow, ModifyChangesCodeAndNameButNeverThePassword)
 {
-    QString err;
-    ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
+    const OperatorResult added = addOperator(db(), kAdmin, "u01", "张三", "pw");
+    ASSERT_TRUE(added) << added.error.toStdString();
     const QString mim = stored(db(), "u01")->mim;
     struct Case
     {
@@ -333,8 +333,8 @@ TEST_P(OperatorsWindow, DeleteAsksFirstAndReportsWhatReallyHappened)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gui::MessageBox::clearShown();
-        QString err;
-        ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
+        const OperatorResult added = addOperator(db(), kAdmin, "u01", "张三", "pw");
+        ASSERT_TRUE(added) << added.error.toStdString();
         OpenWindow w;
         clickRowOf(w.get(), c.select);
         if (!c.meanwhile.isEmpty()) {
@@ -426,8 +426,8 @@ TEST_P(OperatorsWindow, PasswordChangeOfAVanishedOperatorSaysSo)
                                   "delete from sys_yhxx where yonghdm='u01'"}) {
         SCOPED_TRACE(meanwhile);
         gui::MessageBox::clearShown();
-        QString err;
-        ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
+        const OperatorResult added = addOperator(db(), kAdmin, "u01", "张三", "pw");
+        ASSERT_TRUE(added) << added.error.toStdString();
         loginAs("u01", "张三");
         OpenWindow w;
         QSqlQuery q(m_db->open(QStringLiteral("other-workstation")));
@@ -462,8 +462,8 @@ TEST_P(OperatorsWindow, EnterMovesToTheNextBoxAndEscClosesTheWindow)
 // Enter from box to box and, in "确认新密码", the change itself.
 TEST_P(OperatorsWindow, PasswordChangeByKeyboardAlone)
 {
-    QString err;
-    ASSERT_TRUE(addOperator(db(), kAdmin, "u01", "张三", "pw", &err)) << err.toStdString();
+    const OperatorResult added = addOperator(db(), kAdmin, "u01", "张三", "pw");
+    ASSERT_TRUE(added) << added.error.toStdString();
     struct Case
     {
         const char* what;

@@ -146,16 +146,15 @@ TEST_P(Audit, EachWriteLeavesExactlyItsRow)
         {"person deleted", [&] { return records::deletePerson(dm->ADOConn(), "N1", nullptr); },
          audit::PersonDeleted, "N1"},
         {"operator added",
-         [&] { return addOperator(dm->ADOConn(), admin, "nurse2", "护士", "secret-pw", nullptr); },
+         [&] { return addOperator(dm->ADOConn(), admin, "nurse2", "护士", "secret-pw").ok(); },
          audit::OperatorAdded, ""},
         {"operator changed",
-         [&] { return modifyOperator(dm->ADOConn(), admin, "nurse2", "nurse3", "护士", nullptr); },
+         [&] { return modifyOperator(dm->ADOConn(), admin, "nurse2", "nurse3", "护士").ok(); },
          audit::OperatorChanged, ""},
         {"password changed",
-         [&] { return storePassword(dm->ADOConn(), admin, "nurse3", {}, "other-secret", nullptr); },
+         [&] { return storePassword(dm->ADOConn(), admin, "nurse3", {}, "other-secret").ok(); },
          audit::PasswordChanged, ""},
-        {"operator deleted",
-         [&] { return deleteOperator(dm->ADOConn(), admin, "nurse3", nullptr); },
+        {"operator deleted", [&] { return deleteOperator(dm->ADOConn(), admin, "nurse3").ok(); },
          audit::OperatorDeleted, ""},
         {"reference range",
          [&] {
@@ -197,7 +196,7 @@ TEST_P(Audit, AFailedWriteLeavesNoRow)
     EXPECT_FALSE(records::deletePerson(dm->ADOConn(), "NOBODY", &err));
     Operator nurse;
     nurse.code = "nurse1";
-    EXPECT_FALSE(addOperator(dm->ADOConn(), nurse, "x", "x", "x", &err));
+    EXPECT_FALSE(addOperator(dm->ADOConn(), nurse, "x", "x", "x"));
     EXPECT_EQ(rows(), before);
 }
 

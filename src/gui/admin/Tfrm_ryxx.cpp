@@ -322,20 +322,22 @@ void Tfrm_ryxx::Myspb_scClick()
     }
     const QString code = m_model->item(rows.first().row(), 0)->text();
     if (isAdministratorRow(code)) {
-        MessageBox::error(this, kTitleDelete, kAdministratorNotDeletable);
+        MessageBox::error(this, kTitleDelete,
+                          refusalText(OperatorOutcome::AdministratorNotDeletable));
         return;
     }
     const QString name = m_model->item(rows.first().row(), 1)->text();
     if (!MessageBox::question(this, kTitleQuestion, kAskDelete.arg(name.isEmpty() ? code : name),
                               MessageBox::Buttons::YesNoDefaultNo))
         return;
-    QString error;
     // A row another workstation deleted meanwhile is reported, not announced as deleted.
-    if (deleteOperator(m_db, appState().currentOperator, code, &error))
+    const OperatorResult r = deleteOperator(m_db, appState().currentOperator, code);
+    if (r)
         MessageBox::information(this, kTitleDelete, kDeleted);
     else
         MessageBox::error(this, kTitleDelete,
-                          error == kOnlyAdministrator ? error : kNothingDeleted);
+                          r.outcome == OperatorOutcome::NotAdministrator ? refusalText(r.outcome)
+                                                                         : kNothingDeleted);
     loadOperators();
 }
 
@@ -365,8 +367,7 @@ void Tfrm_ryxx::Myspb_xgmmClick()
     QWidget* owner = parentWidget();
     const QSqlDatabase db = m_db;
     close();
-    QString error;
-    if (storePassword(db, appState().currentOperator, code, oldPassword, newPassword, &error))
+    if (storePassword(db, appState().currentOperator, code, oldPassword, newPassword))
         MessageBox::information(owner, kTitlePassword, kPasswordChanged);
     else
         MessageBox::error(owner, kTitleFailure, kPasswordNotChanged);

@@ -205,12 +205,13 @@ void Tfrm_zjyh::Myspb_qdClick()
         m_mm1->setFocus();
         return;
     }
-    QString error;
-    if (!addOperator(m_db, appState().currentOperator, boxText(m_yhdm), boxText(m_yhm),
-                     boxText(m_mm1), &error)) {
+    const OperatorResult r = addOperator(m_db, appState().currentOperator, boxText(m_yhdm),
+                                         boxText(m_yhm), boxText(m_mm1));
+    if (!r) {
+        const bool refused = r.outcome == OperatorOutcome::NotAdministrator ||
+                             r.outcome == OperatorOutcome::PasswordEmpty;
         MessageBox::error(messageParent(), kTitleAdd,
-                          error == kOnlyAdministrator || error == kPasswordEmpty ? error
-                                                                                 : kAddFailed);
+                          refused ? refusalText(r.outcome) : kAddFailed);
         return;
     }
     MessageBox::information(messageParent(), kTitleAdd, kAdded);
@@ -223,11 +224,13 @@ void Tfrm_zjyh::Myspb_bcClick()
 {
     if (m_mode != Mode::Modify)
         return;
-    QString error;
-    if (!modifyOperator(m_db, appState().currentOperator, m_oldCode, boxText(m_yhdm),
-                        boxText(m_yhm), &error)) {
-        const bool refused = error == kOnlyAdministrator || error == kAdministratorCodeFixed;
-        MessageBox::error(messageParent(), kTitleModify, refused ? error : kModifyFailed);
+    const OperatorResult r = modifyOperator(m_db, appState().currentOperator, m_oldCode,
+                                            boxText(m_yhdm), boxText(m_yhm));
+    if (!r) {
+        const bool refused = r.outcome == OperatorOutcome::NotAdministrator ||
+                             r.outcome == OperatorOutcome::AdministratorCodeFixed;
+        MessageBox::error(messageParent(), kTitleModify,
+                          refused ? refusalText(r.outcome) : kModifyFailed);
         return;
     }
     MessageBox::information(messageParent(), kTitleModify, kModified);
