@@ -30,7 +30,45 @@ void setOrClear(QSqlRecord& row, const QString& column, const QVariant& value)
         row.setValue(column, value);
 }
 
+AssessmentResult databaseError(const QString& reason)
+{
+    return {AssessmentOutcome::DatabaseError, reason};
+}
+
 } // namespace
+
+QString outcomeText(AssessmentOutcome outcome)
+{
+    switch (outcome) {
+    case AssessmentOutcome::Done:
+        return {};
+    case AssessmentOutcome::NothingLoaded:
+        return QStringLiteral("没有载入评估记录!");
+    case AssessmentOutcome::NotSaved:
+        return QStringLiteral("该次评估尚未保存,请先保存后再结束评估!");
+    case AssessmentOutcome::NoConnection:
+        return QStringLiteral("没有连接数据库!");
+    case AssessmentOutcome::PersonGone:
+        return QStringLiteral("该卡号不存在,请先建档!");
+    case AssessmentOutcome::AssessmentGone:
+        return QStringLiteral("该次评估记录已不存在,可能已在其他工作站删除!");
+    case AssessmentOutcome::RowGone:
+        return QStringLiteral("该次评估的资料已不在数据库中,可能已在其他工作站删除!");
+    case AssessmentOutcome::Refused:
+        return QStringLiteral("该次评估已结束,只有系统管理员才能修改!");
+    case AssessmentOutcome::DatabaseError:
+        return QStringLiteral("数据库操作不成功!");
+    }
+    return {};
+}
+
+QString resultMessage(const AssessmentResult& result)
+{
+    const QString text = outcomeText(result.outcome);
+    if (result.outcome != AssessmentOutcome::DatabaseError || result.reason.isEmpty())
+        return text;
+    return text + QLatin1Char('\n') + result.reason;
+}
 
 QuestionnaireData::QuestionnaireData(TDM& dm, QObject* parent) : QuestionnaireData(&dm, parent) {}
 
@@ -67,21 +105,21 @@ QSqlDatabase QuestionnaireData::db() const
     return m_dm ? m_dm->ADOConn() : QSqlDatabase();
 }
 
-bool QuestionnaireData::lookUpPerson(const QString& bh, QString* error)
+AssessmentResult QuestionnaireData::lookUpPerson(const QString& bh)
 {
     QSqlQuery q(db());
     q.prepare(QStringLiteral("select * from qavo_jbxx where bianh=:bh"));
     q.bindValue(QStringLiteral(":bh"), bh);
     if (!sql::exec(q)) {
-        if (error)
-            *error = sql::reason(q);
         m_jbxx.clear();
-        return false;
+        return databaseError(sql::reason(q));
     }
     m_jbxx.setQuery(std::move(q));
     while (m_jbxx.canFetchMore())
         m_jbxx.fetchMore();
-    return m_jbxx.rowCount() > 0;
+    if (m_jbxx.rowCount() == 0)
+        return {AssessmentOutcome::PersonGone, {}};
+    return {};
 }
 
 bool QuestionnaireData::listPersons(const QString& bh, QString* error)
@@ -221,23 +259,18 @@ void QuestionnaireData::createNew(const QString& bh)
     m_qavoid.row.setValue(QStringLiteral("zhuangt"), kStateOpen);
 }
 
-bool QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid, QString* error)
+AssessmentResult QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid)
 {
     closeSections();
     QSqlQuery q(db());
     q.prepare(QStringLiteral("select * from qavo_id where bianh=:bh and qavo_id=:qavoid"));
     q.bindValue(QStringLiteral(":bh"), bh);
     q.bindValue(QStringLiteral(":qavoid"), qavoid.toInt());
-    if (!sql::exec(q)) {
-        if (error)
-            *error = sql::reason(q);
-        return false;
-    }
+    if (!sql::exec(q))
+        return databaseError(sql::reason(q));
     if (!q.next()) {
         m_qavoid.state = DataSetRow::State::Closed;
-        if (error)
-            *error = QStringLiteral("no assessment %1 for %2").arg(qavoid.toString(), bh);
-        return false;
+        return {AssessmentOutcome::AssessmentGone, {}};
     }
     m_qavoid.row = q.record();
     m_qavoid.state = DataSetRow::State::Editing;
@@ -252,10 +285,9 @@ bool QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid
         sq.bindValue(QStringLiteral(":bh"), bh);
         sq.bindValue(QStringLiteral(":qavoid"), qavoid.toInt());
         if (!sql::exec(sq)) {
-            if (error)
-                *error = sql::reason(sq);
+            const QString why = sql::reason(sq);
             closeSections();
-            return false;
+            return databaseError(why);
         }
         if (sq.next()) {
             s->row = sq.record();
@@ -270,7 +302,7 @@ bool QuestionnaireData::loadAssessment(const QString& bh, const QVariant& qavoid
         }
     }
     m_entryMode = EntryMode::Stored;
-    return true;
+    return {};
 }
 
 QuestionnaireData::OpenResult QuestionnaireData::openOrCreate(const QString& bh)
@@ -280,7 +312,7 @@ QuestionnaireData::OpenResult QuestionnaireData::openOrCreate(const QString& bh)
     const std::optional<QSqlRecord> latest = latestAssessment(bh, &err);
     if (!err.isEmpty()) {
         r.opened = Opened::Error;
-        r.error = err;
+        r.failure = databaseError(err);
         return r;
     }
     if (!latest) {
@@ -292,9 +324,10 @@ QuestionnaireData::OpenResult QuestionnaireData::openOrCreate(const QString& bh)
     }
     r.latestState = latest->value(QStringLiteral("zhuangt")).toString();
     if (r.latestState == kStateOpen) {
-        if (!loadAssessment(bh, latest->value(QStringLiteral("qavo_id")), &err)) {
+        if (AssessmentResult loaded = loadAssessment(bh, latest->value(QStringLiteral("qavo_id")));
+            !loaded) {
             r.opened = Opened::Error;
-            r.error = err;
+            r.failure = loaded;
             return r;
         }
         r.opened = Opened::Latest;
@@ -306,7 +339,7 @@ QuestionnaireData::OpenResult QuestionnaireData::openOrCreate(const QString& bh)
     return r;
 }
 
-bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString* error)
+AssessmentResult QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row)
 {
     QStringList columns, placeholders, assignments;
     for (int i = 0; i < row.count(); ++i) {
@@ -346,46 +379,34 @@ bool QuestionnaireData::writeRow(const DataSetRow& set, QSqlRecord& row, QString
             q.bindValue(QStringLiteral(":k_bh"), set.keyBianh);
         q.bindValue(QStringLiteral(":k_qavoid"), set.keyQavoId);
     }
-    if (!sql::exec(q)) {
-        if (error)
-            *error = sql::reason(q);
-        return false;
-    }
-    if (!inserting && q.numRowsAffected() == 0) {
-        if (error)
-            *error = QStringLiteral("%1: the row is no longer in the database").arg(set.table);
-        return false;
-    }
-    return true;
+    if (!sql::exec(q))
+        return databaseError(sql::reason(q));
+    if (!inserting && q.numRowsAffected() == 0)
+        return {AssessmentOutcome::RowGone, set.table};
+    return {};
 }
 
 // Whether `acting` may change the stored assessment: anyone while it is open, only the
-// administrator once it is finished. Read inside the caller's write transaction, so that the
-// state is the one the write meets (another workstation may have finished it meanwhile). False
-// with *error the reason, or the database's when the state cannot be read.
-static bool mayChangeStored(const QSqlDatabase& conn, const Operator& acting, const QVariant& bh,
-                            const QVariant& qavoid, QString* error)
+// administrator once it is finished (Refused). Read inside the caller's write transaction, so
+// that the state is the one the write meets (another workstation may have finished it
+// meanwhile). DatabaseError when the state cannot be read.
+static AssessmentResult mayChangeStored(const QSqlDatabase& conn, const Operator& acting,
+                                        const QVariant& bh, const QVariant& qavoid)
 {
     if (isAdministrator(acting.code))
-        return true;
+        return {};
     QString why;
     const auto row = sql::firstRow(
         conn, QStringLiteral("select zhuangt from qavo_id where bianh=:bh and qavo_id=:qavoid"),
         {{QStringLiteral("bh"), bh}, {QStringLiteral("qavoid"), qavoid}}, &why);
-    if (!row) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    if (!row->isEmpty() && row->value(0).toString() == kStateFinished) {
-        if (error)
-            *error = kOnlyAdministratorChangesFinished;
-        return false;
-    }
-    return true;
+    if (!row)
+        return databaseError(why);
+    if (!row->isEmpty() && row->value(0).toString() == kStateFinished)
+        return {AssessmentOutcome::Refused, {}};
+    return {};
 }
 
-bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, QString* error)
+AssessmentResult QuestionnaireData::save(const Operator& acting, const QString& numberBox)
 {
     struct Finally
     {
@@ -393,33 +414,22 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
         ~Finally() { mode = EntryMode::Stored; }
     } stored{m_entryMode};
 
-    if (!m_qavoid.isOpen() || !sectionsOpen()) {
-        if (error)
-            *error = QStringLiteral("no assessment loaded");
-        return false;
-    }
+    if (!m_qavoid.isOpen() || !sectionsOpen())
+        return {AssessmentOutcome::NothingLoaded, {}};
     const bool modeStored = m_entryMode == EntryMode::Stored;
     QSqlDatabase conn = db();
-    if (!m_dm || !conn.isOpen()) {
-        if (error)
-            *error = QStringLiteral("no database connection");
-        return false;
-    }
+    if (!m_dm || !conn.isOpen())
+        return {AssessmentOutcome::NoConnection, {}};
     WriteTransaction transaction(conn);
     QString beginError;
-    if (!transaction.begin(&beginError)) {
-        if (error)
-            *error = beginError;
-        return false;
-    }
-    auto fail = [&](const QString& why) {
+    if (!transaction.begin(&beginError))
+        return databaseError(beginError);
+    auto fail = [&](const AssessmentResult& why) {
         transaction.rollback();
-        if (error)
-            *error = why;
-        return false;
+        return why;
     };
+    auto failWith = [&](const QString& reason) { return fail(databaseError(reason)); };
     const Engine engine = engineOf(conn);
-    QString stateError;
     QVariant age;
     {
         // The person must still exist under this number; a record-number change on another
@@ -429,28 +439,30 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
         q.prepare(dialect::lockPerson(engine));
         q.bindValue(QStringLiteral(":bh"), person);
         if (!sql::exec(q))
-            return fail(sql::reason(q));
+            return failWith(sql::reason(q));
         if (!q.next())
-            return fail(QStringLiteral("no person with record number %1").arg(person.toString()));
+            return fail({AssessmentOutcome::PersonGone, {}});
         // The assessment is made at the person's age now.
         QString why;
         const auto row =
             sql::firstRow(conn, QStringLiteral("select nianl from qavo_jbxx where bianh = :bh"),
                           {{QStringLiteral("bh"), person}}, &why);
         if (!row)
-            return fail(why);
+            return failWith(why);
         age = row->value(0);
     }
-    if (m_qavoid.state == DataSetRow::State::Editing &&
-        !mayChangeStored(conn, acting, m_qavoid.keyBianh, m_qavoid.keyQavoId, &stateError))
-        return fail(stateError);
+    if (m_qavoid.state == DataSetRow::State::Editing)
+        if (AssessmentResult may =
+                mayChangeStored(conn, acting, m_qavoid.keyBianh, m_qavoid.keyQavoId);
+            !may)
+            return fail(may);
     if (m_qavoid.state == DataSetRow::State::Inserting &&
         !dialect::lockNewAssessmentNumbers(engine).isEmpty()) {
         // Two workstations saving new assessments take their numbers one after the other, so
         // both succeed with "highest + 1".
         QSqlQuery q(conn);
         if (!sql::exec(q, dialect::lockNewAssessmentNumbers(engine)))
-            return fail(sql::reason(q));
+            return failWith(sql::reason(q));
     }
 
     // Work on copies: a failed save leaves the window's rows exactly as they were.
@@ -464,21 +476,21 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
     if (m_qavoid.state == DataSetRow::State::Inserting) {
         QSqlQuery q(conn);
         if (!sql::exec(q, QStringLiteral("select max(qavo_id) maxid from qavo_id")) || !q.next())
-            return fail(sql::reason(q));
+            return failWith(sql::reason(q));
         number = q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
         record.setValue(QStringLiteral("qavo_id"), number);
     }
     QDateTime now = m_dm->GetServerTime(&err);
     if (!now.isValid())
-        return fail(err);
+        return failWith(err);
     record.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
     // A finished assessment that the administrator corrects keeps the age it was made at (the
     // update keeps the stored one too).
     if (record.value(QStringLiteral("zhuangt")).toString() != kStateFinished ||
         record.value(QStringLiteral("nianl")).isNull())
         record.setValue(QStringLiteral("nianl"), age);
-    if (!writeRow(m_qavoid, record, &err))
-        return fail(err);
+    if (AssessmentResult written = writeRow(m_qavoid, record); !written)
+        return fail(written);
 
     for (int i = 0; i < 5; ++i) {
         DataSetRow* set = sectionRows()[i];
@@ -494,7 +506,7 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
         if (!modeStored || inserting) {
             now = m_dm->GetServerTime(&err);
             if (!now.isValid())
-                return fail(err);
+                return failWith(err);
             row.setValue(QStringLiteral("lurrq"), dialect::storedDateTime(now));
         }
         if (set == &m_ydfs)
@@ -508,20 +520,20 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
             if (bmi.isValid())
                 row.setValue(QStringLiteral("tizzs"), bmi);
         }
-        if (!writeRow(*set, row, &err))
-            return fail(err);
+        if (AssessmentResult written = writeRow(*set, row); !written)
+            return fail(written);
     }
     // The statistics' stored results of this assessment, from the rows just written.
     if (!storedresults::assessmentsChanged(conn, numberBox, number.toLongLong(), &err))
-        return fail(err);
+        return failWith(err);
     const bool firstSave = m_qavoid.state == DataSetRow::State::Inserting;
     if (!writeAudit(conn,
                     {audit::AssessmentSaved, numberBox, number,
                      firstSave ? QStringLiteral("新评估") : QStringLiteral("修改答案")},
                     &err))
-        return fail(err);
+        return failWith(err);
     if (!transaction.commit(&err))
-        return fail(err);
+        return failWith(err);
 
     // Committed: the rows are now stored rows under their key.
     m_qavoid.row = record;
@@ -537,30 +549,24 @@ bool QuestionnaireData::save(const Operator& acting, const QString& numberBox, Q
     }
     emit derivedValueChanged(m_ydfs.table, QStringLiteral("yundjg"));
     emit derivedValueChanged(m_tgjc.table, QStringLiteral("tizzs"));
-    return true;
+    return {};
 }
 
-QuestionnaireData::Finished QuestionnaireData::finish(const Operator& acting, QString* error)
+AssessmentResult QuestionnaireData::finish(const Operator& acting)
 {
     if (!m_qavoid.isOpen())
-        return Finished::NothingLoaded;
+        return {AssessmentOutcome::NothingLoaded, {}};
     if (m_qavoid.state == DataSetRow::State::Inserting)
-        return Finished::NotSaved;
+        return {AssessmentOutcome::NotSaved, {}};
     QSqlDatabase conn = db();
     WriteTransaction transaction(conn);
     QString err;
-    auto failed = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return Finished::Error;
-    };
     if (!transaction.begin(&err))
-        return failed(err);
-    if (!mayChangeStored(conn, acting, m_qavoid.keyBianh, m_qavoid.keyQavoId, &err)) {
+        return databaseError(err);
+    if (AssessmentResult may = mayChangeStored(conn, acting, m_qavoid.keyBianh, m_qavoid.keyQavoId);
+        !may) {
         transaction.rollback();
-        if (error)
-            *error = err;
-        return err == kOnlyAdministratorChangesFinished ? Finished::Refused : Finished::Error;
+        return may;
     }
     QSqlQuery q(conn);
     q.prepare(
@@ -568,15 +574,15 @@ QuestionnaireData::Finished QuestionnaireData::finish(const Operator& acting, QS
     q.bindValue(QStringLiteral(":bh"), m_qavoid.keyBianh);
     q.bindValue(QStringLiteral(":qavoid"), m_qavoid.keyQavoId);
     if (!sql::exec(q))
-        return failed(sql::reason(q));
+        return databaseError(sql::reason(q));
     if (!writeAudit(conn,
                     {audit::AssessmentFinished, m_qavoid.keyBianh.toString(), m_qavoid.keyQavoId,
                      QString()},
                     &err) ||
         !transaction.commit(&err))
-        return failed(err);
+        return databaseError(err);
     m_qavoid.row.setValue(QStringLiteral("zhuangt"), kStateFinished);
-    return Finished::Done;
+    return {};
 }
 
 bool QuestionnaireData::resetSection(const QString& table)

@@ -23,9 +23,37 @@ namespace ovantis::records {
 
 inline const QString kStateOpen = QStringLiteral("评估");
 inline const QString kStateFinished = QStringLiteral("结束");
-// Why save and finish refuse to change a finished assessment for anyone but the administrator.
-inline const QString kOnlyAdministratorChangesFinished =
-    QStringLiteral("该次评估已结束,只有系统管理员才能修改!");
+
+// What became of an operation on a person or an assessment. Callers branch on the outcome; the
+// operator's text for it is outcomeText(), and a database failure carries the database's own
+// reason as a detail.
+enum class AssessmentOutcome
+{
+    Done,
+    NothingLoaded,  // no assessment record and section rows to act on
+    NotSaved,       // a new assessment cannot be finished before its first save
+    NoConnection,   // the data sets are bound to no open connection
+    PersonGone,     // no person under that record number
+    AssessmentGone, // the assessment is not in the database (deleted elsewhere)
+    RowGone,        // a stored row of the assessment is no longer in the database
+    Refused,        // finished already, and the acting operator is not the administrator
+    DatabaseError
+};
+
+struct AssessmentResult
+{
+    AssessmentOutcome outcome = AssessmentOutcome::Done;
+    QString reason; // the database's reason for DatabaseError; the table for RowGone
+
+    bool ok() const { return outcome == AssessmentOutcome::Done; }
+    explicit operator bool() const { return ok(); }
+};
+
+// The operator's text for an outcome, in Chinese; empty for Done.
+QString outcomeText(AssessmentOutcome outcome);
+// A failed result as the operator reads it: the outcome's text, with the database's reason on
+// the line below when there is one.
+QString resultMessage(const AssessmentResult& result);
 
 // A data set holding at most one row. Editing: a row read from the database (its key says
 // where it lives). Inserting: a new row that is not in the database yet.
@@ -70,9 +98,9 @@ public:
 
     // --- the shared person data set ---
     QSqlQueryModel* ADODS_jbxx() { return &m_jbxx; }
-    // Reloads the person data set with the person of that number; false when there is none
-    // (or on a database error, then *error says why).
-    bool lookUpPerson(const QString& bh, QString* error = nullptr);
+    // Reloads the person data set with the person of that number: PersonGone when there is
+    // none, DatabaseError when it cannot be read.
+    AssessmentResult lookUpPerson(const QString& bh);
     // Lists one person (bh given) or every person (bh empty) in the person data set.
     bool listPersons(const QString& bh, QString* error = nullptr);
     QSqlRecord currentPerson() const; // first row of the person data set
@@ -105,7 +133,8 @@ public:
     // assessment number is taken only when it is saved.
     void createNew(const QString& bh);
     // Loads an assessment record and its five section rows for editing; entry mode stored.
-    bool loadAssessment(const QString& bh, const QVariant& qavoid, QString* error = nullptr);
+    // AssessmentGone when there is no such assessment.
+    AssessmentResult loadAssessment(const QString& bh, const QVariant& qavoid);
 
     enum class Opened
     {
@@ -120,7 +149,7 @@ public:
         Opened opened = Opened::Nothing;
         QString latestState; // state of the latest assessment, 评估 when there is none
         bool finishEnabled = false;
-        QString error;
+        AssessmentResult failure; // why, for Error
     };
     // Opens the person's latest open assessment, or prepares a new one when there is none.
     // A finished latest assessment loads nothing (the caller offers the history).
@@ -131,19 +160,13 @@ public:
     // inside that transaction. On failure nothing is written and the rows stay as they were.
     // The entry mode is stored afterwards either way. `acting` is the operator who saves: an
     // assessment that is finished in the database is changed by the administrator only
-    // (*error is then kOnlyAdministratorChangesFinished).
-    bool save(const Operator& acting, const QString& numberBox, QString* error = nullptr);
+    // (Refused otherwise).
+    AssessmentResult save(const Operator& acting, const QString& numberBox);
 
-    enum class Finished
-    {
-        Done,
-        NotSaved,
-        NothingLoaded,
-        Refused, // finished already, and `acting` is not the administrator
-        Error
-    };
-    // Marks the current assessment record 结束 in the database, on behalf of `acting`.
-    Finished finish(const Operator& acting, QString* error = nullptr);
+    // Marks the current assessment record 结束 in the database, on behalf of `acting`:
+    // NothingLoaded, NotSaved (never saved), Refused (finished, and `acting` is not the
+    // administrator) or DatabaseError when it does not.
+    AssessmentResult finish(const Operator& acting);
 
     // Empties every answer of a stored section row and applies the new-row defaults again.
     // A new row is left as it is. Returns whether the row was reset.
@@ -158,7 +181,7 @@ private:
     QuestionnaireData(TDM* dm, QObject* parent = nullptr);
     DataSetRow* sectionRow(const QString& table);
     std::array<DataSetRow*, 5> sectionRows();
-    bool writeRow(const DataSetRow& set, QSqlRecord& row, QString* error);
+    AssessmentResult writeRow(const DataSetRow& set, QSqlRecord& row);
 
     QPointer<TDM> m_dm;
     QSqlQueryModel m_jbxx;

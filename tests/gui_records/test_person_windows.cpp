@@ -610,8 +610,7 @@ TEST_P(GuiRecords, RecordNumberChangeWindow)
     for (int i = 0; i < 3; ++i) {
         data().createNew("A01");
         ASSERT_TRUE(data().save(appState().currentOperator, "A01"));
-        ASSERT_EQ(data().finish(appState().currentOperator),
-                  records::QuestionnaireData::Finished::Done);
+        ASSERT_TRUE(data().finish(appState().currentOperator));
     }
     data().closeSections();
     ASSERT_EQ(rowsOf("A01"), 19);

@@ -227,8 +227,7 @@ TEST_P(GuiRecords, HistoryPromptFinishAndTheAdministratorRule)
     // Assessment 1 finished, assessment 2 open.
     data().createNew("B1");
     ASSERT_TRUE(data().save(appState().currentOperator, "B1"));
-    ASSERT_EQ(data().finish(appState().currentOperator),
-              records::QuestionnaireData::Finished::Done);
+    ASSERT_TRUE(data().finish(appState().currentOperator));
     data().createNew("B1");
     data().setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
     ASSERT_TRUE(data().save(appState().currentOperator, "B1"));
@@ -446,8 +445,7 @@ TEST_P(GuiRecords, StateTextAfterTheHistoryPromptWasClosed)
     addPerson("S2", u"乙"_qs);
     data().createNew("S2");
     ASSERT_TRUE(data().save(appState().currentOperator, "S2"));
-    ASSERT_EQ(data().finish(appState().currentOperator),
-              records::QuestionnaireData::Finished::Done);
+    ASSERT_TRUE(data().finish(appState().currentOperator));
     data().closeSections();
 
     main->N_xxdcClick();
@@ -521,7 +519,7 @@ TEST_P(GuiRecords, ANursesSaveOfAnAssessmentFinishedMeanwhileIsRefusedWithTheRea
     click(q, "Myspb_bc");
     EXPECT_EQ(shownTexts(),
               QStringList({u"请确保各项调查值录入正确,确实要保存吗？"_qs,
-                           u"保存不成功!\n"_qs + records::kOnlyAdministratorChangesFinished}));
+                           u"保存不成功!\n该次评估已结束,只有系统管理员才能修改!"_qs}));
     EXPECT_EQ(scalar("select pilcd from qavo_mqzk where bianh=:bh", "F1").toString(),
               u"无疲劳 "_qs);
     EXPECT_EQ(scalar("select zhuangt from qavo_id where bianh=:bh", "F1").toString(), u"结束"_qs);
@@ -772,8 +770,7 @@ TEST_P(GuiRecords, AStoredAssessmentANurseCannotSaveIsShownReadOnlyWithTheReason
     data().createNew("R1");
     data().setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
     ASSERT_TRUE(data().save(appState().currentOperator, "R1"));
-    ASSERT_EQ(data().finish(appState().currentOperator),
-              records::QuestionnaireData::Finished::Done);
+    ASSERT_TRUE(data().finish(appState().currentOperator));
     data().closeSections();
 
     main->N_xxdcClick();

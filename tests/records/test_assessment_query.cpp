@@ -237,8 +237,8 @@ TEST_P(AssessmentQueryTest, DatesHaveOneStoredFormAndSameDayRangesFindThem)
     QuestionnaireData data(*dm);
     data.createNew("D01");
     data.setValue("qavo_tgjc", "sheng", 1.7);
-    QString err;
-    ASSERT_TRUE(data.save(kNurse, "D01", &err)) << err.toStdString();
+    const records::AssessmentResult saved = data.save(kNurse, "D01");
+    ASSERT_TRUE(saved) << records::resultMessage(saved).toStdString();
     for (const char* table : {"qavo_jbxx", "qavo_id", "qavo_tgjc"}) {
         const QVariant stored =
             scalar(QStringLiteral("select lurrq from %1 where bianh='D01'").arg(table));

@@ -63,8 +63,8 @@ protected:
         d.setValue("qavo_tgjc", "tiz", 70);
         d.setValue("qavo_ydfs", "duanlfs", u"太极拳,上楼梯"_qs);
         d.setValue("qavo_ydfs", "duanlcs", u"5-7次"_qs);
-        QString err;
-        ASSERT_TRUE(d.save(kNurse, bh, &err)) << err.toStdString();
+        const AssessmentResult saved = d.save(kNurse, bh);
+        ASSERT_TRUE(saved) << resultMessage(saved).toStdString();
     }
 
     QVariant scalar(const QString& sql, const QString& bh = {})
@@ -198,16 +198,17 @@ TEST_P(Assessments, FailedSaveLeavesNoRowAndASecondSaveSucceeds)
     data->setValue("qavo_tgjc", "sheng", 1.6);
     data->setValue("qavo_tgjc", "tiz", 50);
     ASSERT_TRUE(exec("alter table qavo_shfs rename to qavo_shfs_gone"));
-    QString err;
-    EXPECT_FALSE(data->save(kNurse, "A01", &err));
-    EXPECT_FALSE(err.isEmpty());
+    const AssessmentResult failed = data->save(kNurse, "A01");
+    EXPECT_EQ(failed.outcome, AssessmentOutcome::DatabaseError);
+    EXPECT_FALSE(failed.reason.isEmpty());
     EXPECT_EQ(data->entryMode(), EntryMode::Stored);
     EXPECT_EQ(data->value("qavo_mqzk", "pilcd").toString(), u"很疲劳"_qs) << "answers kept";
 
     ASSERT_TRUE(exec("alter table qavo_shfs_gone rename to qavo_shfs"));
     EXPECT_EQ(rowsOf("A01"), 1) << "only the person row";
     EXPECT_EQ(scalar("select count(*) from qavo_id").toInt(), 0);
-    ASSERT_TRUE(data->save(kNurse, "A01", &err)) << err.toStdString();
+    const AssessmentResult saved = data->save(kNurse, "A01");
+    ASSERT_TRUE(saved) << resultMessage(saved).toStdString();
     EXPECT_EQ(rowsOf("A01"), 7);
     EXPECT_EQ(scalar("select pilcd from qavo_mqzk where bianh=:bh", "A01").toString(),
               u"很疲劳"_qs);
@@ -231,8 +232,8 @@ TEST_P(Assessments, TwoWorkstationsPreparingAtOnceBothSave)
     QuestionnaireData other(dm2);
     data->openOrCreate("A01");
     other.openOrCreate("B02");
-    ASSERT_TRUE(data->save(kNurse, "A01", &err)) << err.toStdString();
-    ASSERT_TRUE(other.save(kNurse, "B02", &err)) << err.toStdString();
+    ASSERT_TRUE(data->save(kNurse, "A01"));
+    ASSERT_TRUE(other.save(kNurse, "B02"));
     EXPECT_EQ(scalar("select qavo_id from qavo_id where bianh=:bh", "A01").toInt(), 1);
     EXPECT_EQ(scalar("select qavo_id from qavo_id where bianh=:bh", "B02").toInt(), 2);
     EXPECT_EQ(scalar("select qavo_id from qavo_tgjc where bianh=:bh", "B02").toInt(), 2);
@@ -243,11 +244,11 @@ TEST_P(Assessments, FinishingAndTheLatestAssessment)
 {
     addPerson("A01");
     data->openOrCreate("A01");
-    EXPECT_EQ(data->finish(kNurse), QuestionnaireData::Finished::NotSaved);
+    EXPECT_EQ(data->finish(kNurse).outcome, AssessmentOutcome::NotSaved);
     EXPECT_EQ(rowsOf("A01"), 1);
 
     ASSERT_TRUE(data->save(kNurse, "A01"));
-    EXPECT_EQ(data->finish(kNurse), QuestionnaireData::Finished::Done);
+    EXPECT_EQ(data->finish(kNurse).outcome, AssessmentOutcome::Done);
     EXPECT_EQ(scalar("select zhuangt from qavo_id where bianh=:bh", "A01").toString(), u"结束"_qs);
 
     data->closeSections();
@@ -270,13 +271,11 @@ TEST_P(Assessments, FinishingAndTheLatestAssessment)
     // save and finish and changes nothing; the administrator saves it without reopening it.
     ASSERT_TRUE(data->loadAssessment("A01", 1));
     data->setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
-    QString err;
-    EXPECT_FALSE(data->save(kNurse, "A01", &err));
-    EXPECT_EQ(err, kOnlyAdministratorChangesFinished);
-    EXPECT_EQ(data->finish(kNurse, &err), QuestionnaireData::Finished::Refused);
-    EXPECT_EQ(err, kOnlyAdministratorChangesFinished);
+    EXPECT_EQ(data->save(kNurse, "A01").outcome, AssessmentOutcome::Refused);
+    EXPECT_EQ(data->finish(kNurse).outcome, AssessmentOutcome::Refused);
     EXPECT_TRUE(scalar("select pilcd from qavo_mqzk where qavo_id=1").isNull());
-    ASSERT_TRUE(data->save(kAdmin, "A01", &err)) << err.toStdString();
+    const AssessmentResult corrected = data->save(kAdmin, "A01");
+    ASSERT_TRUE(corrected) << resultMessage(corrected).toStdString();
     EXPECT_EQ(scalar("select pilcd from qavo_mqzk where qavo_id=1").toString(), u"很疲劳"_qs);
     EXPECT_EQ(scalar("select zhuangt from qavo_id where qavo_id=1").toString(), u"结束"_qs);
 
@@ -286,8 +285,7 @@ TEST_P(Assessments, FinishingAndTheLatestAssessment)
     ASSERT_TRUE(data->loadAssessment("A01", 2));
     ASSERT_TRUE(exec("update qavo_id set zhuangt='结束' where qavo_id=2"));
     data->setValue("qavo_mqzk", "pilcd", u"很疲劳"_qs);
-    EXPECT_FALSE(data->save(kNurse, "A01", &err));
-    EXPECT_EQ(err, kOnlyAdministratorChangesFinished);
+    EXPECT_EQ(data->save(kNurse, "A01").outcome, AssessmentOutcome::Refused);
     EXPECT_EQ(scalar("select zhuangt from qavo_id where qavo_id=2").toString(), u"结束"_qs);
     EXPECT_TRUE(scalar("select pilcd from qavo_mqzk where qavo_id=2").isNull());
 }
@@ -322,7 +320,7 @@ TEST_P(Assessments, RecordNumberChangeMovesEveryRowOrNone)
     for (int i = 0; i < 3; ++i) {
         data->createNew("A01");
         ASSERT_TRUE(data->save(kNurse, "A01"));
-        ASSERT_EQ(data->finish(kNurse), QuestionnaireData::Finished::Done);
+        ASSERT_EQ(data->finish(kNurse).outcome, AssessmentOutcome::Done);
     }
     ASSERT_EQ(rowsOf("A01"), 19);
 

@@ -365,7 +365,8 @@ TEST_P(FollowUp, AFinishedVisitKeepsItsAgeAndTheOpenOneFollowsThePerson)
               std::pair{"qavo_shfs", *answers.shfs}, std::pair{"qavo_ydfs", *answers.ydfs}})
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 entry.setValue(QString::fromLatin1(table), it.key(), it.value());
-        ASSERT_TRUE(entry.save(kNurse, QStringLiteral("H001"), &err)) << err.toStdString();
+        const records::AssessmentResult saved = entry.save(kNurse, QStringLiteral("H001"));
+        ASSERT_TRUE(saved) << records::resultMessage(saved).toStdString();
     };
     auto storedAge = [&](int qavoid) {
         const auto row = sql::firstRow(conn,
@@ -376,8 +377,8 @@ TEST_P(FollowUp, AFinishedVisitKeepsItsAgeAndTheOpenOneFollowsThePerson)
     };
 
     saveNewVisit();
-    ASSERT_EQ(entry.finish(kNurse, &err), records::QuestionnaireData::Finished::Done)
-        << err.toStdString();
+    const records::AssessmentResult finished = entry.finish(kNurse);
+    ASSERT_TRUE(finished) << records::resultMessage(finished).toStdString();
     const std::vector<Coronary> at48 = coronaryOfVisits(datasets(1, "H001"));
     ASSERT_EQ(at48.size(), 1u);
     EXPECT_DOUBLE_EQ(at48[0].index, coronaryPage("ws1", "H001", 1));
@@ -406,10 +407,10 @@ TEST_P(FollowUp, AFinishedVisitKeepsItsAgeAndTheOpenOneFollowsThePerson)
     EXPECT_DOUBLE_EQ(coronaryPage("ws1", "H001", 1), at48[0].index);
 
     // The administrator saves the finished visit again (a corrected answer): its age stays 48.
-    ASSERT_TRUE(entry.loadAssessment(QStringLiteral("H001"), 1, &err)) << err.toStdString();
-    ASSERT_TRUE(entry.save(Operator{kAdministratorCode, QStringLiteral("系统管理员")},
-                           QStringLiteral("H001"), &err))
-        << err.toStdString();
+    ASSERT_TRUE(entry.loadAssessment(QStringLiteral("H001"), 1));
+    const records::AssessmentResult again = entry.save(
+        Operator{kAdministratorCode, QStringLiteral("系统管理员")}, QStringLiteral("H001"));
+    ASSERT_TRUE(again) << records::resultMessage(again).toStdString();
     EXPECT_EQ(storedAge(1), 48);
     EXPECT_EQ(coronaryOfVisits(datasets(2, "H001")).at(0), at48[0]);
 }

@@ -335,7 +335,7 @@ TEST_P(StoredResults, ASaveWritesItsResults)
     data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shousy"), 165);
     data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shuzy"), 95);
     const Operator nurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
-    ASSERT_TRUE(data.save(nurse, QStringLiteral("N1"), &err)) << err.toStdString();
+    ASSERT_TRUE(data.save(nurse, QStringLiteral("N1")));
     const QString stamp = resultsStamp(*Analyzer::load(db, &err));
     EXPECT_EQ(scalar(QStringLiteral("select xueyfj from qavo_pgjg where qavo_id = 3 and banb = ?"),
                      {stamp})
@@ -343,7 +343,7 @@ TEST_P(StoredResults, ASaveWritesItsResults)
               QStringLiteral("2级"));
     data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shousy"), 120);
     data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("shuzy"), 75);
-    ASSERT_TRUE(data.save(nurse, QStringLiteral("N1"), &err)) << err.toStdString();
+    ASSERT_TRUE(data.save(nurse, QStringLiteral("N1")));
     EXPECT_EQ(scalar(QStringLiteral("select xueyfj from qavo_pgjg where qavo_id = 3")).toString(),
               QStringLiteral("0级"));
     EXPECT_EQ(staleResultCount(db, stamp, &err), 0);

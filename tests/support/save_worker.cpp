@@ -52,11 +52,11 @@ int main(int argc, char** argv)
         data.createNew(bh);
         data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("sheng"), 1.70);
         data.setValue(QStringLiteral("qavo_tgjc"), QStringLiteral("tiz"), 60 + i % 30);
-        const bool ok = data.save(kNurse, bh, &error);
-        if (ok)
+        const records::AssessmentResult saved = data.save(kNurse, bh);
+        if (saved)
             std::printf("ok %d\n", data.ADODS_qavoid().keyQavoId.toInt());
         else
-            std::printf("fail %s\n", qPrintable(error.simplified()));
+            std::printf("fail %s\n", qPrintable(records::resultMessage(saved).simplified()));
         std::fflush(stdout);
         if (pauseMs > 0)
             QThread::msleep(pauseMs);

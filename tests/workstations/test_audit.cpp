@@ -79,8 +79,7 @@ protected:
     {
         data->createNew(bh);
         data->setValue("qavo_tgjc", "sheng", 1.6);
-        QString err;
-        return data->save(kNurse, bh, &err);
+        return data->save(kNurse, bh).ok();
     }
 
     std::unique_ptr<TestDatabase> t;
@@ -103,15 +102,9 @@ TEST_P(Audit, EachWriteLeavesExactlyItsRow)
     };
     const std::vector<Case> cases{
         {"first save", [&] { return saveNew("L1"); }, audit::AssessmentSaved, "L1"},
-        {"second save",
-         [&] {
-             QString e;
-             return data->save(kNurse, "L1", &e);
-         },
-         audit::AssessmentSaved, "L1"},
-        {"finish",
-         [&] { return data->finish(kNurse) == records::QuestionnaireData::Finished::Done; },
-         audit::AssessmentFinished, "L1"},
+        {"second save", [&] { return data->save(kNurse, "L1").ok(); }, audit::AssessmentSaved,
+         "L1"},
+        {"finish", [&] { return data->finish(kNurse).ok(); }, audit::AssessmentFinished, "L1"},
         {"record number change",
          [&] {
              QString e;

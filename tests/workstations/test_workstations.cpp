@@ -239,7 +239,8 @@ TEST(Reconnect, AfterAServerRestartTheNextActionWorksAndNothingTypedIsLost)
     EXPECT_EQ(reconnects, 1) << "paged results are told to read their rows again";
     ASSERT_TRUE(dm.ensureConnected(&err));
     EXPECT_EQ(reconnects, 1) << "a live connection is left as it is";
-    ASSERT_TRUE(data.save(kNurse, "C1", &err)) << err.toStdString();
+    const records::AssessmentResult saved = data.save(kNurse, "C1");
+    ASSERT_TRUE(saved) << records::resultMessage(saved).toStdString();
     EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from qavo_tgjc where tiz = 81"), 1);
     // The per-connection result tables are there again.
     EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from qavo_gxy"), 0);

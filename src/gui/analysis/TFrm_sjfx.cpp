@@ -244,7 +244,8 @@ void TFrm_sjfx::LabEdt_bianhKeyPress(int key)
     const auto latest = d.latestAssessment(bh, &error);
     if (!latest) {
         if (!error.isEmpty())
-            MessageBox::error(this, QStringLiteral("出错提示"), error);
+            MessageBox::error(this, QStringLiteral("出错提示"),
+                              QStringLiteral("读取评估记录不成功!\n%1").arg(error));
         else
             MessageBox::information(this, kTitleNotice,
                                     QStringLiteral("没有录入信息调查资料或档案不存在!"));
@@ -266,7 +267,8 @@ void TFrm_sjfx::LabEdt_bianhKeyPress(int key)
         m_assessmentNo = latest->value(QStringLiteral("qavo_id")).toLongLong();
         setStateText(state);
         if (!LoadAssessment(&error))
-            MessageBox::error(this, QStringLiteral("出错提示"), error);
+            MessageBox::error(this, QStringLiteral("出错提示"),
+                              QStringLiteral("读取评估资料不成功!\n%1").arg(error));
     } else if (state == records::kStateFinished) {
         setStateText(state);
         openHistoryList();
@@ -299,7 +301,8 @@ void TFrm_sjfx::takeAssessment(const QString& bh, qint64 qavoid, const QString& 
     setStateText(state);
     QString error;
     if (!LoadAssessment(&error))
-        MessageBox::error(this, QStringLiteral("出错提示"), error);
+        MessageBox::error(this, QStringLiteral("出错提示"),
+                          QStringLiteral("读取评估资料不成功!\n%1").arg(error));
     records::QuestionnaireData::instance().lookUpPerson(bh);
     showPersonPanel();
 }

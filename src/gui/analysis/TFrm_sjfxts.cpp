@@ -62,7 +62,8 @@ void TFrm_sjfxts::refresh(const QString& bh)
     const QList<QSqlRecord> rows =
         records::QuestionnaireData::instance().assessments(bh, false, &error);
     if (!error.isEmpty())
-        MessageBox::error(this, QStringLiteral("出错提示"), error);
+        MessageBox::error(this, QStringLiteral("出错提示"),
+                          QStringLiteral("读取评估记录不成功!\n%1").arg(error));
     m_model->setRecords(rows);
     m_model->sortOldestFirst();
     m_grid->selectFirstRow();
@@ -78,7 +79,8 @@ void TFrm_sjfxts::Myspb_fxClick()
     m_analysis->setStateText(chosen.value(QStringLiteral("zhuangt")).toString());
     QString error;
     if (!m_analysis->LoadAssessment(&error))
-        MessageBox::error(this, QStringLiteral("出错提示"), error);
+        MessageBox::error(this, QStringLiteral("出错提示"),
+                          QStringLiteral("读取评估资料不成功!\n%1").arg(error));
     close();
 }
 

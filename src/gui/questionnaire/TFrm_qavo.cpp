@@ -549,13 +549,12 @@ void TFrm_qavo::numberEntry()
     if (bh.isEmpty())
         return;
     QuestionnaireData& d = data();
-    QString err;
-    if (!d.lookUpPerson(bh, &err)) {
-        if (!err.isEmpty())
-            MessageBox::error(this, QStringLiteral("出错提示"), err);
-        else
+    if (const records::AssessmentResult found = d.lookUpPerson(bh); !found) {
+        if (found.outcome == records::AssessmentOutcome::PersonGone)
             MessageBox::information(this, QStringLiteral("揭示信息"),
-                                    QStringLiteral("该卡号不存在,请先建档!"));
+                                    records::outcomeText(found.outcome));
+        else
+            MessageBox::error(this, QStringLiteral("出错提示"), records::resultMessage(found));
         return;
     }
     QString state;
@@ -585,7 +584,7 @@ void TFrm_qavo::numberEntry()
     }
     const QuestionnaireData::OpenResult r = d.openOrCreate(bh);
     if (r.opened == QuestionnaireData::Opened::Error) {
-        MessageBox::error(this, QStringLiteral("出错提示"), r.error);
+        MessageBox::error(this, QStringLiteral("出错提示"), records::resultMessage(r.failure));
         return;
     }
     state = r.latestState;
@@ -617,10 +616,11 @@ void TFrm_qavo::openHistory(const QString& bh, bool newAllowed)
         break;
     case TFrm_ts::Choice::ViewRecord: {
         const QSqlRecord rec = prompt.chosenRecord();
-        QString err;
-        if (!d.loadAssessment(rec.value(QStringLiteral("bianh")).toString(),
-                              rec.value(QStringLiteral("qavo_id")), &err)) {
-            MessageBox::error(this, QStringLiteral("出错提示"), err);
+        if (const records::AssessmentResult loaded =
+                d.loadAssessment(rec.value(QStringLiteral("bianh")).toString(),
+                                 rec.value(QStringLiteral("qavo_id")));
+            !loaded) {
+            MessageBox::error(this, QStringLiteral("出错提示"), records::resultMessage(loaded));
             break;
         }
         const QString state = rec.value(QStringLiteral("zhuangt")).toString();
@@ -751,15 +751,16 @@ void TFrm_qavo::Myspb_bcClick()
     if (!MessageBox::question(this, kTitleNotice,
                               QStringLiteral("请确保各项调查值录入正确,确实要保存吗？")))
         return;
-    QString err;
-    const bool saved = d.save(appState().currentOperator, bh, &err);
+    const records::AssessmentResult saved = d.save(appState().currentOperator, bh);
     refreshAnswers();
     if (!saved) {
-        // The answers stay in the window and can be saved again.
-        MessageBox::error(this, kTitleSaved,
-                          err == records::kOnlyAdministratorChangesFinished
-                              ? QStringLiteral("保存不成功!\n%1").arg(err)
-                              : QStringLiteral("保存不成功!"));
+        // The answers stay in the window and can be saved again. Only a refusal says why: the
+        // operator can do nothing about the others.
+        MessageBox::error(
+            this, kTitleSaved,
+            saved.outcome == records::AssessmentOutcome::Refused
+                ? QStringLiteral("保存不成功!\n%1").arg(records::outcomeText(saved.outcome))
+                : QStringLiteral("保存不成功!"));
         return;
     }
     m_unsaved = false;
@@ -797,21 +798,19 @@ void TFrm_qavo::Myspb_jsClick()
             this, kTitleNotice,
             QStringLiteral("用户评估结束后,其该次评估资料将不能修改,确实要结束吗？")))
         return;
-    QString err;
-    switch (d.finish(appState().currentOperator, &err)) {
-    case QuestionnaireData::Finished::Done:
+    const records::AssessmentResult finished = d.finish(appState().currentOperator);
+    switch (finished.outcome) {
+    case records::AssessmentOutcome::Done:
         MessageBox::information(this, kTitleNotice, QStringLiteral("用户该次评估已结束!"));
         closeDocument();
         break;
-    case QuestionnaireData::Finished::NotSaved:
-        MessageBox::information(this, kTitleNotice,
-                                QStringLiteral("该次评估尚未保存,请先保存后再结束评估!"));
+    case records::AssessmentOutcome::NotSaved:
+        MessageBox::information(this, kTitleNotice, records::outcomeText(finished.outcome));
         break;
-    case QuestionnaireData::Finished::NothingLoaded:
+    case records::AssessmentOutcome::NothingLoaded:
         break;
-    case QuestionnaireData::Finished::Refused:
-    case QuestionnaireData::Finished::Error:
-        MessageBox::error(this, QStringLiteral("出错提示"), err);
+    default:
+        MessageBox::error(this, QStringLiteral("出错提示"), records::resultMessage(finished));
         break;
     }
 }
@@ -1028,9 +1027,8 @@ void TFrm_qavo::referenceLabelClicked(const QString& column, ClickLabel* label)
 void TFrm_qavo::viewAssessment(const QString& bh, qint64 qavoid, const QString& state)
 {
     QuestionnaireData& d = data();
-    QString err;
-    if (!d.loadAssessment(bh, qavoid, &err)) {
-        MessageBox::error(this, QStringLiteral("出错提示"), err);
+    if (const records::AssessmentResult loaded = d.loadAssessment(bh, qavoid); !loaded) {
+        MessageBox::error(this, QStringLiteral("出错提示"), records::resultMessage(loaded));
         return;
     }
     d.lookUpPerson(bh);
