@@ -3,9 +3,9 @@
 // during the export keeps the earlier file and leaves nothing beside it; the file beside the
 // target is readable by its owner only while the rows are written.
 
+#include "EngineFixture.h"
 #include "Export.h"
 #include "FileFaults.h"
-#include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +22,8 @@
 
 using namespace ovantis;
 using namespace ovantis::stats;
+using ovantis::test::EngineFixture;
 using ovantis::test::modeOf;
-using ovantis::test::TestDatabase;
 
 namespace {
 
@@ -54,15 +54,16 @@ QStringList entries(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
 }
 
-class ExportFiles : public ::testing::TestWithParam<std::string>
+class ExportFiles : public EngineFixture
 {
 protected:
+    ExportFiles() : EngineFixture(Setup().withConnection(QStringLiteral("test"))) {}
+
     void SetUp() override
     {
-        t = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(t->create(QStringLiteral("pw"), &err)) << err.toStdString();
-        db = t->open();
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // Texts a CSV must quote (comma, quote, line break), texts a spreadsheet would run as a
         // formula, a number with a sign (kept), characters outside the basic plane.
         exec("insert into qavo_jbxx (bianh, xingm, xingb, nianl, gongzdw, tongxdz, lianxfs, youj) "
@@ -81,7 +82,7 @@ protected:
 
     void exec(const char* sql, const QVariantList& values)
     {
-        QSqlQuery q(db);
+        QSqlQuery q(db());
         ASSERT_TRUE(q.prepare(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
         for (const QVariant& v : values)
             q.addBindValue(v);
@@ -120,9 +121,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("earlier");
     }
-
-    std::unique_ptr<TestDatabase> t;
-    QSqlDatabase db;
 };
 
 } // namespace
@@ -133,7 +131,7 @@ TEST_P(ExportFiles, BytesOfBothFormats)
 {
     QTemporaryDir dir;
     const QString csv = dir.filePath("all.csv"), xlsx = dir.filePath("all.xlsx");
-    ExportOutcome o = exportAssessments(db, every(), csv, false);
+    ExportOutcome o = exportAssessments(db(), every(), csv, false);
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     EXPECT_EQ(o.rows, 3);
     const QByteArray expected = readAll(golden("export_plain.csv"));
@@ -144,7 +142,7 @@ TEST_P(ExportFiles, BytesOfBothFormats)
         ASSERT_EQ(got.at(i).toStdString(), want.at(i).toStdString()) << "line " << i + 1;
     EXPECT_EQ(written, expected);
 
-    o = exportAssessments(db, every(), xlsx, false);
+    o = exportAssessments(db(), every(), xlsx, false);
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     EXPECT_EQ(sheetOf(xlsx), readAll(golden("export_plain_sheet1.xml")));
     EXPECT_EQ(entries(dir.path()), (QStringList{"all.csv", "all.xlsx"}));
@@ -193,13 +191,13 @@ TEST_P(ExportFiles, NumbersAsTheDatabaseHoldsThem)
         visit(11 + k, "C002", "2026-04-01T08:00:00", pressures.at(k), 80, QVariant(), QVariant());
         exec("update qavo_tgjc set tiz = ? where qavo_id = ?", {weights.at(k), 11 + k});
     }
-    QSqlQuery q(db);
+    QSqlQuery q(db());
     ASSERT_TRUE(q.exec("select tiz from qavo_tgjc where qavo_id = 13") && q.next());
     const QString negativeZero = std::signbit(q.value(0).toDouble()) ? "-0" : "0";
 
     QTemporaryDir dir;
     const QString csv = dir.filePath("all.csv");
-    const ExportOutcome o = exportAssessments(db, every(), csv, false);
+    const ExportOutcome o = exportAssessments(db(), every(), csv, false);
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     const QList<QStringList> rows = csvRows(readAll(csv));
     ASSERT_EQ(rows.size(), 1 + 3 + weights.size());
@@ -233,9 +231,9 @@ TEST_P(ExportFiles, FullDiskOrCancelKeepsTheEarlierFile)
             if (full) {
                 const ovantis::test::FileSizeLimit limit(1024);
                 ASSERT_TRUE(limit.isSet());
-                o = exportAssessments(db, every(), path, false);
+                o = exportAssessments(db(), every(), path, false);
             } else {
-                o = exportAssessments(db, every(), path, false,
+                o = exportAssessments(db(), every(), path, false,
                                       [](qint64 done, qint64 total) { return done < total; });
             }
             EXPECT_FALSE(o.ok);
@@ -266,7 +264,7 @@ TEST_P(ExportFiles, FileBesideTheTargetIsOwnerOnlyWhileWritten)
         QByteArray target;
         const mode_t previous = ::umask(0);
         const ExportOutcome o =
-            exportAssessments(db, every(), path, false, [&](qint64 done, qint64 total) {
+            exportAssessments(db(), every(), path, false, [&](qint64 done, qint64 total) {
                 if (done != total)
                     return true;
                 named = entries(dir.path());
@@ -294,5 +292,4 @@ TEST_P(ExportFiles, FileBesideTheTargetIsOwnerOnlyWhileWritten)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ExportFiles, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(ExportFiles);

@@ -2,9 +2,9 @@
 // the criteria, the grouped and the computed counts, the CSV and XLSX exports with and without
 // de-identification, Cancel, and the command line.
 
+#include "EngineFixture.h"
 #include "Export.h"
 #include "Statistics.h"
-#include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@
 
 using namespace ovantis;
 using namespace ovantis::stats;
-using ovantis::test::TestDatabase;
+using ovantis::test::EngineFixture;
 
 namespace {
 
@@ -32,15 +32,16 @@ struct Visit
     const char* smoker;
 };
 
-class Statistics : public ::testing::TestWithParam<std::string>
+class Statistics : public EngineFixture
 {
 protected:
+    Statistics() : EngineFixture(Setup().withConnection(QStringLiteral("test"))) {}
+
     void SetUp() override
     {
-        t = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(t->create(QStringLiteral("pw"), &err)) << err.toStdString();
-        db = t->open();
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // Four persons; A001 came twice.
         person("A001", "王一", "男", 45, "单位甲", "110101197901010011");
         person("A002", "李二", "女", 52, "单位甲", "110101197201010022");
@@ -56,7 +57,7 @@ protected:
 
     void exec(const QString& sql, const QVariantList& values)
     {
-        QSqlQuery q(db);
+        QSqlQuery q(db());
         ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
         for (const QVariant& v : values)
             q.addBindValue(v);
@@ -94,13 +95,10 @@ protected:
     Result run(const Criteria& c)
     {
         QString err;
-        const auto r = computeStatistics(db, c, &err);
+        const auto r = computeStatistics(db(), c, &err);
         EXPECT_TRUE(r) << err.toStdString();
         return r.value_or(Result{});
     }
-
-    std::unique_ptr<TestDatabase> t;
-    QSqlDatabase db;
 };
 
 QByteArray readAll(const QString& path)
@@ -219,7 +217,7 @@ TEST_P(Statistics, CriteriaMeanWhatTheQueryWindowMeans)
     cases.append({"work unit, all assessments", unit, 3});
     for (const Case& k : cases) {
         QString err;
-        EXPECT_EQ(countMatching(db, k.c, &err).value_or(-1), k.total) << k.what;
+        EXPECT_EQ(countMatching(db(), k.c, &err).value_or(-1), k.total) << k.what;
         EXPECT_EQ(run(k.c).total, k.total) << k.what;
     }
     const Result before = run(latestBefore);
@@ -229,7 +227,7 @@ TEST_P(Statistics, CriteriaMeanWhatTheQueryWindowMeans)
     bad.ageFrom = "4x";
     bad.ageTo = "50";
     QString err;
-    EXPECT_FALSE(computeStatistics(db, bad, &err));
+    EXPECT_FALSE(computeStatistics(db(), bad, &err));
     EXPECT_EQ(err, QStringLiteral("录入内容不合法!"));
 }
 
@@ -257,7 +255,7 @@ TEST_P(Statistics, AssessmentsCountAtTheAgeTheyWereMadeAt)
 
     QTemporaryDir dir;
     const QString path = dir.filePath("ages.csv");
-    ASSERT_TRUE(exportAssessments(db, every, path, false).ok);
+    ASSERT_TRUE(exportAssessments(db(), every, path, false).ok);
     const QStringList lines = QString::fromUtf8(readAll(path)).split("\r\n");
     const int age = lines.at(0).split(',').indexOf(QStringLiteral("年龄"));
     ASSERT_GE(age, 0);
@@ -276,7 +274,7 @@ TEST_P(Statistics, ExportsEveryAssessmentAndDeidentifies)
                   anon2 = dir.filePath("anon2.csv");
     Criteria c;
     c.latestOnly = false;
-    const ExportOutcome p = exportAssessments(db, c, plain, false);
+    const ExportOutcome p = exportAssessments(db(), c, plain, false);
     ASSERT_TRUE(p.ok) << p.error.toStdString();
     EXPECT_EQ(p.rows, 5);
     const QByteArray pd = readAll(plain);
@@ -285,8 +283,8 @@ TEST_P(Statistics, ExportsEveryAssessmentAndDeidentifies)
     EXPECT_TRUE(pd.contains("110101197901010011"));
     EXPECT_EQ(pd.count("\r\n"), 6);
 
-    ASSERT_TRUE(exportAssessments(db, c, anon, true).ok);
-    ASSERT_TRUE(exportAssessments(db, c, anon2, true).ok);
+    ASSERT_TRUE(exportAssessments(db(), c, anon, true).ok);
+    ASSERT_TRUE(exportAssessments(db(), c, anon2, true).ok);
     const QByteArray ad = readAll(anon);
     for (const char* secret : {"王一", "李二", "赵三", "钱四", "11010119", "幸福路", "13800138000",
                                "A001", "A002", "A003", "A004"})
@@ -314,7 +312,7 @@ TEST_P(Statistics, ExportsEveryAssessmentAndDeidentifies)
     // Stable across exports, the same for both of A001's visits, different per person.
     EXPECT_EQ(ad, readAll(anon2));
     QString err;
-    const auto secret = pseudonymSecret(db, &err);
+    const auto secret = pseudonymSecret(db(), &err);
     ASSERT_TRUE(secret) << err.toStdString();
     const QString a1 = pseudonym(*secret, "A001");
     EXPECT_EQ(a1, pseudonym(*secret, "a001 "));
@@ -327,7 +325,7 @@ TEST_P(Statistics, XlsxOpensAndHoldsTheRows)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.xlsx");
-    const ExportOutcome o = exportAssessments(db, Criteria{}, path, true);
+    const ExportOutcome o = exportAssessments(db(), Criteria{}, path, true);
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     EXPECT_EQ(o.rows, 4);
     QProcess unzip;
@@ -352,7 +350,7 @@ TEST_P(Statistics, ExportsAreOwnerOnly)
         for (const bool deidentify : {false, true}) {
             SCOPED_TRACE(std::string(name) + (deidentify ? " de-identified" : ""));
             const QString path = dir.filePath(name);
-            const ExportOutcome o = exportAssessments(db, Criteria{}, path, deidentify);
+            const ExportOutcome o = exportAssessments(db(), Criteria{}, path, deidentify);
             EXPECT_TRUE(o.ok) << o.error.toStdString();
             struct stat st
             {
@@ -374,26 +372,27 @@ TEST_P(Statistics, CancelKeepsTheEarlierFileAndBadNamesAreRefused)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("earlier");
     }
-    const ExportOutcome o = exportAssessments(db, Criteria{}, path, false,
+    const ExportOutcome o = exportAssessments(db(), Criteria{}, path, false,
                                               [](qint64 done, qint64) { return done == 0; });
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.cancelled);
     EXPECT_EQ(readAll(path), QByteArray("earlier"));
 
-    const ExportOutcome wrong = exportAssessments(db, Criteria{}, dir.filePath("x.txt"), false);
+    const ExportOutcome wrong = exportAssessments(db(), Criteria{}, dir.filePath("x.txt"), false);
     EXPECT_FALSE(wrong.ok);
     EXPECT_TRUE(wrong.error.contains(".csv"));
-    const ExportOutcome folder = exportAssessments(db, Criteria{}, dir.path() + "/sub.csv", false);
+    const ExportOutcome folder =
+        exportAssessments(db(), Criteria{}, dir.path() + "/sub.csv", false);
     EXPECT_TRUE(folder.ok);
     QDir().mkpath(dir.filePath("isdir.csv"));
-    EXPECT_FALSE(exportAssessments(db, Criteria{}, dir.filePath("isdir.csv"), false).ok);
+    EXPECT_FALSE(exportAssessments(db(), Criteria{}, dir.filePath("isdir.csv"), false).ok);
 }
 
 TEST_P(Statistics, CommandLinePrintsJsonAndExports)
 {
     const QString tool = QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report");
     QProcess p;
-    p.start(tool, {"--settings", t->iniPath(), "--stats", "--sex", "女", "--all"});
+    p.start(tool, {"--settings", database().iniPath(), "--stats", "--sex", "女", "--all"});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QByteArray out = p.readAllStandardOutput();
@@ -402,18 +401,18 @@ TEST_P(Statistics, CommandLinePrintsJsonAndExports)
 
     QTemporaryDir dir;
     const QString csv = dir.filePath("x.csv");
-    p.start(tool, {"--settings", t->iniPath(), "--export", csv, "--deidentify"});
+    p.start(tool, {"--settings", database().iniPath(), "--export", csv, "--deidentify"});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_FALSE(readAll(csv).contains("王一"));
 
-    p.start(tool, {"--settings", t->iniPath(), "--stats", "--age-from", "x", "--age-to", "3"});
+    p.start(tool,
+            {"--settings", database().iniPath(), "--stats", "--age-from", "x", "--age-to", "3"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
-    p.start(tool, {"--settings", t->iniPath(), "--stats", "--from", "2026-01-01"});
+    p.start(tool, {"--settings", database().iniPath(), "--stats", "--from", "2026-01-01"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Statistics, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Statistics);

@@ -6,6 +6,7 @@
 
 #include "AppState.h"
 #include "AssessmentQuery.h"
+#include "EngineFixture.h"
 #include "Export.h"
 #include "Persons.h"
 #include "QuestionnaireData.h"
@@ -14,7 +15,6 @@
 #include "Statistics.h"
 #include "StoredResults.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -30,19 +30,24 @@
 
 using namespace ovantis;
 using namespace ovantis::stats;
-using ovantis::test::TestDatabase;
+using ovantis::test::EngineFixture;
 
 namespace {
 
-class StoredResults : public ::testing::TestWithParam<std::string>
+class StoredResults : public EngineFixture
 {
 protected:
+    StoredResults() : EngineFixture(Setup().withConnection(QStringLiteral("test"))) {}
+
     void SetUp() override
     {
-        t = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(t->create(QStringLiteral("pw"), &err)) << err.toStdString();
-        db = t->open();
+        EngineFixture::SetUp();
+        db = EngineFixture::db();
+    }
+    void TearDown() override
+    {
+        db = {};
+        EngineFixture::TearDown();
     }
 
     void exec(const QString& sql, const QVariantList& values = {})
@@ -197,8 +202,7 @@ protected:
         return r.count(QString::fromLatin1(table), QString::fromUtf8(category));
     }
 
-    std::unique_ptr<TestDatabase> t;
-    QSqlDatabase db;
+    QSqlDatabase db; // the fixture's connection
 };
 
 } // namespace
@@ -324,7 +328,7 @@ TEST_P(StoredResults, ASaveWritesItsResults)
     QString err;
     ASSERT_TRUE(refreshStoredResults(db).ok);
     TDM dm(nullptr, QStringLiteral("ws1"));
-    ASSERT_TRUE(dm.open(t->settings(), &err)) << err.toStdString();
+    ASSERT_TRUE(dm.open(database().settings(), &err)) << err.toStdString();
     records::QuestionnaireData data(dm);
     exec(QStringLiteral("insert into qavo_jbxx (bianh, xingm, xingb, nianl) values ('N1', '新人', "
                         "'男', 50)"));
@@ -360,7 +364,7 @@ TEST_P(StoredResults, TwoWorkstationsRecomputeTogether)
         workers[w] = std::thread([&, w] {
             const QString name = QStringLiteral("ws%1").arg(w);
             {
-                QSqlDatabase conn = t->open(name);
+                QSqlDatabase conn = database().open(name);
                 outcomes[w] = refreshStoredResults(conn);
                 conn.close();
             }
@@ -403,5 +407,4 @@ TEST_P(StoredResults, ACategoryOutsideTheListsIsCountedByItsText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoredResults, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(StoredResults);

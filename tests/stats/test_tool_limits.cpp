@@ -1,6 +1,6 @@
 // ovantis-report's statistics and export when the command line or the system sets limits.
 
-#include "TestDatabase.h"
+#include "EngineFixture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -9,20 +9,13 @@
 
 #include <sys/resource.h>
 
-using ovantis::test::TestDatabase;
+using ovantis::test::EngineFixture;
 
 namespace {
 
-class ReportTool : public ::testing::TestWithParam<std::string>
+class ReportTool : public EngineFixture
 {
 protected:
-    void SetUp() override
-    {
-        t = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(t->create(QStringLiteral("pw"), &err)) << err.toStdString();
-    }
-
     struct Run
     {
         QProcess::ExitStatus status;
@@ -42,13 +35,11 @@ protected:
                 setrlimit(RLIMIT_FSIZE, &limit);
             });
         p.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report"),
-                QStringList{"--settings", t->iniPath()} + args);
+                QStringList{"--settings", database().iniPath()} + args);
         EXPECT_TRUE(p.waitForFinished(60000));
         return {p.exitStatus(), p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
     }
-
-    std::unique_ptr<TestDatabase> t;
 };
 
 } // namespace
@@ -108,5 +99,4 @@ TEST_P(ReportTool, OneAgeBoundAloneIsRefused)
     EXPECT_TRUE(help.readAllStandardError().contains("--age-from and --age-to only"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ReportTool, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(ReportTool);
