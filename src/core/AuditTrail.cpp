@@ -1,5 +1,6 @@
 #include "AuditTrail.h"
 
+#include "ColumnWidths.h"
 #include "CsvCell.h"
 #include "Dialect.h"
 #include "Sql.h"
@@ -44,8 +45,9 @@ bool writeAudit(QSqlDatabase& db, const AuditEntry& e, QString* error)
                {{QStringLiteral("op"), s_operator.left(12)},
                 {QStringLiteral("ws"), s_workstation.left(50)},
                 {QStringLiteral("act"), e.action.left(20)},
-                {QStringLiteral("bh"), e.bianh.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                         : QVariant(e.bianh.left(10))},
+                {QStringLiteral("bh"), e.bianh.isEmpty()
+                                           ? QVariant(QMetaType(QMetaType::QString))
+                                           : QVariant(e.bianh.left(kRecordNumberLength))},
                 {QStringLiteral("id"), e.qavoId.isValid() && !e.qavoId.isNull()
                                            ? QVariant(e.qavoId.toInt())
                                            : QVariant(QMetaType(QMetaType::Int))},

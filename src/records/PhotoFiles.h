@@ -4,6 +4,8 @@
 // that would reach outside the folder, or that a file name or the photo column cannot hold,
 // is refused.
 
+#include "ColumnWidths.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,8 +16,8 @@ namespace ovantis::records {
 QString photoFolder();
 void setPhotoFolder(const QString& folder);
 
-// Width of the photo column qavo_jbxx.zhaop: the longest record number (10) and ".jpeg".
-inline constexpr int kPhotoNameWidth = 15;
+// Width of the photo column qavo_jbxx.zhaop: the longest record number and ".jpeg".
+inline constexpr int kPhotoNameWidth = kRecordNumberLength + 5;
 
 // How a chosen picture is stored: the chosen file's extension and that format when the
 // picture writer can write it (so extension and content agree), otherwise JPEG as "jpg".

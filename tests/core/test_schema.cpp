@@ -1,5 +1,6 @@
 // The database that ovantis-db creates: tables and columns, uniqueness, seed rows.
 
+#include "ColumnWidths.h"
 #include "Connection.h"
 #include "DatabaseCreator.h"
 #include "PasswordHash.h"
@@ -240,4 +241,24 @@ TEST(SchemaAcrossEngines, SameColumnTypesAndWidths)
     EXPECT_TRUE(onlyLite.isEmpty() && onlyPg.isEmpty())
         << "SQLite only: " << onlyLite.join(", ").toStdString()
         << "\nPostgreSQL only: " << onlyPg.join(", ").toStdString();
+}
+
+// Entry boxes cap a record number at kRecordNumberLength: every table that stores one must hold
+// that many characters, no more and no less, or a typed number would be cut or refused.
+TEST_P(Schema, RecordNumberColumnsHoldTheEntryLength)
+{
+    TestDatabase t(GetParam());
+    ASSERT_TRUE(t.create());
+    QSqlDatabase db = t.open();
+    const QString expected = QStringLiteral("varchar(%1)").arg(kRecordNumberLength);
+    int found = 0;
+    for (const QString& column : canonicalColumns(db)) {
+        const QString name = column.section(QLatin1Char(' '), 0, 0);
+        if (!name.endsWith(QLatin1String(".bianh")))
+            continue;
+        ++found;
+        EXPECT_EQ(column.section(QLatin1Char(' '), 1).toStdString(), expected.toStdString())
+            << column.toStdString();
+    }
+    EXPECT_GE(found, 5);
 }

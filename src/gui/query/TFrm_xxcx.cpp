@@ -9,6 +9,7 @@
 
 #include "AssessmentQuery.h"
 #include "BackgroundRead.h"
+#include "ColumnWidths.h"
 #include "TDM.h"
 
 #include <QCheckBox>
@@ -150,7 +151,7 @@ TFrm_xxcx::TFrm_xxcx(QWidget* parent)
     auto* grid = new QGridLayout(frame);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(18);
-    m_bianh = makeEdit("LabEdt_bianh", 10, frame);
+    m_bianh = makeEdit("LabEdt_bianh", kRecordNumberLength, frame);
     m_xingm = makeEdit("LabEdt_xingm", 10, frame);
     m_xingb = new QComboBox(frame);
     m_xingb->setObjectName(QStringLiteral("ComB_xingb"));

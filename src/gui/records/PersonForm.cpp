@@ -8,6 +8,7 @@
 #include "widgets/TMyspeedbutton.h"
 
 #include "AppState.h"
+#include "ColumnWidths.h"
 #include "PhotoFiles.h"
 #include "PlausibleRanges.h"
 
@@ -39,7 +40,7 @@ PersonForm::PersonForm(Kind kind, QWidget* parent) : QWidget(parent)
 
     auto* basic = new QGroupBox(QStringLiteral("基本信息"), this);
     auto* bg = new QGridLayout(basic);
-    addEdit(bg, 0, 0, QStringLiteral("档案编号"), QStringLiteral("bianh"), 10);
+    addEdit(bg, 0, 0, QStringLiteral("档案编号"), QStringLiteral("bianh"), kRecordNumberLength);
     addEdit(bg, 0, 1, QStringLiteral("姓名"), QStringLiteral("xingm"), 10);
     addCombo(bg, 1, 0, QStringLiteral("性别"), QStringLiteral("xingb"), 2,
              {QStringLiteral("男"), QStringLiteral("女")});
