@@ -2,7 +2,7 @@
 // A realistic assessment for the report section tests: a man of 45 with every questionnaire
 // section answered, and the centre named, written through the real schema.
 
-#include "../analysis/AssessmentFixture.h"
+#include "AssessmentRows.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -28,7 +28,7 @@ inline Assessment fullAssessment(const QString& bh = QStringLiteral("A001"),
     return a;
 }
 
-inline void nameCentre(QSqlDatabase& db)
+inline void nameCentre(const QSqlDatabase& db)
 {
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral(

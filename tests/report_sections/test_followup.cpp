@@ -5,10 +5,10 @@
 // saved with it: correcting the person's age moves the open visit only, and an older database
 // gets each visit's age from the dates.
 
+#include "EngineFixture.h"
 #include "ReportData.h"
 #include "SectionComposer.h"
 #include "SectionFixture.h"
-#include "TestDatabase.h"
 
 #include "Connection.h"
 #include "Dialect.h"
@@ -64,15 +64,17 @@ int rowOf(const ReportTable& t, const QString& label)
     return -1;
 }
 
-class FollowUp : public ::testing::TestWithParam<std::string>
+class FollowUp : public EngineFixture
 {
 protected:
+    FollowUp() : EngineFixture(Setup().withConnection(QStringLiteral("ws1"))) {}
+
     void SetUp() override
     {
-        QString err;
-        ASSERT_TRUE(m_t.create(QStringLiteral("pw"), &err)) << err.toStdString();
-        m_db = m_t.open(QStringLiteral("ws1"));
-        nameCentre(m_db);
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        nameCentre(db());
     }
 
     // A visit of F001 (a man of 45) on a date, with examination values, smoking and exercise.
@@ -85,8 +87,8 @@ protected:
         a.tgjc = tgjc;
         a.shfs = QVariantMap{{"shifxy", smoking}, {"shifyj", "否"}};
         a.ydfs->insert(QStringLiteral("yundjg"), exercise);
-        addAssessment(m_db, a);
-        QSqlQuery q(m_db);
+        addAssessment(a);
+        QSqlQuery q(db());
         ASSERT_TRUE(q.prepare(QStringLiteral("update qavo_id set lurrq=:d where qavo_id=:q")));
         q.bindValue(QStringLiteral(":d"), dialect::storedDateTime(QDateTime(
                                               QDate::fromString(date, Qt::ISODate), QTime(9, 30))));
@@ -150,9 +152,6 @@ protected:
         EXPECT_TRUE(failures.isEmpty()) << failures.first().toStdString();
         return out;
     }
-
-    TestDatabase m_t{GetParam()};
-    QSqlDatabase m_db;
 };
 
 TEST_P(FollowUp, ThreeVisitsGiveTheTableMarksAndCurves)
@@ -272,7 +271,7 @@ TEST_P(FollowUp, OneVisitSaysTheComparisonFollowsAndAnOlderReportSeesOnlyEarlier
     // A visit without any examination row: its values and indices are missing, not zero.
     Assessment bare = fullAssessment(QStringLiteral("G001"), QStringLiteral("钱七"), 9);
     bare.tgjc.reset();
-    addAssessment(m_db, bare);
+    addAssessment(bare);
     ReportData data(QStringLiteral("ws1"));
     QString err;
     ASSERT_TRUE(data.LoadAssessment(QStringLiteral("G001"), 9, &err)) << err.toStdString();
@@ -294,7 +293,7 @@ TEST_P(FollowUp, OneVisitSaysTheComparisonFollowsAndAnOlderReportSeesOnlyEarlier
     const QString pdf = out.filePath(QStringLiteral("F001.pdf"));
     QProcess tool;
     tool.start(QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report"),
-               {QStringLiteral("--settings"), m_t.iniPath(), QStringLiteral("--bianh"),
+               {QStringLiteral("--settings"), database().iniPath(), QStringLiteral("--bianh"),
                 QStringLiteral("F001"), QStringLiteral("--section"), QStringLiteral("随访对比"),
                 QStringLiteral("--pdf"), pdf});
     ASSERT_TRUE(tool.waitForFinished(120000));
@@ -342,7 +341,7 @@ TEST_P(FollowUp, AFinishedVisitKeepsItsAgeAndTheOpenOneFollowsThePerson)
     // visit saved through the questionnaire's data sets, with the same answers every time.
     TDM dm(nullptr, QStringLiteral("entry"));
     QString err;
-    ASSERT_TRUE(dm.open(m_t.settings(), &err)) << err.toStdString();
+    ASSERT_TRUE(dm.open(database().settings(), &err)) << err.toStdString();
     const QSqlDatabase conn = dm.ADOConn();
     QSqlRecord person = conn.record(QStringLiteral("qavo_jbxx"));
     person.setValue("bianh", QStringLiteral("H001"));
@@ -456,7 +455,7 @@ TEST_P(FollowUp, AnOlderDatabaseGetsEachVisitsAgeFromTheDates)
             Assessment a = manOf45(QString::fromLatin1(r.bh), r.qavoid);
             a.person.clear();
             a.state = QStringLiteral("结束");
-            addAssessment(db, a);
+            test::addAssessment(db, a);
             QSqlQuery q(db);
             ASSERT_TRUE(q.prepare(QStringLiteral("update qavo_id set lurrq=:d where qavo_id=:q")));
             q.bindValue(QStringLiteral(":d"),
@@ -506,6 +505,6 @@ TEST_P(FollowUp, AnOlderDatabaseGetsEachVisitsAgeFromTheDates)
     EXPECT_EQ(ages(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, FollowUp, ::testing::ValuesIn(engines()), engineParamName);
+OVANTIS_ON_EVERY_ENGINE(FollowUp);
 
 } // namespace

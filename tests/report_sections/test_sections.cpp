@@ -4,12 +4,12 @@
 // ovantis-report --pdf.
 
 #include "AnalysisSources.h"
+#include "EngineFixture.h"
 #include "PdfPageCompare.h"
 #include "ReportData.h"
 #include "ReportLayout.h"
 #include "SectionComposer.h"
 #include "SectionFixture.h"
-#include "TestDatabase.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -56,16 +56,18 @@ QString pageText(const QString& pdf, int page)
     return t.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
-class Sections : public ::testing::TestWithParam<std::string>
+class Sections : public EngineFixture
 {
 protected:
+    Sections() : EngineFixture(Setup().withConnection(QStringLiteral("ws1"))) {}
+
     void SetUp() override
     {
-        QString err;
-        ASSERT_TRUE(m_t.create(QStringLiteral("pw"), &err)) << err.toStdString();
-        m_db = m_t.open(QStringLiteral("ws1"));
-        addAssessment(m_db, fullAssessment());
-        nameCentre(m_db);
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        addAssessment(fullAssessment());
+        nameCentre(db());
     }
 
     ComposedSection compose(const QString& section, const QString& bh = QStringLiteral("A001"))
@@ -75,7 +77,7 @@ protected:
 
     void storeCover(const QByteArray& bytes)
     {
-        QSqlQuery q(m_db);
+        QSqlQuery q(db());
         ASSERT_TRUE(q.exec(QStringLiteral("delete from sys_bgfm")));
         ASSERT_TRUE(
             q.prepare(QStringLiteral("insert into sys_bgfm(tup_id,beijtp) values(:tp,:pic)")));
@@ -84,8 +86,6 @@ protected:
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
 
-    TestDatabase m_t{GetParam()};
-    QSqlDatabase m_db;
     QTemporaryDir m_out;
 };
 
@@ -219,7 +219,7 @@ TEST_P(Sections, OneFailingComputationStopsOnlyItsSections)
 {
     Assessment a = fullAssessment(QStringLiteral("X001"), QStringLiteral("王五"), 2);
     a.person.insert(QStringLiteral("xingb"), QString());
-    addAssessment(m_db, a);
+    addAssessment(a);
     auto composeX = [&](const QString& section) {
         return composeSection(QStringLiteral("ws1"), kReports, QStringLiteral("X001"), 2, section);
     };
@@ -251,9 +251,9 @@ TEST_P(Sections, OneFailingComputationStopsOnlyItsSections)
     const QString tool = QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report");
     QProcess p;
     const QString out = m_out.filePath(QStringLiteral("cli.pdf"));
-    p.start(tool,
-            {QStringLiteral("--settings"), m_t.iniPath(), QStringLiteral("--reports"), kReports,
-             QStringLiteral("--bianh"), QStringLiteral("X001"), QStringLiteral("--pdf"), out});
+    p.start(tool, {QStringLiteral("--settings"), database().iniPath(), QStringLiteral("--reports"),
+                   kReports, QStringLiteral("--bianh"), QStringLiteral("X001"),
+                   QStringLiteral("--pdf"), out});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 1);
     const QString stderrText = QString::fromUtf8(p.readAllStandardError());
@@ -310,7 +310,7 @@ TEST_P(Sections, CoverShowsTheStoredPictureOrNone)
         ASSERT_TRUE(composed.report) << composed.error.toStdString();
         EXPECT_EQ(coverPicture(*composed.report), nullptr);
         EXPECT_EQ(composed.warnings.size(), 1);
-        QSqlQuery(m_db).exec(QStringLiteral("delete from sys_bgfm"));
+        QSqlQuery(db()).exec(QStringLiteral("delete from sys_bgfm"));
     }
     // the other sections have no cover and do not read it
     storeCover(jpeg(QSize(30, 20), Qt::blue));
@@ -444,7 +444,7 @@ TEST_P(Sections, TextsFitAndNothingOverlaps)
     measured.tgjc->remove(QStringLiteral("gaomdzdb"));
     measured.tgjc->remove(QStringLiteral("tizzs"));
     for (const Assessment& a : {reported, measured}) {
-        addAssessment(m_db, a);
+        addAssessment(a);
         SCOPED_TRACE(a.bh.toStdString());
         ReportData other(QStringLiteral("ws1"));
         ASSERT_TRUE(other.LoadAssessment(a.bh, a.qavoid, &error)) << error.toStdString();
@@ -463,10 +463,10 @@ TEST_P(Sections, TextsFitAndNothingOverlaps)
 // a record number without an assessment is reported and the others are still written.
 TEST_P(Sections, CommandLineWritesOnePdfPerPerson)
 {
-    addAssessment(m_db, fullAssessment(QStringLiteral("B002"), QStringLiteral("李四"), 2));
+    addAssessment(fullAssessment(QStringLiteral("B002"), QStringLiteral("李四"), 2));
     const QString tool = QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-report");
-    const QStringList base{QStringLiteral("--settings"), m_t.iniPath(), QStringLiteral("--reports"),
-                           kReports};
+    const QStringList base{QStringLiteral("--settings"), database().iniPath(),
+                           QStringLiteral("--reports"), kReports};
     int code = -1;
     const QString folder = m_out.filePath(QStringLiteral("out"));
     const QString written =
@@ -534,6 +534,6 @@ TEST_P(Sections, CommandLineWritesOnePdfPerPerson)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Sections, ::testing::ValuesIn(engines()), engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Sections);
 
 } // namespace
