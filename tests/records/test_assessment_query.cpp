@@ -4,11 +4,11 @@
 
 #include "AssessmentQuery.h"
 #include "Dialect.h"
+#include "EngineFixture.h"
 #include "Persons.h"
 #include "QuestionnaireData.h"
 #include "SchemaUpgrade.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -20,7 +20,7 @@
 
 using namespace ovantis;
 using namespace ovantis::records;
-using ovantis::test::TestDatabase;
+using ovantis::test::EngineFixture;
 
 namespace {
 
@@ -40,24 +40,10 @@ QueryCriteria crit(const QString& bianh, const QString& xingm = {}, const QStrin
     return c;
 }
 
-class AssessmentQueryTest : public ::testing::TestWithParam<std::string>
+class AssessmentQueryTest : public EngineFixture
 {
 protected:
-    void SetUp() override
-    {
-        t = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(t->create(QStringLiteral("pw"), &err)) << err.toStdString();
-        dm = std::make_unique<TDM>(nullptr, QStringLiteral("query"));
-        ASSERT_TRUE(dm->open(t->settings(), &err)) << err.toStdString();
-    }
-    void TearDown() override
-    {
-        dm.reset();
-        t.reset();
-    }
-
-    QSqlDatabase db() { return dm->ADOConn(); }
+    AssessmentQueryTest() : EngineFixture(Setup().withDataModule(QStringLiteral("query"))) {}
 
     void exec(const QString& sql, const QVariantMap& params = {})
     {
@@ -74,22 +60,12 @@ protected:
         ASSERT_TRUE(ok) << sql.toStdString() << " " << q.lastError().text().toStdString();
     }
 
+    // Read unprepared: PostgreSQL cannot prepare every statement read here (show).
     QVariant scalar(const QString& sql)
     {
         QSqlQuery q(db());
         EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
         return q.next() ? q.value(0) : QVariant();
-    }
-
-    void person(const QString& bh, const QString& name, const QString& sex, int age)
-    {
-        QSqlRecord p = db().record("qavo_jbxx");
-        p.setValue("bianh", bh);
-        p.setValue("xingm", name);
-        p.setValue("xingb", sex);
-        p.setValue("nianl", age);
-        QString err;
-        ASSERT_TRUE(insertPerson(db(), p, dm->GetServerTime(), &err)) << err.toStdString();
     }
 
     // One assessment record with its five section rows, entered at `when`.
@@ -127,17 +103,14 @@ protected:
     // Persons and assessments of the criteria table.
     void register3()
     {
-        person("A01", u"张三"_qs, u"男"_qs, 40);
-        person("B02", u"李四"_qs, u"女"_qs, 30);
-        person("C03", u"张三丰"_qs, u"男"_qs, 65);
+        addPerson("A01", u"张三"_qs, u"男"_qs, 40);
+        addPerson("B02", u"李四"_qs, u"女"_qs, 30);
+        addPerson("C03", u"张三丰"_qs, u"男"_qs, 65);
         assessment(1, "A01", QDateTime(QDate(2026, 12, 1), QTime(0, 0, 0)), u"结束"_qs);
         assessment(2, "B02", QDateTime(QDate(2026, 12, 2), QTime(12, 0)));
         assessment(3, "A01", QDateTime(QDate(2026, 12, 3), QTime(23, 59, 59, 900)));
         assessment(4, "C03", QDateTime(QDate(2026, 12, 4), QTime(8, 30)));
     }
-
-    std::unique_ptr<TestDatabase> t;
-    std::unique_ptr<TDM> dm;
 };
 
 QList<int> sorted(QList<int> v)
@@ -194,7 +167,7 @@ TEST_P(AssessmentQueryTest, CriteriaTable)
         EXPECT_EQ(sorted(found(c.criteria)), c.ids) << c.what;
 
     // With many persons of one sex the statement takes another shape; the rows stay the same.
-    if (t->isPostgres())
+    if (database().isPostgres())
         exec("insert into qavo_jbxx (bianh, xingm, xingb, nianl) "
              "select 'X' || i, '某', '女', 30 from generate_series(1, 1200) as s(i)");
     else
@@ -215,7 +188,7 @@ TEST_P(AssessmentQueryTest, CountsAssessmentsWhoseNumberDiffersInLetterCase)
     EXPECT_EQ(sorted(found({})), QList<int>({1, 2, 3, 4, 5}));
     EXPECT_EQ(sorted(found(crit({}, {}, u"男"_qs, "60", "100"))), QList<int>({4, 5}));
     EXPECT_EQ(sorted(found(crit("C03"))), QList<int>({4, 5}));
-    if (t->isPostgres()) {
+    if (database().isPostgres()) {
         EXPECT_EQ(scalar("show enable_hashjoin").toString(), "on");
     }
 }
@@ -233,8 +206,8 @@ TEST_P(AssessmentQueryTest, NonNumericAgesRunNoQuery)
 TEST_P(AssessmentQueryTest, DatesHaveOneStoredFormAndSameDayRangesFindThem)
 {
     // Written through the program's own paths: a person, and an assessment saved now.
-    person("D01", u"王五"_qs, u"男"_qs, 50);
-    QuestionnaireData data(*dm);
+    addPerson("D01", u"王五"_qs, u"男"_qs, 50);
+    QuestionnaireData data(dm());
     data.createNew("D01");
     data.setValue("qavo_tgjc", "sheng", 1.7);
     const records::AssessmentResult saved = data.save(kNurse, "D01");
@@ -243,14 +216,14 @@ TEST_P(AssessmentQueryTest, DatesHaveOneStoredFormAndSameDayRangesFindThem)
         const QVariant stored =
             scalar(QStringLiteral("select lurrq from %1 where bianh='D01'").arg(table));
         EXPECT_TRUE(dialect::readDateTime(stored).isValid()) << table;
-        if (!t->isPostgres()) {
+        if (!database().isPostgres()) {
             EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}$)")
                             .match(stored.toString())
                             .hasMatch())
                 << table << " " << stored.toString().toStdString();
         }
     }
-    const QDate today = dm->GetServerTime().date();
+    const QDate today = dm().GetServerTime().date();
     QueryCriteria c;
     c.useDates = true;
     c.dateFrom = c.dateTo = today;
@@ -274,8 +247,8 @@ TEST_P(AssessmentQueryTest, ReadsPageByPageSortedInTheDatabase)
     // Each person is written in a transaction of its own (with its audit row).
     for (int i = 1; i <= n; ++i) {
         const QString bh = QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
-        person(bh, QStringLiteral("姓名%1").arg(n - i, 4, 10, QLatin1Char('0')),
-               i % 2 ? u"男"_qs : u"女"_qs, 20 + i % 50);
+        addPerson(bh, QStringLiteral("姓名%1").arg(n - i, 4, 10, QLatin1Char('0')),
+                  i % 2 ? u"男"_qs : u"女"_qs, 20 + i % 50);
         assessment(i, bh, QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(i * 60));
     }
     AssessmentResultModel model;
@@ -374,7 +347,7 @@ TEST_P(AssessmentQueryTest, AFailedDeletionDeletesNothing)
 {
     register3();
     // The examination table refuses deletions: the four sections before it are kept too.
-    if (t->isPostgres()) {
+    if (database().isPostgres()) {
         exec("create function refuse_delete() returns trigger language plpgsql as "
              "$$ begin raise exception 'refused'; end $$");
         exec("create trigger t_refuse before delete on qavo_tgjc for each row "
@@ -395,18 +368,18 @@ TEST_P(AssessmentQueryTest, AFailedDeletionDeletesNothing)
 
 TEST_P(AssessmentQueryTest, UpgradingAnOlderDatabaseConvertsItsDatesAndAddsTheIndexes)
 {
-    person("E01", u"赵六"_qs, u"男"_qs, 33);
+    addPerson("E01", u"赵六"_qs, u"男"_qs, 33);
     assessment(1, "E01", QDateTime(QDate(2026, 12, 15), QTime(10, 20, 30, 123)));
-    if (!t->isPostgres()) // the form Qt's SQLite driver wrote for a bound QDateTime
+    if (!database().isPostgres()) // the form Qt's SQLite driver wrote for a bound QDateTime
         exec("update qavo_id set lurrq = '2026-12-15T10:20:30.123'");
     exec("drop index ix_qavo_jbxx_xingm");
     exec("update sys_schema_version set version = 3");
     QString err;
     QSqlDatabase conn = db();
-    ASSERT_EQ(upgradeDatabase(conn, t->settings(), &err), UpgradeResult::Upgraded)
+    ASSERT_EQ(upgradeDatabase(conn, database().settings(), &err), UpgradeResult::Upgraded)
         << err.toStdString();
     EXPECT_EQ(schemaVersion(conn, &err), programSchemaVersion());
-    if (!t->isPostgres()) {
+    if (!database().isPostgres()) {
         EXPECT_EQ(scalar("select lurrq from qavo_id").toString(), "2026-12-15 10:20:30.123");
         EXPECT_EQ(
             scalar("select count(*) from sqlite_master where name = 'ix_qavo_jbxx_xingm'").toInt(),
@@ -424,6 +397,4 @@ TEST_P(AssessmentQueryTest, UpgradingAnOlderDatabaseConvertsItsDatesAndAddsTheIn
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Engines, AssessmentQueryTest,
-                         ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(AssessmentQueryTest);

@@ -2,11 +2,11 @@
 // values, a failed save, two workstations, finishing, reset, and the record-number change.
 
 #include "AppState.h"
+#include "EngineFixture.h"
 #include "Persons.h"
 #include "QuestionnaireData.h"
 #include "RecordNumberChange.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,7 +17,7 @@
 
 using namespace ovantis;
 using namespace ovantis::records;
-using ovantis::test::TestDatabase;
+using ovantis::test::EngineFixture;
 
 namespace {
 
@@ -26,34 +26,22 @@ namespace {
 const Operator kNurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
 const Operator kAdmin{kAdministratorCode, QStringLiteral("系统管理员")};
 
-class Assessments : public ::testing::TestWithParam<std::string>
+class Assessments : public EngineFixture
 {
 protected:
+    Assessments() : EngineFixture(Setup().withDataModule(QStringLiteral("ws1"))) {}
+
     void SetUp() override
     {
-        t = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(t->create(QStringLiteral("pw"), &err)) << err.toStdString();
-        dm = std::make_unique<TDM>(nullptr, QStringLiteral("ws1"));
-        ASSERT_TRUE(dm->open(t->settings(), &err)) << err.toStdString();
-        data = std::make_unique<QuestionnaireData>(*dm);
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        data = std::make_unique<QuestionnaireData>(dm());
     }
     void TearDown() override
     {
         data.reset();
-        dm.reset();
-        t.reset();
-    }
-
-    void addPerson(const QString& bh, const QString& sex = u"男"_qs)
-    {
-        QSqlRecord p = dm->ADOConn().record("qavo_jbxx");
-        p.setValue("bianh", bh);
-        p.setValue("xingm", u"张三"_qs);
-        p.setValue("xingb", sex);
-        p.setValue("nianl", 40);
-        QString err;
-        ASSERT_TRUE(insertPerson(dm->ADOConn(), p, dm->GetServerTime(), &err)) << err.toStdString();
+        EngineFixture::TearDown();
     }
 
     // Required examination values and a few answers, then save.
@@ -67,36 +55,6 @@ protected:
         ASSERT_TRUE(saved) << resultMessage(saved).toStdString();
     }
 
-    QVariant scalar(const QString& sql, const QString& bh = {})
-    {
-        QSqlQuery q(dm->ADOConn());
-        q.prepare(sql);
-        if (!bh.isNull())
-            q.bindValue(":bh", bh);
-        EXPECT_TRUE(q.exec()) << sql.toStdString() << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
-    }
-
-    int rowsOf(const QString& bh)
-    {
-        int n = 0;
-        for (const char* table : {"qavo_jbxx", "qavo_id", "qavo_mqzk", "qavo_ssyy", "qavo_ydfs",
-                                  "qavo_shfs", "qavo_tgjc"})
-            n += scalar(QStringLiteral("select count(*) from %1 where bianh=:bh").arg(table), bh)
-                     .toInt();
-        return n;
-    }
-
-    bool exec(const QString& sql)
-    {
-        QSqlQuery q(dm->ADOConn());
-        const bool ok = q.exec(sql);
-        EXPECT_TRUE(ok) << sql.toStdString() << q.lastError().text().toStdString();
-        return ok;
-    }
-
-    std::unique_ptr<TestDatabase> t;
-    std::unique_ptr<TDM> dm;
     std::unique_ptr<QuestionnaireData> data;
 };
 
@@ -228,7 +186,7 @@ TEST_P(Assessments, TwoWorkstationsPreparingAtOnceBothSave)
     addPerson("B02");
     TDM dm2(nullptr, QStringLiteral("ws2"));
     QString err;
-    ASSERT_TRUE(dm2.open(t->settings(), &err)) << err.toStdString();
+    ASSERT_TRUE(dm2.open(database().settings(), &err)) << err.toStdString();
     QuestionnaireData other(dm2);
     data->openOrCreate("A01");
     other.openOrCreate("B02");
@@ -325,42 +283,41 @@ TEST_P(Assessments, RecordNumberChangeMovesEveryRowOrNone)
     ASSERT_EQ(rowsOf("A01"), 19);
 
     QString err;
-    EXPECT_FALSE(changeRecordNumber(dm->ADOConn(), "A01", "c03", &err)) << "C03 is taken";
+    EXPECT_FALSE(changeRecordNumber(dm().ADOConn(), "A01", "c03", &err)) << "C03 is taken";
     EXPECT_FALSE(err.isEmpty());
     EXPECT_EQ(rowsOf("A01"), 19);
     EXPECT_EQ(rowsOf("C03"), 1);
 
-    ASSERT_TRUE(changeRecordNumber(dm->ADOConn(), "A01", "B02", &err)) << err.toStdString();
+    ASSERT_TRUE(changeRecordNumber(dm().ADOConn(), "A01", "B02", &err)) << err.toStdString();
     EXPECT_EQ(rowsOf("A01"), 0);
     EXPECT_EQ(rowsOf("B02"), 19);
     EXPECT_EQ(scalar("select count(*) from qavo_id where id='A01'").toInt(), 3);
 
-    EXPECT_TRUE(changeRecordNumber(dm->ADOConn(), "B02", "B02", &err)) << err.toStdString();
+    EXPECT_TRUE(changeRecordNumber(dm().ADOConn(), "B02", "B02", &err)) << err.toStdString();
     EXPECT_EQ(rowsOf("B02"), 19);
 }
 
 TEST_P(Assessments, PersonsHonorificAndDuplicateNumbers)
 {
-    addPerson("A01", u"女"_qs);
+    addPerson("A01", u"张三"_qs, u"女"_qs);
     EXPECT_EQ(scalar("select zunc from qavo_jbxx where bianh=:bh", "A01").toString(), u"女士"_qs);
-    auto p = findPerson(dm->ADOConn(), "a01");
+    auto p = findPerson(dm().ADOConn(), "a01");
     ASSERT_TRUE(p);
     p->setValue("xingb", u"男"_qs);
     QString err;
-    ASSERT_TRUE(updatePerson(dm->ADOConn(), *p, &err)) << err.toStdString();
+    ASSERT_TRUE(updatePerson(dm().ADOConn(), *p, &err)) << err.toStdString();
     EXPECT_EQ(scalar("select zunc from qavo_jbxx where bianh=:bh", "A01").toString(), u"女士"_qs);
     EXPECT_EQ(scalar("select xingb from qavo_jbxx where bianh=:bh", "A01").toString(), u"男"_qs);
 
-    QSqlRecord dup = dm->ADOConn().record("qavo_jbxx");
+    QSqlRecord dup = dm().ADOConn().record("qavo_jbxx");
     dup.setValue("bianh", "a01");
-    EXPECT_FALSE(insertPerson(dm->ADOConn(), dup, dm->GetServerTime(), &err));
-    QSqlRecord nobody = dm->ADOConn().record("qavo_jbxx");
+    EXPECT_FALSE(insertPerson(dm().ADOConn(), dup, dm().GetServerTime(), &err));
+    QSqlRecord nobody = dm().ADOConn().record("qavo_jbxx");
     nobody.setValue("bianh", "ZZ");
-    EXPECT_FALSE(updatePerson(dm->ADOConn(), nobody, &err));
+    EXPECT_FALSE(updatePerson(dm().ADOConn(), nobody, &err));
     EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 1);
-    EXPECT_TRUE(deletePerson(dm->ADOConn(), "A01", &err));
-    EXPECT_FALSE(deletePerson(dm->ADOConn(), "A01", &err));
+    EXPECT_TRUE(deletePerson(dm().ADOConn(), "A01", &err));
+    EXPECT_FALSE(deletePerson(dm().ADOConn(), "A01", &err));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Assessments, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Assessments);

@@ -1,8 +1,8 @@
 // The questionnaire catalogue against the answer texts the analysis compares with, and
 // against the tables that store them.
 
+#include "EngineFixture.h"
 #include "QuestionnaireCatalogue.h"
-#include "TestDatabase.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -152,18 +152,23 @@ TEST(Catalogue, PagesAndRequiredExaminationFieldsInOrder)
     EXPECT_EQ(sectionOf("qavo_shfs")->tickBoxColumns().size(), 4);
 }
 
-class CatalogueSchema : public ::testing::TestWithParam<std::string>
+class CatalogueSchema : public ovantis::test::EngineFixture
 {
+protected:
+    CatalogueSchema()
+        : EngineFixture(Setup()
+                            .withPassword(QStringLiteral("admin-pass"))
+                            .withConnection(QStringLiteral("test")))
+    {
+    }
 };
 
 // Every question's column exists in its table and can hold every answer the page offers.
 TEST_P(CatalogueSchema, ColumnsExistAndHoldEveryAnswer)
 {
-    ovantis::test::TestDatabase t(GetParam());
-    ASSERT_TRUE(t.create());
-    QSqlDatabase db = t.open();
+    QSqlDatabase conn = db();
     for (const Section& sec : questionnaireSections()) {
-        const QSqlRecord rec = db.record(sec.table);
+        const QSqlRecord rec = conn.record(sec.table);
         ASSERT_GE(rec.indexOf(sec.idColumn), 0) << sec.table.toStdString();
         for (const Question& q : sec.questions) {
             const int i = rec.indexOf(q.column);
@@ -181,5 +186,4 @@ TEST_P(CatalogueSchema, ColumnsExistAndHoldEveryAnswer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CatalogueSchema, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(CatalogueSchema);

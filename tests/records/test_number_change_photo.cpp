@@ -3,11 +3,11 @@
 // were. A photo file that another person's row names is never taken or written over.
 
 #include "AuditTrail.h"
+#include "EngineFixture.h"
 #include "Persons.h"
 #include "PhotoFiles.h"
 #include "RecordNumberChange.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,23 +24,23 @@
 
 using namespace ovantis;
 using namespace ovantis::records;
-using ovantis::test::TestDatabase;
+using ovantis::test::EngineFixture;
 
 namespace {
 
 const QString kOld = QStringLiteral("2026121501");
 const QString kNew = QStringLiteral("2026121599");
 
-class NumberChangePhoto : public ::testing::TestWithParam<std::string>
+class NumberChangePhoto : public EngineFixture
 {
 protected:
+    NumberChangePhoto() : EngineFixture(Setup().withDataModule(QStringLiteral("photo_ws"))) {}
+
     void SetUp() override
     {
-        t = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(t->create(QStringLiteral("pw"), &err)) << err.toStdString();
-        dm = std::make_unique<TDM>(nullptr, QStringLiteral("photo_ws"));
-        ASSERT_TRUE(dm->open(t->settings(), &err)) << err.toStdString();
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         folder = QDir(root.path()).filePath("picture");
         ASSERT_TRUE(QDir().mkpath(folder));
         setPhotoFolder(folder);
@@ -50,27 +50,7 @@ protected:
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner);
         setPhotoFolder({});
-        dm.reset();
-        t.reset();
-    }
-
-    QSqlDatabase db() { return dm->ADOConn(); }
-
-    bool exec(const QString& sql)
-    {
-        QSqlQuery q(db());
-        const bool ok = q.exec(sql);
-        EXPECT_TRUE(ok) << sql.toStdString() << " " << q.lastError().text().toStdString();
-        return ok;
-    }
-
-    QVariant scalar(const QString& sql, const QString& bh)
-    {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        q.bindValue(":bh", bh);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
+        EngineFixture::TearDown();
     }
 
     // A person with one assessment and, when photo is given, that photo name.
@@ -82,7 +62,7 @@ protected:
         if (!photo.isEmpty())
             p.setValue("zhaop", photo);
         QString err;
-        ASSERT_TRUE(insertPerson(db(), p, dm->GetServerTime(), &err)) << err.toStdString();
+        ASSERT_TRUE(insertPerson(db(), p, dm().GetServerTime(), &err)) << err.toStdString();
         QSqlQuery q(db());
         q.prepare("insert into qavo_id (qavo_id, bianh, id, zhuangt) values "
                   "((select coalesce(max(qavo_id), 0) + 1 from qavo_id), :bh, :bh, '评估')");
@@ -124,8 +104,6 @@ protected:
 
     QTemporaryDir root;
     QString folder;
-    std::unique_ptr<TestDatabase> t;
-    std::unique_ptr<TDM> dm;
 };
 
 TEST_P(NumberChangePhoto, ThePhotoMovesWithTheNumber)
@@ -204,7 +182,7 @@ TEST_P(NumberChangePhoto, AFailureLeavesNumberColumnAndFilesAsTheyWere)
          true, "<none>"},
         {"the commit fails",
          [&] {
-             if (t->isPostgres()) {
+             if (database().isPostgres()) {
                  exec("create function refuse_at_commit() returns trigger language plpgsql as "
                       "$$ begin raise exception 'refused at commit'; end $$");
                  exec("create constraint trigger t_commit after update on qavo_jbxx "
@@ -251,7 +229,6 @@ TEST_P(NumberChangePhoto, AFailureLeavesNumberColumnAndFilesAsTheyWere)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, NumberChangePhoto, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(NumberChangePhoto);
 
 } // namespace

@@ -1,9 +1,9 @@
 // A person's photo changes only with its row in the audit trail.
 
 #include "AuditTrail.h"
+#include "EngineFixture.h"
 #include "Persons.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -11,24 +11,22 @@
 #include <memory>
 
 using namespace ovantis;
-using ovantis::test::TestDatabase;
+using ovantis::test::EngineFixture;
 
-class PhotoAudit : public ::testing::TestWithParam<std::string>
+class PhotoAudit : public EngineFixture
 {
+protected:
+    PhotoAudit() : EngineFixture(Setup().withDataModule(QStringLiteral("ws1"))) {}
 };
 
 TEST_P(PhotoAudit, ThePhotoNameIsWrittenWithItsAuditRowOrNeither)
 {
-    TestDatabase t(GetParam());
-    QString err;
-    ASSERT_TRUE(t.create(QStringLiteral("pw"), &err)) << err.toStdString();
-    TDM dm(nullptr, QStringLiteral("ws1"));
-    ASSERT_TRUE(dm.open(t.settings(), &err)) << err.toStdString();
-    QSqlDatabase db = dm.ADOConn();
+    QSqlDatabase db = dm().ADOConn();
     QSqlRecord p = db.record("qavo_jbxx");
     p.setValue("bianh", "P01");
     p.setValue("xingm", u"张三"_qs);
-    ASSERT_TRUE(records::insertPerson(db, p, dm.GetServerTime(), &err)) << err.toStdString();
+    QString err;
+    ASSERT_TRUE(records::insertPerson(db, p, dm().GetServerTime(), &err)) << err.toStdString();
     setAuditActor("nurse1", "ws-07");
 
     auto photoRows = [&db] {
@@ -61,5 +59,4 @@ TEST_P(PhotoAudit, ThePhotoNameIsWrittenWithItsAuditRowOrNeither)
     setAuditActor(QString(), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PhotoAudit, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(PhotoAudit);

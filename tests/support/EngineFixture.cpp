@@ -76,6 +76,16 @@ int EngineFixture::countOf(const QString& table, const QString& where)
     return scalar(sql).toInt();
 }
 
+int EngineFixture::rowsOf(const QString& bh)
+{
+    int n = 0;
+    for (const char* table :
+         {"qavo_jbxx", "qavo_id", "qavo_mqzk", "qavo_ssyy", "qavo_ydfs", "qavo_shfs", "qavo_tgjc"})
+        n += scalar(QStringLiteral("select count(*) from %1 where bianh=:bh").arg(table), bh)
+                 .toInt();
+    return n;
+}
+
 QVariant EngineFixture::scalar(const QString& sql, const QString& bh)
 {
     QSqlQuery q(db());

@@ -93,6 +93,8 @@ protected:
     void addAssessment(const Assessment& a);
     // Rows of a table, optionally only those `where` selects.
     int countOf(const QString& table, const QString& where = {});
+    // Rows of one person in the person table, the assessment table and the five section tables.
+    int rowsOf(const QString& bh);
     // The first value of the first row, or an invalid value; :bh is bound when bh is given.
     QVariant scalar(const QString& sql, const QString& bh = {});
     // Runs a statement unprepared (PostgreSQL cannot prepare every DDL statement).
