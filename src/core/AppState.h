@@ -1,6 +1,5 @@
 #pragma once
-// Process-wide values: the operator who logged in, and the record number handed from the
-// create window to the questionnaire.
+// Process-wide values: the operator who logged in.
 
 #include "Operators.h"
 
@@ -11,7 +10,6 @@ namespace ovantis {
 struct AppState
 {
     Operator currentOperator; // empty until the login succeeds
-    QString pendingRecordNumber;
 
     bool operatorIsAdministrator() const { return isAdministrator(currentOperator.code); }
 };

@@ -226,7 +226,7 @@ TEST_P(AnalysisWindow, CompositionDialogComposesTheCoverWithOrWithoutPicture)
     // A label that names no section leaves the preview empty.
     composeFromTree(u"封面前言"_qs);
     ASSERT_TRUE(preview->hasPages());
-    auto* odd = new TFrm_sjfxhc(u"不存在的模块"_qs, main.get());
+    auto* odd = new TFrm_sjfxhc(w, u"不存在的模块"_qs, main.get());
     odd->Myspb_qdClick();
     settle();
     EXPECT_FALSE(preview->hasPages());

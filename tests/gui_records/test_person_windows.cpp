@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableView>
 
 using namespace ovantis;
@@ -111,9 +112,11 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
         click(w, "Myspb_bc");
         EXPECT_EQ(shownTexts().value(0), u"保存成功!"_qs);
     };
+    QSignalSpy saved(w, &TFrm_jbxx::personSaved);
     saveAndStay();
     EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "../H2").isNull());
-    EXPECT_EQ(appState().pendingRecordNumber, "../H2");
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0][0].toString(), "../H2");
 
     // The next person without a photo leaves the first person's photo alone.
     fillRequired(w, "H3");
@@ -139,7 +142,11 @@ TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
     settle();
     ASSERT_NE(main->questionnaireWindow(), nullptr);
     EXPECT_EQ(main->questionnaireWindow()->number(), "H4");
-    EXPECT_TRUE(appState().pendingRecordNumber.isEmpty());
+    // Offered once: the next questionnaire starts empty.
+    main->N_xxdcClick();
+    settle();
+    ASSERT_NE(main->questionnaireWindow(), nullptr);
+    EXPECT_EQ(main->questionnaireWindow()->number(), "");
 }
 
 namespace {

@@ -148,7 +148,6 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
     EXPECT_EQ(control<QLabel>(q, "Lab_xm")->text(), u"李四"_qs);
     EXPECT_EQ(control<QLabel>(q, "Lab_zt")->text(), u"评估"_qs);
     EXPECT_EQ(data().entryMode(), records::EntryMode::New);
-    EXPECT_EQ(appState().pendingRecordNumber, QString());
 
     EXPECT_TRUE(control<QLineEdit>(q, "DBEdt_qitnr")->isHidden()) << "shown only with 其他";
     answerAllPages(q);

@@ -4,6 +4,7 @@
 #include "ReadAhead.h"
 #include "Report.h"
 #include "ReportData.h"
+#include "SectionComposer.h"
 #include "TDM.h"
 #include "TFrm_sjfxts.h"
 #include "widgets/BlockingProgress.h"
@@ -28,7 +29,6 @@ namespace ovantis::gui {
 
 namespace {
 
-TFrm_sjfx* s_instance = nullptr;
 QString s_reportsFolder;
 
 const QString kTitleNotice = QStringLiteral("提示信息");
@@ -38,7 +38,6 @@ const QString kTitleNotice = QStringLiteral("提示信息");
 TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分析"), parent)
 {
     setObjectName(QStringLiteral("TFrm_sjfx"));
-    s_instance = this;
     m_report = std::make_shared<report::Report>();
     // the complete report's templates are parsed while the operator picks a person
     m_readAhead =
@@ -119,13 +118,6 @@ TFrm_sjfx::~TFrm_sjfx()
 {
     if (m_history)
         delete m_history.data();
-    if (s_instance == this)
-        s_instance = nullptr;
-}
-
-TFrm_sjfx* TFrm_sjfx::instance()
-{
-    return s_instance;
 }
 
 QString TFrm_sjfx::reportsFolder()
@@ -283,7 +275,8 @@ TFrm_sjfxts* TFrm_sjfx::historyList() const
 void TFrm_sjfx::openHistoryList()
 {
     if (!m_history) {
-        m_history = new TFrm_sjfxts(this, window());
+        m_history = new TFrm_sjfxts(window());
+        connect(m_history, &TFrm_sjfxts::assessmentChosen, this, &TFrm_sjfx::selectAssessment);
         m_history->show();
     }
     m_history->refresh(recordNumberText());
@@ -305,6 +298,31 @@ void TFrm_sjfx::takeAssessment(const QString& bh, qint64 qavoid, const QString& 
                           QStringLiteral("读取评估资料不成功!\n%1").arg(error));
     records::QuestionnaireData::instance().lookUpPerson(bh);
     showPersonPanel();
+}
+
+void TFrm_sjfx::selectAssessment(qint64 qavoid, const QString& state)
+{
+    m_assessmentNo = qavoid;
+    setStateText(state);
+    QString error;
+    if (!LoadAssessment(&error))
+        MessageBox::error(this, QStringLiteral("出错提示"),
+                          QStringLiteral("读取评估资料不成功!\n%1").arg(error));
+}
+
+bool TFrm_sjfx::showSection(const QString& section, QString* error)
+{
+    TDM* dm = TDM::instance();
+    if (!dm)
+        return true;
+    m_preview->clear();
+    if (!composition::composeSection(
+            *m_report, reportData(), dm->connectionName(), reportsFolder(), recordNumber(),
+            m_assessmentNo, section, error,
+            [this](int done, int total, int) { reportProgress(done, total); }))
+        return false;
+    m_preview->showReport(m_report);
+    return true;
 }
 
 void TFrm_sjfx::reportProgress(int value, int maximum)

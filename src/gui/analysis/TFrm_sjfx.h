@@ -42,9 +42,6 @@ public:
     explicit TFrm_sjfx(QWidget* parent = nullptr);
     ~TFrm_sjfx() override;
 
-    // The one analysis window, empty while none is open.
-    static TFrm_sjfx* instance();
-
     // The record number box, blanks removed.
     QString recordNumberText() const;
     // The record number box as typed.
@@ -69,6 +66,13 @@ public:
 
     // Enter in the record number box: the person's latest assessment, or the history list.
     void LabEdt_bianhKeyPress(int key);
+
+    // Composes the report section of that name for the selected assessment and shows it in the
+    // preview (emptied first). False with *error when the section's template cannot be read or
+    // its data cannot be loaded; a section without a template shows an empty preview.
+    bool showSection(const QString& section, QString* error);
+    // The assessment chosen in the history list becomes the selected one and is loaded.
+    void selectAssessment(qint64 qavoid, const QString& state);
 
 signals:
     // Whether the report sections can be chosen: only while an assessment is selected.

@@ -1,20 +1,16 @@
 #include "TFrm_sjfxhc.h"
 
-#include "Report.h"
-#include "SectionComposer.h"
-#include "TDM.h"
 #include "TFrm_sjfx.h"
 #include "widgets/DocumentWindow.h"
 #include "widgets/MessageBox.h"
-#include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 
 #include <QLabel>
 
 namespace ovantis::gui {
 
-TFrm_sjfxhc::TFrm_sjfxhc(const QString& moduleName, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TFrm_sjfxhc::TFrm_sjfxhc(TFrm_sjfx* analysis, const QString& moduleName, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_analysis(analysis)
 {
     setObjectName(QStringLiteral("TFrm_sjfxhc"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -69,23 +65,8 @@ void TFrm_sjfxhc::setModuleName(const QString& name)
 
 void TFrm_sjfxhc::Myspb_qdClick()
 {
-    TFrm_sjfx* analysis = TFrm_sjfx::instance();
-    TDM* dm = TDM::instance();
-    if (!analysis || !dm) {
-        accept();
-        return;
-    }
-    ReportPreview* preview = analysis->frxPreview1();
-    const std::shared_ptr<report::Report> report = analysis->frxReport1();
-    preview->clear();
     QString error;
-    const bool composed = composition::composeSection(
-        *report, analysis->reportData(), dm->connectionName(), TFrm_sjfx::reportsFolder(),
-        analysis->recordNumber(), analysis->AssessmentNo(), moduleName(), &error,
-        [analysis](int done, int total, int) { analysis->reportProgress(done, total); });
-    if (composed)
-        preview->showReport(report);
-    else
+    if (m_analysis && !m_analysis->showSection(moduleName(), &error))
         MessageBox::error(this, QStringLiteral("出错提示"), error);
     accept();
 }

@@ -4,18 +4,21 @@
 // preview.
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 
 namespace ovantis::gui {
 
+class TFrm_sjfx;
 class TMyspeedbutton;
 
 class TFrm_sjfxhc : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_sjfxhc(const QString& moduleName, QWidget* parent = nullptr);
+    // `analysis` is the window whose assessment the section is composed for and shown in.
+    TFrm_sjfxhc(TFrm_sjfx* analysis, const QString& moduleName, QWidget* parent = nullptr);
 
     QString moduleName() const;
     void setModuleName(const QString& name);
@@ -25,6 +28,7 @@ public:
     void Myspb_qdClick();
 
 private:
+    QPointer<TFrm_sjfx> m_analysis;
     QLabel* m_mkmc = nullptr;
     TMyspeedbutton* m_ok = nullptr;
     TMyspeedbutton* m_close = nullptr;

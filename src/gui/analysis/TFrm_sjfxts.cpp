@@ -1,7 +1,6 @@
 #include "TFrm_sjfxts.h"
 
 #include "QuestionnaireData.h"
-#include "TFrm_sjfx.h"
 #include "widgets/MessageBox.h"
 #include "widgets/RecordGrid.h"
 #include "widgets/TMyspeedbutton.h"
@@ -14,10 +13,9 @@
 
 namespace ovantis::gui {
 
-TFrm_sjfxts::TFrm_sjfxts(TFrm_sjfx* analysis, QWidget* parent)
+TFrm_sjfxts::TFrm_sjfxts(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_analysis(analysis)
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TFrm_sjfxts"));
     setWindowTitle(QStringLiteral("查看评估记录"));
@@ -72,15 +70,11 @@ void TFrm_sjfxts::refresh(const QString& bh)
 void TFrm_sjfxts::Myspb_fxClick()
 {
     const int row = m_grid->currentRow();
-    if (row < 0 || !m_analysis)
+    if (row < 0)
         return;
     const QSqlRecord chosen = m_model->record(row);
-    m_analysis->setAssessmentNo(chosen.value(QStringLiteral("qavo_id")).toLongLong());
-    m_analysis->setStateText(chosen.value(QStringLiteral("zhuangt")).toString());
-    QString error;
-    if (!m_analysis->LoadAssessment(&error))
-        MessageBox::error(this, QStringLiteral("出错提示"),
-                          QStringLiteral("读取评估资料不成功!\n%1").arg(error));
+    emit assessmentChosen(chosen.value(QStringLiteral("qavo_id")).toLongLong(),
+                          chosen.value(QStringLiteral("zhuangt")).toString());
     close();
 }
 

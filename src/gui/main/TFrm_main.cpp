@@ -321,9 +321,12 @@ void TFrm_main::connectHandOffs(DocumentWindow* window)
     if (auto* analysis = qobject_cast<TFrm_sjfx*>(window))
         connect(analysis, &TFrm_sjfx::sectionsAvailable, this, &TFrm_main::setTreeEnabled,
                 Qt::UniqueConnection);
-    if (auto* registration = qobject_cast<TFrm_jbxx*>(window))
+    if (auto* registration = qobject_cast<TFrm_jbxx*>(window)) {
+        connect(registration, &TFrm_jbxx::personSaved, this, &TFrm_main::rememberRegistered,
+                Qt::UniqueConnection);
         connect(registration, &TFrm_jbxx::questionnaireRequested, this,
                 &TFrm_main::startQuestionnaire, Qt::UniqueConnection);
+    }
     if (auto* browse = qobject_cast<TFrm_llda*>(window))
         connect(browse, &TFrm_llda::questionnaireRequested, this, &TFrm_main::startQuestionnaire,
                 Qt::UniqueConnection);
@@ -523,6 +526,11 @@ void TFrm_main::N_xxcxClick()
 TFrm_qavo* TFrm_main::newQuestionnaireWindow()
 {
     m_qavo = new TFrm_qavo();
+    // The person registered last is offered, once, for the operator to confirm.
+    if (!m_registeredNumber.isEmpty()) {
+        m_qavo->numberBox()->setText(m_registeredNumber);
+        m_registeredNumber.clear();
+    }
     return m_qavo;
 }
 
@@ -534,17 +542,16 @@ TFrm_sjfx* TFrm_main::newAnalysisWindow()
 
 void TFrm_main::startQuestionnaire(const QString& bh)
 {
-    appState().pendingRecordNumber = bh;
+    // This person, not one registered before, is the one the questionnaire opens.
+    m_registeredNumber.clear();
     N_xxdcClick();
-    if (!alive(m_qavo))
-        return;
-    // The window takes the pending number when it is shown; one that is not on screen yet
-    // is given it here.
-    if (m_qavo->number().isEmpty() && !appState().pendingRecordNumber.trimmed().isEmpty()) {
-        m_qavo->numberBox()->setText(appState().pendingRecordNumber.trimmed());
-        appState().pendingRecordNumber.clear();
-    }
-    m_qavo->LabEdt_bianhKeyPress(Qt::Key_Return);
+    if (alive(m_qavo))
+        m_qavo->openPerson(bh.trimmed());
+}
+
+void TFrm_main::rememberRegistered(const QString& bh)
+{
+    m_registeredNumber = bh.trimmed();
 }
 
 void TFrm_main::openModifyWindow(const QString& bh)
@@ -554,8 +561,7 @@ void TFrm_main::openModifyWindow(const QString& bh)
         m_xgda = new TFrm_xgda();
         showDocument(m_xgda);
     }
-    m_xgda->Edt_bianh()->setText(bh);
-    m_xgda->Edt_bianhKeyPress(Qt::Key_Return);
+    m_xgda->loadPerson(bh);
 }
 
 void TFrm_main::openStoredAssessment(const QString& bh, qint64 qavoid, const QString& state)
@@ -639,7 +645,7 @@ void TFrm_main::treeNodeAction()
         return;
     m_sjfx->clearReport();
     if (!m_sjfxhc) {
-        m_sjfxhc = new TFrm_sjfxhc(entries.at(entry), this);
+        m_sjfxhc = new TFrm_sjfxhc(m_sjfx, entries.at(entry), this);
         m_sjfxhc->exec();
     }
 }

@@ -55,15 +55,13 @@ public:
     // Opens a document window in the document area at its top-left corner.
     void showDocument(DocumentWindow* window);
 
-    // Records stage with the person of that number loaded in the modification window, as if
-    // the number had been typed there and confirmed with Enter.
+    // Records stage with the person of that number loaded in the modification window.
     void openModifyWindow(const QString& bh);
     // Survey stage with a stored assessment opened for viewing in the questionnaire.
     void openStoredAssessment(const QString& bh, qint64 qavoid, const QString& state);
     // Analysis stage with an assessment loaded in the analysis window.
     void openAnalysis(const QString& bh, qint64 qavoid, const QString& state);
-    // Survey stage with a fresh questionnaire for the person of that number, the number
-    // confirmed there as if Enter had been pressed.
+    // Survey stage with a fresh questionnaire opened for the person of that number.
     void startQuestionnaire(const QString& bh);
 
 public slots:
@@ -97,6 +95,7 @@ protected:
 
 private slots:
     void treeSelectionChanged();
+    void rememberRegistered(const QString& bh);
     void treeClicked(QTreeWidgetItem* item);
 
 private:
@@ -119,6 +118,9 @@ private:
     QLabel* m_status = nullptr;
     int m_mode = Records;
     QTreeWidgetItem* m_currentBeforePress = nullptr;
+    // The number of the person registered last, until a questionnaire window takes it into
+    // its number box (the operator declined to go on to the questionnaire at once).
+    QString m_registeredNumber;
 
     // One reference per window class; a window clears it by being destroyed.
     QPointer<TFrm_jbxx> m_jbxx;

@@ -457,12 +457,6 @@ void TFrm_qavo::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     m_pages->setCurrentIndex(0);
-    AppState& state = appState();
-    const QString pending = state.pendingRecordNumber.trimmed();
-    if (!pending.isEmpty()) {
-        m_bianh->setText(pending);
-        state.pendingRecordNumber.clear();
-    }
 }
 
 void TFrm_qavo::closeEvent(QCloseEvent* event)
@@ -517,6 +511,12 @@ void TFrm_qavo::numberChanged()
     setReadOnlyReason(QString());
     m_personPanel->setVisible(false);
     refreshAnswers();
+}
+
+void TFrm_qavo::openPerson(const QString& bh)
+{
+    m_bianh->setText(bh);
+    numberEntry();
 }
 
 void TFrm_qavo::LabEdt_bianhKeyPress(int key)

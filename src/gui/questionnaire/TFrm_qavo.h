@@ -48,6 +48,9 @@ public:
     void LabEdt_bianhKeyPress(int key);
     // Puts a number into the box without the box's change reaction.
     void setNumberQuietly(const QString& bh);
+    // Puts the number into the box and confirms it, as Enter there does: the person's open
+    // assessment, or a new one (the hand-over from registering and browsing persons).
+    void openPerson(const QString& bh);
     // Shows the person panel with the person data set's person and the given state text.
     void showPersonPanel(const QString& state);
     void setSaveEnabled(bool enabled);

@@ -137,7 +137,7 @@ void TFrm_jbxx::Myspb_bcClick()
         photoName.isEmpty() || (m_form->writePicture(photoName, &photoError) &&
                                 records::setPhotoName(db, bh, photoName, &photoError));
     MessageBox::information(this, QStringLiteral("提示信息!"), QStringLiteral("保存成功!"));
-    appState().pendingRecordNumber = bh;
+    emit personSaved(bh);
     if (!photoSaved)
         MessageBox::error(this, QStringLiteral("出错提示"),
                           QStringLiteral("照片保存不成功!\n%1").arg(photoError));

@@ -21,6 +21,8 @@ public:
     void Myspb_qcClick(); // clear the photo
 
 signals:
+    // A person was registered under that number (the next questionnaire offers it).
+    void personSaved(const QString& bh);
     // The operator wants to enter the questionnaire of the person just registered.
     void questionnaireRequested(const QString& bh);
 

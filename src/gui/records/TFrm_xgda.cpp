@@ -63,8 +63,18 @@ bool TFrm_xgda::handleEnter(QWidget* focused)
 
 void TFrm_xgda::Edt_bianhKeyPress(int key)
 {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        loadSearched();
+}
+
+void TFrm_xgda::loadPerson(const QString& bh)
+{
+    m_search->setText(bh);
+    loadSearched();
+}
+
+void TFrm_xgda::loadSearched()
+{
     const QString bh = m_search->text().trimmed();
     if (bh.isEmpty())
         return;

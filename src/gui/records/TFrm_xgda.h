@@ -17,10 +17,12 @@ public:
     explicit TFrm_xgda(QWidget* parent = nullptr);
 
     PersonForm* form() const { return m_form; }
-    // The search box "档案编号" and its key handling (Enter loads the person); the query
-    // window fills the box and calls this as if Enter had been pressed.
+    // The search box "档案编号" and its key handling (Enter loads the person).
     QLineEdit* Edt_bianh() const { return m_search; }
     void Edt_bianhKeyPress(int key);
+    // Puts the number into the search box and loads that person, as Enter there does (the
+    // query window's hand-over).
+    void loadPerson(const QString& bh);
     void Myspb_xgClick(); // modify
     void Myspb_llClick();
     void Myspb_qcClick();
@@ -29,6 +31,7 @@ protected:
     bool handleEnter(QWidget* focused) override;
 
 private:
+    void loadSearched();
     void closeRecord();
 
     QLineEdit* m_search = nullptr;
