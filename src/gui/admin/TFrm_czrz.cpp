@@ -7,6 +7,7 @@
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/RecordGrid.h"
+#include "widgets/RecordNumberBar.h"
 #include "widgets/TMyspeedbutton.h"
 
 #include <QComboBox>
@@ -48,9 +49,9 @@ TFrm_czrz::TFrm_czrz(QWidget* parent) : QDialog(parent)
         QSqlDatabase db = dm->ADOConn();
         m_operator->addItems(auditOperators(db, &err));
     }
-    m_bianh = new QLineEdit(this);
-    m_bianh->setObjectName(QStringLiteral("Edt_bianh"));
-    m_bianh->setMaxLength(10);
+    auto* number =
+        new RecordNumberBar(QStringLiteral("编号"), QStringLiteral("Edt_bianh"), 0, this);
+    m_bianh = number->numberBox();
 
     auto* find = new TMyspeedbutton(this);
     find->setObjectName(QStringLiteral("Myspb_cx"));
@@ -76,8 +77,7 @@ TFrm_czrz::TFrm_czrz(QWidget* parent) : QDialog(parent)
     criteria->addWidget(new QLabel(QStringLiteral("操作员"), this));
     criteria->addWidget(m_operator);
     criteria->addSpacing(12);
-    criteria->addWidget(new QLabel(QStringLiteral("编号"), this));
-    criteria->addWidget(m_bianh);
+    criteria->addWidget(number);
     criteria->addStretch();
     criteria->addWidget(find);
 

@@ -2,6 +2,7 @@
 
 #include "widgets/DocumentWindow.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordNumberBar.h"
 #include "widgets/TMyspeedbutton.h"
 
 #include "RecordNumberChange.h"
@@ -58,10 +59,10 @@ TFrm_ggbh::TFrm_ggbh(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 
     auto* change = new QGroupBox(QStringLiteral("更改编号为："), box);
     auto* cf = new QFormLayout(change);
-    m_new = new QLineEdit(change);
-    m_new->setObjectName(QStringLiteral("Edt_xbh"));
-    m_new->setMaxLength(10);
-    cf->addRow(QStringLiteral("新编号为:"), m_new);
+    auto* number =
+        new RecordNumberBar(QStringLiteral("新编号为:"), QStringLiteral("Edt_xbh"), 0, change);
+    m_new = number->numberBox();
+    cf->addRow(number);
     frame->addWidget(change);
 
     auto* buttons = new QHBoxLayout;

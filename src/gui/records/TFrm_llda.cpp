@@ -3,6 +3,7 @@
 #include "PersonForm.h"
 #include "widgets/MessageBox.h"
 #include "widgets/RecordGrid.h"
+#include "widgets/RecordNumberBar.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 
@@ -30,26 +31,13 @@ TFrm_llda::TFrm_llda(QWidget* parent) : DocumentWindow(QStringLiteral("浏览档
     setObjectName(QStringLiteral("TFrm_llda"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(makeTitle(QStringLiteral("浏 览 档 案"), this));
-    auto* bar = new QHBoxLayout;
-    auto* caption = new QLabel(QStringLiteral("编号"), this);
-    m_number = new QLineEdit(this);
-    m_number->setObjectName(QStringLiteral("Edt_bianh"));
-    m_number->setMaxLength(10);
-    m_number->setFixedWidth(140);
-    caption->setBuddy(m_number);
-    auto* find = new TMyspeedbutton(QStringLiteral("&F 查找"), this);
-    find->setObjectName(QStringLiteral("Myspb_cz"));
-    auto* print = new TMyspeedbutton(QStringLiteral("&P 打印"), this);
-    print->setObjectName(QStringLiteral("Myspb_dy"));
-    auto* close = new TMyspeedbutton(QStringLiteral("&C 关闭"), this);
-    close->setObjectName(QStringLiteral("Myspb_gb"));
-    bar->addWidget(caption);
-    bar->addWidget(m_number);
-    bar->addWidget(find);
-    bar->addWidget(print);
-    bar->addWidget(close);
+    auto* bar = new RecordNumberBar(QStringLiteral("编号"), QStringLiteral("Edt_bianh"), 140, this);
+    m_number = bar->numberBox();
+    auto* find = bar->addButton(QStringLiteral("Myspb_cz"), QStringLiteral("&F 查找"));
+    auto* print = bar->addButton(QStringLiteral("Myspb_dy"), QStringLiteral("&P 打印"));
+    auto* close = bar->addButton(QStringLiteral("Myspb_gb"), QStringLiteral("&C 关闭"));
     bar->addStretch();
-    layout->addLayout(bar);
+    layout->addWidget(bar);
 
     // The grid shows the shared person data set directly: on opening it shows whatever the
     // last look-up left in it.

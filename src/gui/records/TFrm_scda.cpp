@@ -3,6 +3,7 @@
 #include "PersonForm.h"
 #include "widgets/MessageBox.h"
 #include "widgets/RecordGrid.h"
+#include "widgets/RecordNumberBar.h"
 #include "widgets/TMyspeedbutton.h"
 
 #include "Persons.h"
@@ -24,26 +25,13 @@ TFrm_scda::TFrm_scda(QWidget* parent) : DocumentWindow(QStringLiteral("删除档
     setObjectName(QStringLiteral("TFrm_scda"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(makeTitle(QStringLiteral("删 除 档 案"), this));
-    auto* bar = new QHBoxLayout;
-    auto* caption = new QLabel(QStringLiteral("编号"), this);
-    m_number = new QLineEdit(this);
-    m_number->setObjectName(QStringLiteral("Edt_bianh"));
-    m_number->setMaxLength(10);
-    m_number->setFixedWidth(140);
-    caption->setBuddy(m_number);
-    auto* find = new TMyspeedbutton(QStringLiteral("&F 查找"), this);
-    find->setObjectName(QStringLiteral("Myspb_cz"));
-    auto* del = new TMyspeedbutton(QStringLiteral("&D 删除"), this);
-    del->setObjectName(QStringLiteral("Myspb_sc"));
-    auto* close = new TMyspeedbutton(QStringLiteral("&C 关闭"), this);
-    close->setObjectName(QStringLiteral("Myspb_gb"));
-    bar->addWidget(caption);
-    bar->addWidget(m_number);
-    bar->addWidget(find);
-    bar->addWidget(del);
-    bar->addWidget(close);
+    auto* bar = new RecordNumberBar(QStringLiteral("编号"), QStringLiteral("Edt_bianh"), 140, this);
+    m_number = bar->numberBox();
+    auto* find = bar->addButton(QStringLiteral("Myspb_cz"), QStringLiteral("&F 查找"));
+    auto* del = bar->addButton(QStringLiteral("Myspb_sc"), QStringLiteral("&D 删除"));
+    auto* close = bar->addButton(QStringLiteral("Myspb_gb"), QStringLiteral("&C 关闭"));
     bar->addStretch();
-    layout->addLayout(bar);
+    layout->addWidget(bar);
 
     m_model = new QSqlQueryModel(this);
     m_grid = new RecordGrid(RecordGrid::Titles::Persons, this);
