@@ -3,12 +3,18 @@
 //   ovantis-db create [--settings FILE]
 //   ovantis-db upgrade [--settings FILE] [--no-backup]
 //   ovantis-db reset-admin [--settings FILE]
+//   ovantis-db import FILE [--map MAPPING.json] [--dry-run] [--skip-bad] [--overwrite]
+//                          [--settings FILE]
+//   ovantis-db import --template FILE.csv|FILE.xlsx
 //
 // The engine and database name come from the settings file (default: inifile.ini beside this
 // program). The administrator's initial password is read from OVANTIS_ADMIN_PASSWORD or, when
 // that is not set, from the first line of standard input. reset-admin gives the administrator
 // a new password (OVANTIS_ADMIN_PASSWORD, otherwise asked twice on the terminal without echo)
 // and recreates the administrator row when it is missing: for a centre that lost access.
+// import brings a laboratory's file of examination results into the assessments (all rows or
+// none; a row that cannot be imported, or whose value differs from one entered, is refused
+// unless --skip-bad or --overwrite says otherwise).
 
 #include "Connection.h"
 #include "DatabaseCreator.h"
@@ -16,6 +22,7 @@
 #include "SchemaUpgrade.h"
 #include "Settings.h"
 #include "Sql.h"
+#include "ovantis_db_import.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,7 +43,10 @@ static int usage()
 {
     std::fprintf(stderr, "usage: ovantis-db create [--settings FILE]\n"
                          "       ovantis-db upgrade [--settings FILE] [--no-backup]\n"
-                         "       ovantis-db reset-admin [--settings FILE]\n");
+                         "       ovantis-db reset-admin [--settings FILE]\n"
+                         "       ovantis-db import FILE [--map MAPPING.json] [--dry-run] "
+                         "[--skip-bad] [--overwrite] [--settings FILE]\n"
+                         "       ovantis-db import --template FILE.csv|FILE.xlsx\n");
     return 2;
 }
 
@@ -163,19 +173,38 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QStringList commands{QStringLiteral("create"), QStringLiteral("upgrade"),
-                               QStringLiteral("reset-admin")};
+                               QStringLiteral("reset-admin"), QStringLiteral("import")};
     if (args.isEmpty() || !commands.contains(args.first()))
         return usage();
     QString settingsPath = ConnectionSettings::defaultPath(app.applicationDirPath());
     bool backupFirst = true;
+    const bool importing = args.first() == QLatin1String("import");
+    ImportArguments import;
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--settings") && i + 1 < args.size())
+        const QString& a = args.at(i);
+        if (a == QLatin1String("--settings") && i + 1 < args.size())
             settingsPath = QFileInfo(args.at(++i)).absoluteFilePath();
-        else if (args.at(i) == QLatin1String("--no-backup") && args.first() == "upgrade")
+        else if (a == QLatin1String("--no-backup") && args.first() == "upgrade")
             backupFirst = false;
+        else if (importing && a == QLatin1String("--template") && i + 1 < args.size())
+            import.templatePath = args.at(++i);
+        else if (importing && a == QLatin1String("--map") && i + 1 < args.size())
+            import.mappingPath = args.at(++i);
+        else if (importing && a == QLatin1String("--dry-run"))
+            import.dryRun = true;
+        else if (importing && a == QLatin1String("--skip-bad"))
+            import.skipBad = true;
+        else if (importing && a == QLatin1String("--overwrite"))
+            import.overwrite = true;
+        else if (importing && !a.startsWith(QLatin1String("--")) && import.file.isEmpty())
+            import.file = a;
         else
             return usage();
     }
+    if (importing && import.templatePath.isEmpty() == import.file.isEmpty())
+        return usage();
+    if (importing && !import.templatePath.isEmpty())
+        return importCommand({}, import); // a template needs no database
     const ConnectionSettings settings = ConnectionSettings::load(settingsPath);
     if (const QString problem = settings.problem(); !problem.isEmpty()) {
         std::fprintf(stderr, "ovantis-db: %s\n", qPrintable(problem));
@@ -185,6 +214,8 @@ int main(int argc, char** argv)
         return upgrade(settings, backupFirst);
     if (args.first() == QLatin1String("reset-admin"))
         return resetAdmin(settings);
+    if (importing)
+        return importCommand(settings, import);
 
     QString password;
     if (qEnvironmentVariableIsSet("OVANTIS_ADMIN_PASSWORD")) {

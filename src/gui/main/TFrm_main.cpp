@@ -12,6 +12,7 @@
 #include "admin/Tfrm_ryxx.h"
 #include "analysis/TFrm_sjfx.h"
 #include "analysis/TFrm_sjfxhc.h"
+#include "import/TFrm_drjy.h"
 #include "query/TFrm_sfzh.h"
 #include "query/TFrm_xxcx.h"
 #include "questionnaire/TFrm_qavo.h"
@@ -49,6 +50,8 @@
 namespace ovantis::gui {
 
 namespace {
+
+const QString kLabImport = QStringLiteral("导入检验结果");
 
 template <class T> bool alive(const QPointer<T>& p)
 {
@@ -186,6 +189,7 @@ void TFrm_main::buildMenus()
     basic->setObjectName(QStringLiteral("N1"));
     add(basic, "w1", QStringLiteral("健康问卷"), &TFrm_main::questionnaireDocumentClick);
     add(basic, "N_jlda", QStringLiteral("建立档案"), &TFrm_main::N_jldaClick);
+    add(basic, "N_drjy", kLabImport, &TFrm_main::labImportClick);
     basic->addSeparator();
     add(basic, "N2", QStringLiteral("退出"), &TFrm_main::quitClick);
 
@@ -472,6 +476,9 @@ void TFrm_main::rebuildTree(int mode)
     auto* root = new QTreeWidgetItem(m_tree, {roots.at(mode)});
     for (const QString& c : stageEntries(mode))
         new QTreeWidgetItem(root, {c});
+    // Beside the questionnaire's pages: the examination values of many persons from a file.
+    if (mode == Survey)
+        new QTreeWidgetItem(m_tree, {kLabImport});
     m_tree->expandAll();
     m_tree->doItemsLayout();
 }
@@ -606,6 +613,10 @@ void TFrm_main::treeNodeAction()
     if (selected.isEmpty())
         return;
     QTreeWidgetItem* node = selected.first();
+    if (m_mode == Survey && node->parent() == nullptr && node->text(0) == kLabImport) {
+        labImportClick();
+        return;
+    }
     const bool isRoot = node->parent() == nullptr;
     const int entry = isRoot ? -1 : node->parent()->indexOfChild(node);
     const QStringList entries = stageEntries(m_mode);
@@ -720,6 +731,18 @@ void TFrm_main::aboutClick()
     if (!m_gy) {
         m_gy = new TFrm_gy(this);
         m_gy->exec();
+    }
+}
+
+void TFrm_main::labImportClick()
+{
+    // A questionnaire open on the same person would hold values the import replaces: the
+    // document windows close first (asking about unsaved work).
+    if (!CloseChildWindows())
+        return;
+    if (TDM* dm = TDM::instance(); dm && dm->isOpen()) {
+        TFrm_drjy window(dm->ADOConn(), this);
+        window.exec();
     }
 }
 

@@ -74,6 +74,7 @@ public slots:
     bool CloseChildWindows();
 
     void questionnaireDocumentClick(); // print the paper questionnaire
+    void labImportClick();             // 导入检验结果: examination values from a file
     void operatorsClick();
     void backupClick();
     void centreSettingsClick();

@@ -36,6 +36,13 @@ QString FileDialog::openPicture(QWidget* parent, const QString& caption)
         QStringLiteral("图片 (*.jpg *.jpeg *.bmp *.png);;所有文件 (*)"));
 }
 
+QString FileDialog::openFile(QWidget* parent, const QString& caption, const QString& filter)
+{
+    if (auto n = takeNext(caption))
+        return *n;
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
 QString FileDialog::saveFile(QWidget* parent, const QString& caption, const QString& suggested,
                              const QString& filter)
 {

@@ -15,6 +15,7 @@ class FileDialog
 public:
     // Returns the chosen file, or an empty string when the operator cancelled.
     static QString openPicture(QWidget* parent, const QString& caption);
+    static QString openFile(QWidget* parent, const QString& caption, const QString& filter);
     static QString saveFile(QWidget* parent, const QString& caption, const QString& suggested,
                             const QString& filter);
 
