@@ -6,6 +6,7 @@
 #include "AuditTrail.h"
 #include "Backup.h"
 #include "CentreSettings.h"
+#include "EngineFixture.h"
 #include "GuiDriver.h"
 #include "Operators.h"
 #include "Persons.h"
@@ -13,7 +14,6 @@
 #include "RecordNumberChange.h"
 #include "ReferenceValues.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 #include "admin/TFrm_czrz.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
@@ -43,35 +43,39 @@ int count(QSqlDatabase db, const QString& sql)
     return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
 }
 
-class Audit : public ::testing::TestWithParam<std::string>
+class Audit : public EngineFixture
 {
 protected:
+    Audit()
+        : EngineFixture(Setup()
+                            .withPassword(QStringLiteral("admin-pass"))
+                            .withDataModule(QStringLiteral("audit_ws")))
+    {
+    }
+
     void SetUp() override
     {
-        t = std::make_unique<TestDatabase>(GetParam());
-        ASSERT_TRUE(t->create());
-        QString err;
-        dm = std::make_unique<TDM>(nullptr, QStringLiteral("audit_ws"));
-        ASSERT_TRUE(dm->open(t->settings(), &err)) << err.toStdString();
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         setAuditActor("nurse1", "ws-07");
-        QSqlQuery q(dm->ADOConn());
+        QSqlQuery q(dm().ADOConn());
         ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm, xingb, nianl) "
                            "values ('L1', '日志', '女', 50)"));
-        data = std::make_unique<records::QuestionnaireData>(*dm);
+        data = std::make_unique<records::QuestionnaireData>(dm());
     }
     void TearDown() override
     {
         data.reset();
-        dm.reset();
-        t.reset();
+        EngineFixture::TearDown();
         setAuditActor({}, {});
     }
-    int rows() { return count(dm->ADOConn(), "select count(*) from sys_czrz"); }
+    int rows() { return count(dm().ADOConn(), "select count(*) from sys_czrz"); }
     QList<AuditRow> trail()
     {
         QList<AuditRow> out;
         QString err;
-        QSqlDatabase db = dm->ADOConn();
+        QSqlDatabase db = dm().ADOConn();
         EXPECT_TRUE(readAudit(db, {}, &out, &err)) << err.toStdString();
         return out;
     }
@@ -82,8 +86,6 @@ protected:
         return data->save(kNurse, bh).ok();
     }
 
-    std::unique_ptr<TestDatabase> t;
-    std::unique_ptr<TDM> dm;
     std::unique_ptr<records::QuestionnaireData> data;
 };
 
@@ -108,50 +110,51 @@ TEST_P(Audit, EachWriteLeavesExactlyItsRow)
         {"record number change",
          [&] {
              QString e;
-             return records::changeRecordNumber(dm->ADOConn(), "L1", "L2", &e);
+             return records::changeRecordNumber(dm().ADOConn(), "L1", "L2", &e);
          },
          audit::RecordNumberChanged, "L2"},
-        {"centre", [&] { return composition::storeCentre(dm->ADOConn(), "中心", "地址", nullptr); },
+        {"centre",
+         [&] { return composition::storeCentre(dm().ADOConn(), "中心", "地址", nullptr); },
          audit::CentreChanged, ""},
         {"cover",
          [&] {
-             return composition::storeCover(dm->ADOConn(), QByteArray("\xFF\xD8jpeg"), nullptr);
+             return composition::storeCover(dm().ADOConn(), QByteArray("\xFF\xD8jpeg"), nullptr);
          },
          audit::CoverChanged, ""},
         {"person created",
          [&] {
-             QSqlRecord p = dm->ADOConn().record("qavo_jbxx");
+             QSqlRecord p = dm().ADOConn().record("qavo_jbxx");
              p.setValue("bianh", "N1");
              p.setValue("xingm", "新人");
-             return records::insertPerson(dm->ADOConn(), p, QDateTime::currentDateTime(), nullptr);
+             return records::insertPerson(dm().ADOConn(), p, QDateTime::currentDateTime(), nullptr);
          },
          audit::PersonCreated, "N1"},
         {"person changed",
          [&] {
-             auto p = records::findPerson(dm->ADOConn(), "N1", nullptr);
+             auto p = records::findPerson(dm().ADOConn(), "N1", nullptr);
              p->setValue("xingm", "改名");
-             return records::updatePerson(dm->ADOConn(), *p, nullptr);
+             return records::updatePerson(dm().ADOConn(), *p, nullptr);
          },
          audit::PersonChanged, "N1"},
         {"assessment deleted",
-         [&] { return records::deleteAssessment(dm->ADOConn(), "L2", 1, nullptr); },
+         [&] { return records::deleteAssessment(dm().ADOConn(), "L2", 1, nullptr); },
          audit::AssessmentDeleted, "L2"},
-        {"person deleted", [&] { return records::deletePerson(dm->ADOConn(), "N1", nullptr); },
+        {"person deleted", [&] { return records::deletePerson(dm().ADOConn(), "N1", nullptr); },
          audit::PersonDeleted, "N1"},
         {"operator added",
-         [&] { return addOperator(dm->ADOConn(), admin, "nurse2", "护士", "secret-pw").ok(); },
+         [&] { return addOperator(dm().ADOConn(), admin, "nurse2", "护士", "secret-pw").ok(); },
          audit::OperatorAdded, ""},
         {"operator changed",
-         [&] { return modifyOperator(dm->ADOConn(), admin, "nurse2", "nurse3", "护士").ok(); },
+         [&] { return modifyOperator(dm().ADOConn(), admin, "nurse2", "nurse3", "护士").ok(); },
          audit::OperatorChanged, ""},
         {"password changed",
-         [&] { return storePassword(dm->ADOConn(), admin, "nurse3", {}, "other-secret").ok(); },
+         [&] { return storePassword(dm().ADOConn(), admin, "nurse3", {}, "other-secret").ok(); },
          audit::PasswordChanged, ""},
-        {"operator deleted", [&] { return deleteOperator(dm->ADOConn(), admin, "nurse3").ok(); },
+        {"operator deleted", [&] { return deleteOperator(dm().ADOConn(), admin, "nurse3").ok(); },
          audit::OperatorDeleted, ""},
         {"reference range",
          [&] {
-             return saveReferenceRange(dm->ADOConn(), "qavo_tgjc", "shousy", {90, 139, "mmHg"},
+             return saveReferenceRange(dm().ADOConn(), "qavo_tgjc", "shousy", {90, 139, "mmHg"},
                                        nullptr);
          },
          audit::ReferenceChanged, ""},
@@ -180,26 +183,27 @@ TEST_P(Audit, AFailedWriteLeavesNoRow)
 {
     ASSERT_TRUE(saveNew("L1"));
     const int before = rows();
-    QSqlQuery q(dm->ADOConn());
+    QSqlQuery q(dm().ADOConn());
     ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('L9', '别人')"));
     QString err;
-    EXPECT_FALSE(records::changeRecordNumber(dm->ADOConn(), "L1", "L9", &err));
+    EXPECT_FALSE(records::changeRecordNumber(dm().ADOConn(), "L1", "L9", &err));
     EXPECT_FALSE(saveNew("NOBODY"));
-    EXPECT_FALSE(composition::storeCentre(dm->ADOConn(), "  ", "x", &err));
-    EXPECT_FALSE(records::deletePerson(dm->ADOConn(), "NOBODY", &err));
+    EXPECT_FALSE(composition::storeCentre(dm().ADOConn(), "  ", "x", &err));
+    EXPECT_FALSE(records::deletePerson(dm().ADOConn(), "NOBODY", &err));
     Operator nurse;
     nurse.code = "nurse1";
-    EXPECT_FALSE(addOperator(dm->ADOConn(), nurse, "x", "x", "x"));
+    EXPECT_FALSE(addOperator(dm().ADOConn(), nurse, "x", "x", "x"));
     EXPECT_EQ(rows(), before);
 }
 
 TEST_P(Audit, RestoreIsNotedInTheRestoredDatabase)
 {
     QString file, err;
-    ASSERT_TRUE(backupDatabase(t->settings(), &file, &err)) << err.toStdString();
-    dm->close();
-    ASSERT_TRUE(restoreDatabase(t->settings(), file, "admin-pass", &err)) << err.toStdString();
-    ASSERT_TRUE(dm->open(t->settings(), &err));
+    ASSERT_TRUE(backupDatabase(database().settings(), &file, &err)) << err.toStdString();
+    dm().close();
+    ASSERT_TRUE(restoreDatabase(database().settings(), file, "admin-pass", &err))
+        << err.toStdString();
+    ASSERT_TRUE(dm().open(database().settings(), &err));
     const QList<AuditRow> all = trail();
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all.first().action, audit::DatabaseRestored);
@@ -210,7 +214,7 @@ TEST_P(Audit, WindowFiltersAndExportsCsv)
 {
     ASSERT_TRUE(saveNew("L1"));
     setAuditActor("adminis", "ws-01");
-    QSqlQuery q(dm->ADOConn());
+    QSqlQuery q(dm().ADOConn());
     ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('=cmd', '公式')"));
     ASSERT_TRUE(saveNew("=cmd"));
     gui::TFrm_czrz window;
@@ -240,5 +244,4 @@ TEST_P(Audit, WindowFiltersAndExportsCsv)
     EXPECT_EQ(text.count("\r\n"), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Audit, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Audit);

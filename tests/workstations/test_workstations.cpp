@@ -4,10 +4,10 @@
 #include "Backup.h"
 #include "Connection.h"
 #include "DatabaseUsers.h"
+#include "EngineFixture.h"
 #include "QuestionnaireData.h"
 #include "RecordNumberChange.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 #include "widgets/ConnectionGuard.h"
 #include "widgets/MessageBox.h"
 
@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 using namespace ovantis;
+using ovantis::test::EngineFixture;
 using ovantis::test::TestDatabase;
 
 namespace {
@@ -34,7 +35,7 @@ namespace {
 // every operator.
 const Operator kNurse{QStringLiteral("nurse1"), QStringLiteral("护士")};
 
-int countOf(QSqlDatabase db, const QString& sql)
+int readInt(QSqlDatabase db, const QString& sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql) || !q.next())
@@ -42,7 +43,7 @@ int countOf(QSqlDatabase db, const QString& sql)
     return q.value(0).toInt();
 }
 
-void addPerson(QSqlDatabase db, const QString& bh)
+void addPersonRow(QSqlDatabase db, const QString& bh)
 {
     QSqlQuery q(db);
     q.prepare(
@@ -69,18 +70,19 @@ QStringList outputOf(QProcess& p)
 
 } // namespace
 
-class Workstations : public ::testing::TestWithParam<std::string>
+class Workstations : public EngineFixture
 {
+protected:
+    Workstations() : EngineFixture(Setup().withPassword(QStringLiteral("admin-pass"))) {}
 };
 
 TEST_P(Workstations, SimultaneousSavesAllSucceedWithDistinctNumbersInOrder)
 {
-    TestDatabase t(GetParam());
-    ASSERT_TRUE(t.create());
+    TestDatabase& t = database();
     QSqlDatabase db = t.open();
-    addPerson(db, "W1");
-    addPerson(db, "W2");
-    addPerson(db, "W3");
+    addPersonRow(db, "W1");
+    addPersonRow(db, "W2");
+    addPersonRow(db, "W3");
     const int each = 25;
     std::vector<std::unique_ptr<QProcess>> workers;
     for (const char* bh : {"W1", "W2", "W3"})
@@ -99,23 +101,22 @@ TEST_P(Workstations, SimultaneousSavesAllSucceedWithDistinctNumbersInOrder)
     EXPECT_EQ(ok, 3 * each);
     EXPECT_EQ(numbers.size(), 3 * each);
     // Highest + 1 each time: no gap, no duplicate.
-    EXPECT_EQ(countOf(db, "select count(*) from qavo_id"), 3 * each);
-    EXPECT_EQ(countOf(db, "select max(qavo_id) from qavo_id"), 3 * each);
+    EXPECT_EQ(readInt(db, "select count(*) from qavo_id"), 3 * each);
+    EXPECT_EQ(readInt(db, "select max(qavo_id) from qavo_id"), 3 * each);
     for (const char* table : {"qavo_mqzk", "qavo_ssyy", "qavo_ydfs", "qavo_shfs", "qavo_tgjc"})
-        EXPECT_EQ(countOf(db, QStringLiteral("select count(distinct qavo_id) from %1").arg(table)),
+        EXPECT_EQ(readInt(db, QStringLiteral("select count(distinct qavo_id) from %1").arg(table)),
                   3 * each)
             << table;
 }
 
 TEST_P(Workstations, RecordNumberChangeRacingSavesMovesEverythingOrNothing)
 {
-    TestDatabase t(GetParam());
-    ASSERT_TRUE(t.create());
+    TestDatabase& t = database();
     QSqlDatabase db = t.open();
-    addPerson(db, "R1");
+    addPersonRow(db, "R1");
     auto worker = startWorker(t, "R1", 40, 5);
     // Let some saves land, then renumber while the worker keeps saving.
-    for (int i = 0; i < 200 && countOf(db, "select count(*) from qavo_id") < 5; ++i)
+    for (int i = 0; i < 200 && readInt(db, "select count(*) from qavo_id") < 5; ++i)
         QThread::msleep(20);
     QString err;
     const bool changed = records::changeRecordNumber(db, "R1", "R2", &err);
@@ -124,19 +125,18 @@ TEST_P(Workstations, RecordNumberChangeRacingSavesMovesEverythingOrNothing)
     const int ok = static_cast<int>(std::count_if(
         lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("ok "); }));
     // Saves after the change find the old number gone and fail; none is half-moved.
-    EXPECT_EQ(countOf(db, "select count(*) from qavo_id"), ok);
+    EXPECT_EQ(readInt(db, "select count(*) from qavo_id"), ok);
     for (const char* table :
          {"qavo_id", "qavo_mqzk", "qavo_ssyy", "qavo_ydfs", "qavo_shfs", "qavo_tgjc"})
         EXPECT_EQ(
-            countOf(db, QStringLiteral("select count(*) from %1 where bianh = 'R1'").arg(table)), 0)
+            readInt(db, QStringLiteral("select count(*) from %1 where bianh = 'R1'").arg(table)), 0)
             << table;
-    EXPECT_EQ(countOf(db, "select count(*) from qavo_id where bianh = 'R2'"), ok);
+    EXPECT_EQ(readInt(db, "select count(*) from qavo_id where bianh = 'R2'"), ok);
 }
 
 TEST_P(Workstations, RestoreWaitsUntilNobodyElseUsesTheDatabase)
 {
-    TestDatabase t(GetParam());
-    ASSERT_TRUE(t.create());
+    TestDatabase& t = database();
     QString file, err;
     ASSERT_TRUE(backupDatabase(t.settings(), &file, &err)) << err.toStdString();
     {
@@ -152,8 +152,7 @@ TEST_P(Workstations, RestoreWaitsUntilNobodyElseUsesTheDatabase)
     EXPECT_TRUE(restoreDatabase(t.settings(), file, "admin-pass", &err)) << err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Workstations, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Workstations);
 
 // A PostgreSQL server of this test's own, so that restarting it disturbs no other test.
 class PrivateServer
@@ -221,7 +220,7 @@ TEST(Reconnect, AfterAServerRestartTheNextActionWorksAndNothingTypedIsLost)
     QString err;
     TDM dm(nullptr, "reconnect");
     ASSERT_TRUE(dm.open(t.settings(), &err)) << err.toStdString();
-    addPerson(dm.ADOConn(), "C1");
+    addPersonRow(dm.ADOConn(), "C1");
     records::QuestionnaireData data(dm);
     data.createNew("C1");
     data.setValue("qavo_tgjc", "sheng", 1.80);
@@ -241,15 +240,15 @@ TEST(Reconnect, AfterAServerRestartTheNextActionWorksAndNothingTypedIsLost)
     EXPECT_EQ(reconnects, 1) << "a live connection is left as it is";
     const records::AssessmentResult saved = data.save(kNurse, "C1");
     ASSERT_TRUE(saved) << records::resultMessage(saved).toStdString();
-    EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from qavo_tgjc where tiz = 81"), 1);
+    EXPECT_EQ(readInt(dm.ADOConn(), "select count(*) from qavo_tgjc where tiz = 81"), 1);
     // The per-connection result tables are there again.
-    EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from qavo_gxy"), 0);
+    EXPECT_EQ(readInt(dm.ADOConn(), "select count(*) from qavo_gxy"), 0);
 
     // A restart between two actions is not even noticed by the operator.
     ASSERT_TRUE(server.stop());
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(dm.ensureConnected(&err)) << err.toStdString();
-    EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from qavo_id"), 1);
+    EXPECT_EQ(readInt(dm.ADOConn(), "select count(*) from qavo_id"), 1);
     dm.close();
 }
 
@@ -279,6 +278,6 @@ TEST(Reconnect, VanishedSqliteFileHoldsTheClickBackWithAMessageUntilItIsBack)
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(gui::MessageBox::shown().size(), 1u);
-    EXPECT_EQ(countOf(dm.ADOConn(), "select count(*) from sys_yhxx"), 1);
+    EXPECT_EQ(readInt(dm.ADOConn(), "select count(*) from sys_yhxx"), 1);
     qApp->removeEventFilter(&guard);
 }
