@@ -65,8 +65,15 @@ public:
 
     bool add(QStringList cells, int line, QString* error)
     {
-        if (std::all_of(cells.cbegin(), cells.cend(), isBlank))
+        const auto filled = std::count_if(cells.cbegin(), cells.cend(),
+                                          [](const QString& cell) { return !isBlank(cell); });
+        if (filled == 0)
             return true;
+        m_filled += filled;
+        if (m_filled > kMaxCells)
+            return fail(error, QStringLiteral("表格中有内容的单元格超过 %1 万个,"
+                                              "请分成几个文件导入。")
+                                   .arg(kMaxCells / 10000));
         if (!m_haveHeader) {
             for (QString& cell : cells)
                 cell = cell.trimmed();
@@ -99,6 +106,7 @@ public:
 private:
     SheetData m_data;
     bool m_haveHeader = false;
+    qint64 m_filled = 0;
 };
 
 // The cells of one row as they are found, empty ones kept back until a later cell holds
@@ -524,13 +532,13 @@ bool XlsxReader::readRow(QXmlStreamReader& xml, int rowNumber, TableBuilder& tab
         if (type == QLatin1String("s")) {
             bool ok = false;
             const int at = stored.trimmed().toInt(&ok);
-            if (stored.isEmpty())
-                ok = true;
-            else if (!ok || at < 0 || at >= m_shared.size())
+            if (!stored.isEmpty() && (!ok || at < 0 || at >= m_shared.size())) {
                 return failWith(kNotXlsx +
-                                QStringLiteral("单元格 %1 引用的共享字符串不存在。")
-                                    .arg(ref.isEmpty() ? QString::number(rowNumber) : ref));
-            else
+                                QStringLiteral("第 %1 行第 %2 列引用的共享字符串不存在。")
+                                    .arg(rowNumber)
+                                    .arg(column + 1));
+            }
+            if (!stored.isEmpty())
                 value = m_shared.at(at);
         } else if (type == QLatin1String("inlineStr")) {
             value = haveInline ? stored : unescapeOoxml(stored);

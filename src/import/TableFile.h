@@ -19,6 +19,9 @@ inline constexpr qint64 kMaxFileBytes = 100LL * 1024 * 1024;
 inline constexpr qint64 kMaxXmlPartBytes = 200LL * 1024 * 1024; // one part of an XLSX, unpacked
 inline constexpr int kMaxRows = 100000;                         // after the header
 inline constexpr int kMaxColumns = 500;
+// Cells that hold something: each costs memory, and the row and column limits alone would let a
+// file within 100 MB ask for gigabytes.
+inline constexpr qint64 kMaxCells = 10000000;
 
 struct SheetData
 {
