@@ -6,10 +6,10 @@
 
 #include "AppState.h"
 #include "BackgroundRead.h"
+#include "EngineFixture.h"
 #include "PreviewChecks.h"
 #include "RecallList.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 #include "main/TFrm_main.h"
 #include "query/TFrm_sfzh.h"
 #include "widgets/FileDialog.h"
@@ -37,24 +37,24 @@
 #include <memory>
 
 using namespace ovantis;
-using ovantis::test::TestDatabase;
+using ovantis::test::EngineFixture;
 
 namespace {
 
 const QDate kToday(2026, 6, 15);
 
-class RecallWindow : public ::testing::TestWithParam<std::string>
+class RecallWindow : public EngineFixture
 {
 protected:
+    RecallWindow() : EngineFixture(Setup().withDataModule(QStringLiteral("gui"))) {}
+
     void SetUp() override
     {
         gui::MessageBox::setTestMode(true);
         gui::MessageBox::clearShown();
-        db = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(db->create(QStringLiteral("pw"), &err)) << err.toStdString();
-        dm = std::make_unique<TDM>(nullptr, QStringLiteral("gui"));
-        ASSERT_TRUE(dm->open(db->settings(), &err)) << err.toStdString();
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         appState() = AppState();
         appState().currentOperator = {QStringLiteral("op1"), QStringLiteral("操作员")};
         // R001: latest on the cutoff day, late in the evening: due.
@@ -70,7 +70,7 @@ protected:
         // R004: one assessment three years ago, without an examination: due, oldest first.
         person("R004", "冯四", "13800000004");
         assessment(5, "R004", QDateTime(QDate(2023, 3, 1), QTime(9, 0)), 0, 0, 0, false);
-        window = new gui::TFrm_sfzh(dm->ADOConn());
+        window = new gui::TFrm_sfzh(dm().ADOConn());
         window->setToday(kToday);
         window->setReportsDir(QStringLiteral(OVANTIS_SOURCE_DIR "/reports"));
         window->show();
@@ -79,13 +79,12 @@ protected:
     void TearDown() override
     {
         delete window.data();
-        dm.reset();
-        db.reset();
+        EngineFixture::TearDown();
         gui::MessageBox::clearShown();
     }
     void exec(const QString& sql, const QVariantList& values)
     {
-        QSqlQuery q(dm->ADOConn());
+        QSqlQuery q(dm().ADOConn());
         ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
         for (const QVariant& v : values)
             q.addBindValue(v);
@@ -144,8 +143,6 @@ protected:
         return model->index(row, column).data().toString();
     }
 
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TDM> dm;
     QPointer<gui::TFrm_sfzh> window;
 };
 
@@ -261,7 +258,7 @@ TEST_P(RecallWindow, PrintsAndExportsTheList)
 
     QString error;
     const auto report =
-        stats::composeRecallReport(dm->ADOConn(), window->rows(), 12, kToday,
+        stats::composeRecallReport(dm().ADOConn(), window->rows(), 12, kToday,
                                    QStringLiteral(OVANTIS_SOURCE_DIR "/reports"), &error);
     ASSERT_TRUE(report) << error.toStdString();
     EXPECT_EQ(report->pageCount(), 1);
@@ -291,7 +288,7 @@ TEST_P(RecallWindow, PrintsAndExportsTheList)
 TEST_P(RecallWindow, ShowsALongListPageByPageAndExportsEveryRow)
 {
     constexpr int kMany = 250; // P001..P250, an hour apart in 2024, every other one with findings
-    QSqlDatabase conn = dm->ADOConn();
+    QSqlDatabase conn = dm().ADOConn();
     ASSERT_TRUE(conn.transaction());
     for (int i = 1; i <= kMany; ++i) {
         const QString bh = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
@@ -406,5 +403,4 @@ TEST_P(RecallWindow, ReadsInTheBackgroundWhileTheWindowAnswers)
     EXPECT_TRUE(gui::MessageBox::shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecallWindow, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(RecallWindow);

@@ -3,10 +3,10 @@
 // export.
 
 #include "AppState.h"
+#include "EngineFixture.h"
 #include "GuiDriver.h"
 #include "PreviewChecks.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 #include "main/TFrm_main.h"
 #include "stats/TFrm_tjfx.h"
 #include "widgets/FileDialog.h"
@@ -34,16 +34,16 @@ using namespace ovantis::test;
 
 namespace {
 
-class StatsWindow : public ::testing::TestWithParam<std::string>
+class StatsWindow : public EngineFixture
 {
 protected:
+    StatsWindow() : EngineFixture(Setup().withDataModule(QStringLiteral("gui"))) {}
+
     void SetUp() override
     {
-        db = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(db->create(QStringLiteral("pw"), &err)) << err.toStdString();
-        dm = std::make_unique<TDM>(nullptr, QStringLiteral("gui"));
-        ASSERT_TRUE(dm->open(db->settings(), &err)) << err.toStdString();
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         appState() = AppState();
         appState().currentOperator = {QStringLiteral("op1"), QStringLiteral("操作员")};
         // Two men and a woman of one company, one man elsewhere.
@@ -79,7 +79,7 @@ protected:
                          .constData(),
                      {id, p.bh});
         }
-        window = new gui::TFrm_tjfx(dm->ADOConn());
+        window = new gui::TFrm_tjfx(dm().ADOConn());
         window->setReportsDir(QStringLiteral(OVANTIS_SOURCE_DIR "/reports"));
         window->show();
         QApplication::processEvents();
@@ -87,12 +87,11 @@ protected:
     void TearDown() override
     {
         delete window.data();
-        dm.reset();
-        db.reset();
+        EngineFixture::TearDown();
     }
     void exec(const char* sql, const QVariantList& values)
     {
-        QSqlQuery q(dm->ADOConn());
+        QSqlQuery q(dm().ADOConn());
         ASSERT_TRUE(q.prepare(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
         for (const QVariant& v : values)
             q.addBindValue(v);
@@ -108,8 +107,6 @@ protected:
         w->grab().save(QDir(dir).filePath(name + ".png"));
     }
 
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TDM> dm;
     QPointer<gui::TFrm_tjfx> window;
 };
 
@@ -209,5 +206,4 @@ TEST_P(StatsWindow, PrintPreviewOpensAtPageWidth)
     dialog->close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StatsWindow, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(StatsWindow);
