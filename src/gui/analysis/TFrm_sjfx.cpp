@@ -11,6 +11,7 @@
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PersonPanel.h"
+#include "widgets/RecordNumberBar.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 
@@ -48,16 +49,12 @@ TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分
 
     // Top panel: number, history box, person panel.
     auto* top = new QHBoxLayout;
-    auto* numberCaption = new QLabel(QStringLiteral("编号："), this);
-    m_bianh = new QLineEdit(this);
-    m_bianh->setObjectName(QStringLiteral("LabEdt_bianh"));
-    m_bianh->setMaxLength(10);
+    auto* number =
+        new RecordNumberBar(QStringLiteral("编号："), QStringLiteral("LabEdt_bianh"), 120, this);
+    m_bianh = number->numberBox();
     m_bianh->setToolTip(QStringLiteral("录入后回车确定哦!"));
-    m_bianh->setFixedWidth(120);
     m_bianh->installEventFilter(this);
-    numberCaption->setBuddy(m_bianh);
-    top->addWidget(numberCaption);
-    top->addWidget(m_bianh);
+    top->addWidget(number);
     m_lspg = new QCheckBox(QStringLiteral("历史评估信息"), this);
     m_lspg->setObjectName(QStringLiteral("Chkbx_lspg"));
     QFont bold = m_lspg->font();

@@ -13,6 +13,7 @@
 #include "ReferenceValues.h"
 #include "TDM.h"
 #include "widgets/PersonPanel.h"
+#include "widgets/RecordNumberBar.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -72,15 +73,11 @@ TFrm_qavo::TFrm_qavo(QWidget* parent) : DocumentWindow(QStringLiteral("信息调
 
     // Top bar: number, person panel, history box.
     auto* top = new QHBoxLayout;
-    auto* numberCaption = new QLabel(QStringLiteral("编号："), this);
-    m_bianh = new QLineEdit(this);
-    m_bianh->setObjectName(QStringLiteral("LabEdt_bianh"));
-    m_bianh->setMaxLength(10);
+    auto* number =
+        new RecordNumberBar(QStringLiteral("编号："), QStringLiteral("LabEdt_bianh"), 120, this);
+    m_bianh = number->numberBox();
     m_bianh->setToolTip(QStringLiteral("录入后回车确定哦!"));
-    m_bianh->setFixedWidth(120);
-    numberCaption->setBuddy(m_bianh);
-    top->addWidget(numberCaption);
-    top->addWidget(m_bianh);
+    top->addWidget(number);
 
     m_personPanel = new PersonPanel(QStringLiteral("Pan_ryxx"),
                                     {QStringLiteral("Lab_xm"), QStringLiteral("Lab_xb"),

@@ -2,6 +2,7 @@
 
 #include "PersonForm.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordNumberBar.h"
 #include "widgets/TMyspeedbutton.h"
 
 #include "Persons.h"
@@ -21,17 +22,11 @@ TFrm_xgda::TFrm_xgda(QWidget* parent) : DocumentWindow(QStringLiteral("修改档
     setObjectName(QStringLiteral("TFrm_xgda"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(makeTitle(QStringLiteral("修 改 档 案"), this));
-    auto* search = new QHBoxLayout;
-    auto* caption = new QLabel(QStringLiteral("档案编号"), this);
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("Edt_bianh"));
-    m_search->setMaxLength(10);
-    m_search->setFixedWidth(140);
-    caption->setBuddy(m_search);
-    search->addWidget(caption);
-    search->addWidget(m_search);
+    auto* search =
+        new RecordNumberBar(QStringLiteral("档案编号"), QStringLiteral("Edt_bianh"), 140, this);
+    m_search = search->numberBox();
     search->addStretch();
-    layout->addLayout(search);
+    layout->addWidget(search);
 
     m_form = new PersonForm(PersonForm::Kind::Modify, this);
     m_form->field(QStringLiteral("bianh"))->setEnabled(false);
