@@ -1,10 +1,12 @@
 // The flat button, message boxes, Qt's own texts and file-dialog columns, the report preview's
 // paging and printing, and the dialogs' Enter key.
 
+#include "ColumnWidths.h"
 #include "GuiDriver.h"
 #include "Report.h"
 #include "widgets/DocumentWindow.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordNumberBar.h"
 #include "widgets/ReportPreview.h"
 #include "widgets/TMyspeedbutton.h"
 #include "widgets/Translations.h"
@@ -36,6 +38,7 @@
 #include <QWheelEvent>
 
 #include <QEnterEvent>
+#include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -418,4 +421,40 @@ TEST(DialogKeys, EnterInTheLastBoxOrWithoutBoxesClicksTheEnterButton)
     QTest::qWait(10);
     QTest::keyClick(&plain, Qt::Key_Return);
     EXPECT_EQ(goClicked.count(), 1);
+}
+
+// The record-number row takes no more characters than bianh holds, counted as characters (a
+// number in Chinese is cut at the same count), and lays its buttons out after the box.
+TEST(RecordNumberBar, TypedNumberStopsAtTheColumnWidth)
+{
+    const struct
+    {
+        const char* what;
+        QString typed;
+    } cases[] = {
+        {"letters and digits", QStringLiteral("A0123456789BCD")},
+        {"Chinese", QStringLiteral("体检中心二零二六年十二月编号")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ovantis::gui::RecordNumberBar bar(QStringLiteral("编号"), QStringLiteral("Edt_bianh"), 140);
+        auto* find = bar.addButton(QStringLiteral("Myspb_cz"), QStringLiteral("&F 查找"));
+        bar.addStretch();
+        bar.resize(600, 40);
+        bar.show();
+        ASSERT_GT(c.typed.size(), ovantis::kRecordNumberLength);
+        if (c.typed.at(0).unicode() < 128) {
+            QTest::keyClicks(bar.numberBox(), c.typed);
+        } else {
+            // Chinese arrives from the input method as one committed string.
+            QInputMethodEvent commit;
+            commit.setCommitString(c.typed);
+            QApplication::sendEvent(bar.numberBox(), &commit);
+        }
+        EXPECT_EQ(bar.numberBox()->text(), c.typed.left(ovantis::kRecordNumberLength));
+        EXPECT_EQ(bar.findChild<QLineEdit*>(QStringLiteral("Edt_bianh")), bar.numberBox());
+        EXPECT_EQ(bar.caption()->buddy(), bar.numberBox());
+        EXPECT_LT(bar.caption()->geometry().right(), bar.numberBox()->geometry().left());
+        EXPECT_LT(bar.numberBox()->geometry().right(), find->geometry().left());
+    }
 }
