@@ -7,8 +7,8 @@
 #include "QuestionnaireData.h"
 #include "QuestionnaireRules.h"
 #include "Sql.h"
+#include "Statistics.h"
 #include "StoredResults.h"
-#include "StoredResultsUpkeep.h"
 #include "WriteTransaction.h"
 
 #include <QCryptographicHash>
@@ -801,8 +801,6 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
     if (rows.isEmpty())
         return failed(ImportResult::Nothing, s(u"文件中没有需要导入的新数值。"));
 
-    // The statistics' stored results are written with the values.
-    stats::installResultsWriter();
     QSqlDatabase db = database;
     WriteTransaction transaction(db);
     QString err;
@@ -821,6 +819,12 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
     const QString now = dialect::storedDateTime(dialect::readDateTime(timeRow->value(0)));
     const QString outdated = s(u"预览之后,其他工作站修改了这些人员的评估;请重新预览后再导入。");
     qint64 nextNumber = 0; // taken once, then counted up
+    QList<qint64> written;
+    // The statistics' stored results of every assessment written, computed at the end with one
+    // reading of the rules' tables.
+    const std::optional<stats::Analyzer> analyzer = stats::Analyzer::load(db, &err);
+    if (!analyzer)
+        return fail(ImportResult::Failed, err);
     const QSqlRecord examShape = db.record(kTgjc);
 
     for (int i = 0; i < rows.size(); ++i) {
@@ -964,8 +968,7 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
             }
             ++outcome->created;
         }
-        if (!storedresults::assessmentsChanged(db, r.bianh, number, &err))
-            return fail(ImportResult::Failed, err);
+        written << number;
         if (!writeAudit(db,
                         {kImportAction, r.bianh, number,
                          auditNote(plan.fileName, captions, !r.qavoId,
@@ -979,6 +982,19 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
     }
     if (outcome->changed == 0)
         return fail(ImportResult::Nothing, s(u"文件中没有需要导入的新数值。"));
+    constexpr int kChunk = 500;
+    for (int from = 0; from < written.size(); from += kChunk) {
+        stats::Filter f;
+        QStringList marks;
+        const QList<qint64> part = written.mid(from, kChunk);
+        for (int k = 0; k < part.size(); ++k) {
+            marks << QStringLiteral(":q%1").arg(k);
+            f.params.insert(QStringLiteral("q%1").arg(k), part.at(k));
+        }
+        f.where = QStringLiteral("i.qavo_id in (%1)").arg(marks.join(QLatin1Char(',')));
+        if (!stats::storeResults(db, *analyzer, f, &err))
+            return fail(ImportResult::Failed, err);
+    }
 
     // The centre's mapping for this header, for the next file of the same kind.
     {
