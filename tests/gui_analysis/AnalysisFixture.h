@@ -3,8 +3,8 @@
 // with what the analysis tests add: assessments written straight into the database, the
 // analysis stage, and PDF page counts.
 
-#include "../analysis/AssessmentFixture.h"
-#include "../gui_records/GuiFixture.h"
+#include "AssessmentRows.h"
+#include "MainWindowFixture.h"
 
 #include "analysis/TFrm_sjfx.h"
 #include "analysis/TFrm_sjfxhc.h"
@@ -38,11 +38,7 @@ protected:
     }
     static QString shippedReports() { return QStringLiteral(OVANTIS_SOURCE_DIR "/reports"); }
 
-    void addAssessed(const Assessment& a)
-    {
-        QSqlDatabase conn = dm->ADOConn();
-        addAssessment(conn, a);
-    }
+    void addAssessed(const Assessment& a) { addAssessment(a); }
 
     // The analysis stage with the number typed and confirmed.
     gui::TFrm_sjfx* analysisWith(const QString& bh)

@@ -370,7 +370,5 @@ TEST_P(AnalysisRoad, EverySectionComposedWithTheShippedTemplates)
     expectSamePagesOnPaper(w, "followup");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AnalysisWindow, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
-INSTANTIATE_TEST_SUITE_P(Engines, AnalysisRoad, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(AnalysisWindow);
+OVANTIS_ON_EVERY_ENGINE(AnalysisRoad);

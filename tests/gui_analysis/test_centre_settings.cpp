@@ -274,5 +274,4 @@ TEST_P(CentreSettings, CoverWindowPreviewsOnlyWhatIsStored)
     settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CentreSettings, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(CentreSettings);

@@ -1,6 +1,6 @@
 // The person windows and the record-number change driven offscreen.
 
-#include "GuiFixture.h"
+#include "MainWindowFixture.h"
 #include "PreviewChecks.h"
 
 #include "questionnaire/TFrm_ggbh.h"

@@ -2,7 +2,7 @@
 // count and database sorting, every hand-off (questionnaire, analysis, modification, number
 // change) and deletion, on both engines.
 
-#include "GuiFixture.h"
+#include "MainWindowFixture.h"
 
 #include "AssessmentQuery.h"
 #include "Dialect.h"
@@ -557,7 +557,6 @@ TEST_P(QueryWindow, CountFollowsTheRowsAndAnOlderCountIsDropped)
     EXPECT_TRUE(MessageBox::shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, QueryWindow, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(QueryWindow);
 
 } // namespace

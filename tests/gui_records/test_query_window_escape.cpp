@@ -1,6 +1,6 @@
 // Esc in the query window's criteria: typed criteria are not thrown away by a slip of the finger.
 
-#include "GuiFixture.h"
+#include "MainWindowFixture.h"
 
 #include "query/TFrm_xxcx.h"
 
@@ -80,7 +80,6 @@ TEST_P(QueryEscape, EscInACriteriaBoxAsksBeforeTheCriteriaAreLost)
     EXPECT_TRUE(MessageBox::shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, QueryEscape, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(QueryEscape);
 
 } // namespace

@@ -1,6 +1,6 @@
 // The query window when the database refuses the query.
 
-#include "GuiFixture.h"
+#include "MainWindowFixture.h"
 
 #include "query/TFrm_xxcx.h"
 
@@ -55,7 +55,6 @@ TEST_P(QueryRefusal, TheOperatorReadsChineseAndTheLogKeepsTheReason)
     EXPECT_TRUE(log.contains("v_qavo_jbxx")) << log.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, QueryRefusal, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(QueryRefusal);
 
 } // namespace

@@ -1,7 +1,7 @@
 // The questionnaire window driven offscreen: registration hand-off, answering and saving,
 // reopening, history prompt, finishing, required fields, a failed save, reset.
 
-#include "GuiFixture.h"
+#include "MainWindowFixture.h"
 
 #include "QuestionnaireCatalogue.h"
 #include "questionnaire/AnswerWidgets.h"
@@ -829,5 +829,4 @@ TEST_P(GuiRecords, StatusBarShowsTheOperatorAndTheDatabase)
     EXPECT_TRUE(status->text().contains(where)) << status->text().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, GuiRecords, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(GuiRecords);

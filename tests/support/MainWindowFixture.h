@@ -1,16 +1,16 @@
 #pragma once
-// A throwaway database, the data module, the main window shown offscreen and a photo folder of
+// The engine fixture with the data module, the main window shown offscreen and a photo folder of
 // the test's own; the windows are driven through GuiDriver.h. Screenshots are written when
-// OVANTIS_SCREENSHOT_DIR is set.
+// OVANTIS_SCREENSHOT_DIR is set. For the test programs that link the windows (ovantis_gui).
 
 #include "AppState.h"
 #include "BackgroundRead.h"
+#include "EngineFixture.h"
 #include "GuiDriver.h"
 #include "Persons.h"
 #include "PhotoFiles.h"
 #include "QuestionnaireData.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 #include "main/TFrm_main.h"
 #include "questionnaire/TFrm_qavo.h"
 #include "widgets/MessageBox.h"
@@ -42,16 +42,18 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
 
 namespace ovantis::test {
 
-class GuiRecords : public ::testing::TestWithParam<std::string>
+class GuiRecords : public EngineFixture
 {
 protected:
+    GuiRecords() : EngineFixture(Setup().withDataModule(QStringLiteral("gui"))) {}
+
     void SetUp() override
     {
-        db = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(db->create(QStringLiteral("pw"), &err)) << err.toStdString();
-        dm = std::make_unique<TDM>(nullptr, QStringLiteral("gui"));
-        ASSERT_TRUE(dm->open(db->settings(), &err)) << err.toStdString();
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        db = &database();
+        dm = &EngineFixture::dm();
         records::setPhotoFolder(QDir(photos.path()).filePath("picture"));
         appState() = AppState();
         appState().currentOperator = {QStringLiteral("op1"), QStringLiteral("操作员")};
@@ -70,8 +72,9 @@ protected:
         settle();
         main.reset();
         settle();
-        dm.reset();
-        db.reset();
+        EngineFixture::TearDown();
+        dm = nullptr;
+        db = nullptr;
         records::setPhotoFolder({});
     }
 
@@ -84,47 +87,6 @@ protected:
     }
 
     records::QuestionnaireData& data() { return records::QuestionnaireData::instance(); }
-
-    void addPerson(const QString& bh, const QString& name = QStringLiteral("张三"),
-                   const QString& sex = QStringLiteral("男"), int age = 40)
-    {
-        QSqlRecord p = dm->ADOConn().record("qavo_jbxx");
-        p.setValue("bianh", bh);
-        p.setValue("xingm", name);
-        p.setValue("xingb", sex);
-        p.setValue("nianl", age);
-        QString err;
-        ASSERT_TRUE(records::insertPerson(dm->ADOConn(), p, dm->GetServerTime(), &err))
-            << err.toStdString();
-    }
-
-    QVariant scalar(const QString& sql, const QString& bh = {})
-    {
-        QSqlQuery q(dm->ADOConn());
-        q.prepare(sql);
-        if (!bh.isNull())
-            q.bindValue(":bh", bh);
-        EXPECT_TRUE(q.exec()) << sql.toStdString() << " " << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
-    }
-
-    bool exec(const QString& sql)
-    {
-        QSqlQuery q(dm->ADOConn());
-        const bool ok = q.exec(sql);
-        EXPECT_TRUE(ok) << sql.toStdString() << " " << q.lastError().text().toStdString();
-        return ok;
-    }
-
-    int rowsOf(const QString& bh)
-    {
-        int n = 0;
-        for (const char* table : {"qavo_jbxx", "qavo_id", "qavo_mqzk", "qavo_ssyy", "qavo_ydfs",
-                                  "qavo_shfs", "qavo_tgjc"})
-            n += scalar(QStringLiteral("select count(*) from %1 where bianh=:bh").arg(table), bh)
-                     .toInt();
-        return n;
-    }
 
     QStringList shownTexts() const
     {
@@ -145,8 +107,9 @@ protected:
     }
 
     QTemporaryDir photos;
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TDM> dm;
+    // The fixture's database and data module, under the names these tests have always used.
+    TestDatabase* db = nullptr;
+    TDM* dm = nullptr;
     std::unique_ptr<gui::TFrm_main> main;
 };
 
