@@ -82,14 +82,23 @@ QuestionnaireData::QuestionnaireData(TDM* dm, QObject* parent) : QObject(parent)
     m_tgjc.table = QStringLiteral("qavo_tgjc");
 }
 
+QuestionnaireData& QuestionnaireData::instance(TDM& dm)
+{
+    return shared(&dm);
+}
+
 QuestionnaireData& QuestionnaireData::instance()
+{
+    return shared(TDM::instance());
+}
+
+QuestionnaireData& QuestionnaireData::shared(TDM* dm)
 {
     // One set of data sets per data module; a new data module (a new login, or a test)
     // gets fresh ones.
     static std::unique_ptr<QuestionnaireData> data;
     static QPointer<TDM> boundTo;
     static bool detached = false;
-    TDM* dm = TDM::instance();
     if (!data || boundTo != dm || detached != (dm == nullptr)) {
         data.reset(dm ? new QuestionnaireData(*dm) : new QuestionnaireData());
         boundTo = dm;

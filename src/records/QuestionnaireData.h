@@ -90,8 +90,10 @@ class QuestionnaireData : public QObject
 public:
     explicit QuestionnaireData(TDM& dm, QObject* parent = nullptr);
 
-    // The data sets of the program's data module (TDM::instance()). Before a data module
-    // exists they are bound to no connection: everything reads as empty and nothing saves.
+    // The data sets the windows share, those of the data module `dm`.
+    static QuestionnaireData& instance(TDM& dm);
+    // The same for the program's data module (TDM::instance()). Before a data module exists
+    // they are bound to no connection: everything reads as empty and nothing saves.
     static QuestionnaireData& instance();
 
     QSqlDatabase db() const;
@@ -179,6 +181,7 @@ signals:
 private:
     QuestionnaireData(); // bound to no data module
     QuestionnaireData(TDM* dm, QObject* parent = nullptr);
+    static QuestionnaireData& shared(TDM* dm);
     DataSetRow* sectionRow(const QString& table);
     std::array<DataSetRow*, 5> sectionRows();
     AssessmentResult writeRow(const DataSetRow& set, QSqlRecord& row);

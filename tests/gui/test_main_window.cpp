@@ -3,6 +3,7 @@
 
 #include "AppState.h"
 #include "GuiDriver.h"
+#include "TDM.h"
 #include "analysis/TFrm_sjfx.h"
 #include "main/MainBackground.h"
 #include "main/TFrm_main.h"
@@ -37,7 +38,7 @@ protected:
         MessageBox::setTestMode(true);
         Shell::setRecording(true);
         appState().currentOperator = {"adminis", "系统管理员"};
-        w = std::make_unique<TFrm_main>();
+        w = std::make_unique<TFrm_main>(dm);
         w->resize(1200, 800);
         w->show();
     }
@@ -84,6 +85,7 @@ protected:
         });
     }
 
+    TDM dm; // never opened: these tests need no database
     std::unique_ptr<TFrm_main> w;
 };
 

@@ -49,7 +49,8 @@ void expectReadable(QWidget* window, const char* name, const QString& text)
 // and version, and leaves none behind.
 TEST(AboutWindow, ShowsNameAndVersionAndClosesEachTime)
 {
-    gui::TFrm_main main;
+    TDM dm;
+    gui::TFrm_main main(dm);
     for (bool byKey : {false, true}) {
         SCOPED_TRACE(byKey ? "Escape" : "关闭");
         int shown = -1;

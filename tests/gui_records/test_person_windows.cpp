@@ -56,7 +56,7 @@ void fillRequired(QWidget* w, const QString& bh, const QString& sex = u"男"_qs)
 
 TEST_P(GuiRecords, CreateWindowChecksAndPhotoNames)
 {
-    auto* w = new TFrm_jbxx();
+    auto* w = new TFrm_jbxx(*dm);
     main->showDocument(w);
     // No number: nothing at all, even with everything else empty.
     click(w, "Myspb_bc");
@@ -169,7 +169,7 @@ QByteArray formatOf(const QString& path)
 // agree; long record numbers keep their photos.
 TEST_P(GuiRecords, PhotosAreStoredWithTheirNameOnlyWhenWritten)
 {
-    auto* w = new TFrm_jbxx();
+    auto* w = new TFrm_jbxx(*dm);
     main->showDocument(w);
     QTemporaryDir pics;
     const struct
@@ -230,7 +230,7 @@ TEST_P(GuiRecords, PhotosAreStoredWithTheirNameOnlyWhenWritten)
     EXPECT_TRUE(scalar("select zhaop from qavo_jbxx where bianh=:bh", "G9").isNull());
 
     // The same in the modify window: the person keeps the photo name it had.
-    auto* m = new TFrm_xgda();
+    auto* m = new TFrm_xgda(*dm);
     main->showDocument(m);
     auto* search = control<QLineEdit>(m, "Edt_bianh");
     for (const char* bh : {"G9", "G1"}) {
@@ -255,7 +255,7 @@ TEST_P(GuiRecords, ClearedPhotoIsRemovedOnlyWithTheSavedChange)
 {
     addPerson("C7", u"孙八"_qs, u"女"_qs);
     QTemporaryDir pics;
-    auto* m = new TFrm_xgda();
+    auto* m = new TFrm_xgda(*dm);
     main->showDocument(m);
     auto* search = control<QLineEdit>(m, "Edt_bianh");
     type(search, "C7");
@@ -293,7 +293,7 @@ TEST_P(GuiRecords, ClearedPhotoIsRemovedOnlyWithTheSavedChange)
 TEST_P(GuiRecords, RenumberedPersonKeepsTheirPhoto)
 {
     QTemporaryDir pics;
-    auto* w = new TFrm_jbxx();
+    auto* w = new TFrm_jbxx(*dm);
     main->showDocument(w);
     auto registerWithPhoto = [&](const QString& bh, QColor color) {
         fillRequired(w, bh);
@@ -374,7 +374,7 @@ TEST_P(GuiRecords, RenumberedPersonKeepsTheirPhoto)
     MessageBox::setNextAnswer(false);
     click(w, "Myspb_bc");
     EXPECT_EQ(shownTexts().value(0), u"保存成功!"_qs);
-    auto* m = new TFrm_xgda();
+    auto* m = new TFrm_xgda(*dm);
     main->showDocument(m);
     auto* search = control<QLineEdit>(m, "Edt_bianh");
     type(search, "2026121577");
@@ -408,7 +408,7 @@ TEST_P(GuiRecords, ModifyWritesOnlyTheLoadedPerson)
 {
     addPerson("M1", u"吴一"_qs);
     addPerson("M2", u"郑二"_qs);
-    auto* w = new TFrm_xgda();
+    auto* w = new TFrm_xgda(*dm);
     main->showDocument(w);
     auto* search = control<QLineEdit>(w, "Edt_bianh");
     auto unchanged = [&] {
@@ -447,7 +447,7 @@ TEST_P(GuiRecords, ModifyWritesOnlyTheLoadedPerson)
 TEST_P(GuiRecords, AgeOutsideItsRangeIsRefused)
 {
     const QString message = u"年龄300超出合理范围(0-120 岁),请核对单位和数值!"_qs;
-    auto* w = new TFrm_jbxx();
+    auto* w = new TFrm_jbxx(*dm);
     main->showDocument(w);
     fillRequired(w, "P1");
     type(w, "LabEdt_nianl", "300");
@@ -457,7 +457,7 @@ TEST_P(GuiRecords, AgeOutsideItsRangeIsRefused)
     EXPECT_EQ(scalar("select count(*) from qavo_jbxx").toInt(), 0);
 
     addPerson("P2", u"老人"_qs, u"女"_qs, 99);
-    auto* m = new TFrm_xgda();
+    auto* m = new TFrm_xgda(*dm);
     main->showDocument(m);
     auto* search = control<QLineEdit>(m, "Edt_bianh");
     type(search, "P2");
@@ -477,7 +477,7 @@ TEST_P(GuiRecords, AgeOutsideItsRangeIsRefused)
 TEST_P(GuiRecords, ModifyWindowLoadsPhotoAndKeepsTheHonorific)
 {
     addPerson("K1", u"钱七"_qs, u"女"_qs);
-    auto* w = new TFrm_xgda();
+    auto* w = new TFrm_xgda(*dm);
     main->showDocument(w);
     QTemporaryDir pics;
     auto* search = control<QLineEdit>(w, "Edt_bianh");

@@ -117,7 +117,7 @@ TEST_P(GuiRecords, RegisterWithPhotoThenAnswerSaveAndReopen)
     const QString faceFile = QDir(photos.path()).filePath("face.BMP");
     ASSERT_TRUE(face.save(faceFile, "BMP"));
 
-    auto* jbxx = new TFrm_jbxx();
+    auto* jbxx = new TFrm_jbxx(*dm);
     main->showDocument(jbxx);
     type(jbxx, "LabEdt_bianh", "A7");
     type(jbxx, "LabEdt_xingm", u"李四"_qs);

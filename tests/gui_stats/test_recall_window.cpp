@@ -276,7 +276,7 @@ TEST_P(RecallWindow, PrintsAndExportsTheList)
         preview->grab().save(QDir(shots).filePath("sfzh_preview.png"));
     preview->close();
 
-    gui::TFrm_main main;
+    gui::TFrm_main main(dm());
     QAction* item = main.menuBar()->findChild<QAction*>(QStringLiteral("N_sfzh"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("随访召回"));

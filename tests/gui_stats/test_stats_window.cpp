@@ -114,7 +114,7 @@ protected:
 
 TEST_P(StatsWindow, MenuItemFollowsTheQueryForEveryOperator)
 {
-    gui::TFrm_main main;
+    gui::TFrm_main main(dm());
     QStringList items;
     for (QAction* a : main.menuBar()->actions())
         items << a->text();

@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     }
     appState().currentOperator = {"adminis", "系统管理员"};
 
-    TFrm_main main;
+    TFrm_main main(dm);
     main.resize(1280, 800);
     main.show();
     save(&main, "main_empty");

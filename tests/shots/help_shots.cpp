@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     TFrm_sjfx::setReportsFolder(QStringLiteral(OVANTIS_SOURCE_DIR "/reports"));
 
     // The main window as it is on a 1366×768 desktop under a window manager's title bar.
-    TFrm_main main;
+    TFrm_main main(dm);
     main.resize(1366, 738);
     main.show();
     main.refreshStatus();

@@ -378,7 +378,7 @@ TEST_F(Standby, WithoutAUsableStandbyThePrimaryCountsAndSaysSoOnce)
         ASSERT_TRUE(dm.open(settings, &err)) << err.toStdString();
         appState() = AppState();
         appState().currentOperator = {QStringLiteral("op1"), QStringLiteral("操作员")};
-        gui::TFrm_main main;
+        gui::TFrm_main main(dm);
         for (const char* item : {"N_sfzh", "N_tjfx", "N_sfzh"})
             answerModal<QDialog>([&] { trigger(&main, QString::fromLatin1(item)); },
                                  [](QDialog* w) { w->close(); });
@@ -421,7 +421,7 @@ TEST_F(Standby, TheWindowsOfTheMainMenuReadOnTheStandby)
     ASSERT_TRUE(dm.open(settings, &err)) << err.toStdString();
     appState() = AppState();
     appState().currentOperator = {QStringLiteral("op1"), QStringLiteral("操作员")};
-    gui::TFrm_main main;
+    gui::TFrm_main main(dm);
     auto count = [&] {
         qint64 counted = -1;
         answerModal<gui::TFrm_tjfx>([&] { trigger(&main, QStringLiteral("N_tjfx")); },

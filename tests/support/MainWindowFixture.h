@@ -57,7 +57,7 @@ protected:
         records::setPhotoFolder(QDir(photos.path()).filePath("picture"));
         appState() = AppState();
         appState().currentOperator = {QStringLiteral("op1"), QStringLiteral("操作员")};
-        main = std::make_unique<gui::TFrm_main>();
+        main = std::make_unique<gui::TFrm_main>(*dm);
         main->resize(1280, 860);
         main->show();
         QApplication::processEvents();

@@ -36,7 +36,8 @@ const QString kTitleNotice = QStringLiteral("提示信息");
 
 } // namespace
 
-TFrm_sjfx::TFrm_sjfx(QWidget* parent) : DocumentWindow(QStringLiteral("数据分析"), parent)
+TFrm_sjfx::TFrm_sjfx(TDM& dm, QWidget* parent)
+    : DocumentWindow(QStringLiteral("数据分析"), parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_sjfx"));
     m_report = std::make_shared<report::Report>();
@@ -158,8 +159,7 @@ void TFrm_sjfx::setStateText(const QString& state)
 ReportData& TFrm_sjfx::reportData()
 {
     if (!m_data)
-        m_data = TDM::instance() ? std::make_unique<ReportData>(*TDM::instance())
-                                 : std::make_unique<ReportData>(QString());
+        m_data = std::make_unique<ReportData>(m_dm);
     return *m_data;
 }
 
@@ -216,7 +216,7 @@ void TFrm_sjfx::historyToggled(bool checked)
 
 void TFrm_sjfx::showPersonPanel()
 {
-    const QSqlRecord p = records::QuestionnaireData::instance().currentPerson();
+    const QSqlRecord p = records::QuestionnaireData::instance(m_dm).currentPerson();
     m_personPanel->showPerson(p.value(QStringLiteral("xingm")).toString(),
                               p.value(QStringLiteral("xingb")).toString(),
                               p.value(QStringLiteral("nianl")).toString(), m_personPanel->state());
@@ -228,7 +228,7 @@ void TFrm_sjfx::LabEdt_bianhKeyPress(int key)
     const QString bh = recordNumber(); // as typed: blanks take part in the lookup
     if (bh.isEmpty() || (key != Qt::Key_Return && key != Qt::Key_Enter))
         return;
-    records::QuestionnaireData& d = records::QuestionnaireData::instance();
+    records::QuestionnaireData& d = records::QuestionnaireData::instance(m_dm);
     QString error;
     const auto latest = d.latestAssessment(bh, &error);
     if (!latest) {
@@ -272,7 +272,7 @@ TFrm_sjfxts* TFrm_sjfx::historyList() const
 void TFrm_sjfx::openHistoryList()
 {
     if (!m_history) {
-        m_history = new TFrm_sjfxts(window());
+        m_history = new TFrm_sjfxts(m_dm, window());
         connect(m_history, &TFrm_sjfxts::assessmentChosen, this, &TFrm_sjfx::selectAssessment);
         m_history->show();
     }
@@ -293,7 +293,7 @@ void TFrm_sjfx::takeAssessment(const QString& bh, qint64 qavoid, const QString& 
     if (!LoadAssessment(&error))
         MessageBox::error(this, QStringLiteral("出错提示"),
                           QStringLiteral("读取评估资料不成功!\n%1").arg(error));
-    records::QuestionnaireData::instance().lookUpPerson(bh);
+    records::QuestionnaireData::instance(m_dm).lookUpPerson(bh);
     showPersonPanel();
 }
 
@@ -309,12 +309,9 @@ void TFrm_sjfx::selectAssessment(qint64 qavoid, const QString& state)
 
 bool TFrm_sjfx::showSection(const QString& section, QString* error)
 {
-    TDM* dm = TDM::instance();
-    if (!dm)
-        return true;
     m_preview->clear();
     if (!composition::composeSection(
-            *m_report, reportData(), dm->connectionName(), reportsFolder(), recordNumber(),
+            *m_report, reportData(), m_dm.connectionName(), reportsFolder(), recordNumber(),
             m_assessmentNo, section, error,
             [this](int done, int total, int) { reportProgress(done, total); }))
         return false;

@@ -18,7 +18,8 @@ class QWidget;
 
 namespace ovantis {
 class ReportData;
-}
+class TDM;
+} // namespace ovantis
 namespace ovantis::report {
 class Report;
 }
@@ -39,7 +40,7 @@ class TFrm_sjfx : public DocumentWindow
 {
     Q_OBJECT
 public:
-    explicit TFrm_sjfx(QWidget* parent = nullptr);
+    explicit TFrm_sjfx(TDM& dm, QWidget* parent = nullptr);
     ~TFrm_sjfx() override;
 
     // The record number box, blanks removed.
@@ -111,6 +112,7 @@ private:
     void historyToggled(bool checked);
     void showPersonPanel();
 
+    TDM& m_dm;
     qint64 m_assessmentNo = 0;
     bool m_quietNumber = false;
     bool m_shownOnce = false;

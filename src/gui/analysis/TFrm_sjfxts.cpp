@@ -13,9 +13,10 @@
 
 namespace ovantis::gui {
 
-TFrm_sjfxts::TFrm_sjfxts(QWidget* parent)
+TFrm_sjfxts::TFrm_sjfxts(TDM& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_sjfxts"));
     setWindowTitle(QStringLiteral("查看评估记录"));
@@ -58,7 +59,7 @@ void TFrm_sjfxts::refresh(const QString& bh)
 {
     QString error;
     const QList<QSqlRecord> rows =
-        records::QuestionnaireData::instance().assessments(bh, false, &error);
+        records::QuestionnaireData::instance(m_dm).assessments(bh, false, &error);
     if (!error.isEmpty())
         MessageBox::error(this, QStringLiteral("出错提示"),
                           QStringLiteral("读取评估记录不成功!\n%1").arg(error));

@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+namespace ovantis {
+class TDM;
+}
 namespace ovantis::records {
 class AssessmentListModel;
 }
@@ -17,7 +20,7 @@ class TFrm_sjfxts : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_sjfxts(QWidget* parent = nullptr);
+    explicit TFrm_sjfxts(TDM& dm, QWidget* parent = nullptr);
 
     // Rereads the person's assessments (record number trimmed).
     void refresh(const QString& bh);
@@ -32,6 +35,7 @@ signals:
     void assessmentChosen(qint64 qavoid, const QString& state);
 
 private:
+    TDM& m_dm;
     records::AssessmentListModel* m_model = nullptr;
     RecordGrid* m_grid = nullptr;
     TMyspeedbutton* m_choose = nullptr;

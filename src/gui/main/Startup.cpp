@@ -29,8 +29,10 @@ int runProgram(QApplication& app)
     splash->repaint();
     app.processEvents();
 
-    TFrm_main mainWindow;
+    // The data module first: the main window and its working windows use it, and it outlives
+    // them.
     TDM dm;
+    TFrm_main mainWindow(dm);
     installReferenceEditor(dm);
     splash.reset();
 

@@ -112,7 +112,7 @@ private:
 
 } // namespace
 
-TFrm_main::TFrm_main(QWidget* parent) : QMainWindow(parent)
+TFrm_main::TFrm_main(TDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_main"));
     setWindowTitle(QStringLiteral("Ovantis"));
@@ -206,26 +206,23 @@ void TFrm_main::buildMenus()
     QAction* stats = menuBar()->addAction(QStringLiteral("统计分析"));
     stats->setObjectName(QStringLiteral("N_tjfx"));
     // Both read through the read-only server when the settings name one (its notice once).
-    auto readConnection = [this](TDM* dm) {
+    auto readConnection = [this] {
         const ReadConnection read =
-            openReadConnection(dm->settings(), QStringLiteral("ovantis-read"), dm->ADOConn());
+            openReadConnection(m_dm.settings(), QStringLiteral("ovantis-read"), m_dm.ADOConn());
         if (!read.notice.isEmpty())
             MessageBox::information(this, QStringLiteral("提示"), read.notice);
         return read.db;
     };
     connect(stats, &QAction::triggered, this, [this, readConnection] {
-        if (TDM* dm = TDM::instance())
-            (new TFrm_tjfx(dm->ADOConn(), readConnection(dm), this))->exec();
+        (new TFrm_tjfx(m_dm.ADOConn(), readConnection(), this))->exec();
     });
     // Persons due for their next assessment, for every operator (query/TFrm_sfzh).
     QAction* recall = menuBar()->addAction(QStringLiteral("随访召回"));
     recall->setObjectName(QStringLiteral("N_sfzh"));
     connect(recall, &QAction::triggered, this, [this, readConnection] {
-        if (TDM* dm = TDM::instance()) {
-            TFrm_sfzh window(readConnection(dm), this);
-            window.Myspb_cxClick(); // the default list at once
-            window.exec();
-        }
+        TFrm_sfzh window(readConnection(), this);
+        window.Myspb_cxClick(); // the default list at once
+        window.exec();
     });
 
     QMenu* system = menuBar()->addMenu(QStringLiteral("系统管理"));
@@ -399,8 +396,8 @@ QString TFrm_main::statusText() const
     if (!op.name.isEmpty() && !op.code.isEmpty() && op.name != op.code)
         who += QStringLiteral("（%1）").arg(op.code);
     QString where;
-    if (TDM* dm = TDM::instance(); dm && dm->isOpen()) {
-        const QSqlDatabase db = dm->ADOConn();
+    if (m_dm.isOpen()) {
+        const QSqlDatabase db = m_dm.ADOConn();
         if (db.driverName().startsWith(QLatin1String("QSQLITE")))
             where = QFileInfo(db.databaseName()).fileName();
         else
@@ -532,7 +529,7 @@ void TFrm_main::N_xxcxClick()
 
 TFrm_qavo* TFrm_main::newQuestionnaireWindow()
 {
-    m_qavo = new TFrm_qavo();
+    m_qavo = new TFrm_qavo(m_dm);
     // The person registered last is offered, once, for the operator to confirm.
     if (!m_registeredNumber.isEmpty()) {
         m_qavo->numberBox()->setText(m_registeredNumber);
@@ -543,7 +540,7 @@ TFrm_qavo* TFrm_main::newQuestionnaireWindow()
 
 TFrm_sjfx* TFrm_main::newAnalysisWindow()
 {
-    m_sjfx = new TFrm_sjfx();
+    m_sjfx = new TFrm_sjfx(m_dm);
     return m_sjfx;
 }
 
@@ -565,7 +562,7 @@ void TFrm_main::openModifyWindow(const QString& bh)
 {
     N_jldaClick();
     if (!alive(m_xgda)) {
-        m_xgda = new TFrm_xgda();
+        m_xgda = new TFrm_xgda(m_dm);
         showDocument(m_xgda);
     }
     m_xgda->loadPerson(bh);
@@ -626,10 +623,10 @@ void TFrm_main::treeNodeAction()
             return;
         const RecordsStep step = recordsSteps().at(entry).second;
         if (step == RecordsStep::Register) {
-            m_jbxx = new TFrm_jbxx();
+            m_jbxx = new TFrm_jbxx(m_dm);
             showDocument(m_jbxx);
         } else if (step == RecordsStep::Modify) {
-            m_xgda = new TFrm_xgda();
+            m_xgda = new TFrm_xgda(m_dm);
             showDocument(m_xgda);
         } else if (step == RecordsStep::Delete) {
             m_scda = new TFrm_scda();
@@ -740,8 +737,8 @@ void TFrm_main::labImportClick()
     // document windows close first (asking about unsaved work).
     if (!CloseChildWindows())
         return;
-    if (TDM* dm = TDM::instance(); dm && dm->isOpen()) {
-        TFrm_drjy window(dm->ADOConn(), this);
+    if (m_dm.isOpen()) {
+        TFrm_drjy window(m_dm.ADOConn(), this);
         window.exec();
     }
 }

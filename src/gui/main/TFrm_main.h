@@ -11,6 +11,10 @@ class QTreeWidgetItem;
 class QLabel;
 class QToolBar;
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class DocumentWindow;
@@ -39,7 +43,8 @@ public:
         Analysis = 2
     };
 
-    explicit TFrm_main(QWidget* parent = nullptr);
+    // The working windows it opens use `dm`, which outlives this window.
+    explicit TFrm_main(TDM& dm, QWidget* parent = nullptr);
     ~TFrm_main() override;
 
     QMdiArea* mdiArea() const { return m_mdi; }
@@ -113,6 +118,7 @@ private:
     QString programFile(const QString& name) const;
     void openDocumentFile(const QString& name);
 
+    TDM& m_dm;
     QMdiArea* m_mdi = nullptr;
     QTreeWidget* m_tree = nullptr;
     QToolBar* m_toolBar = nullptr;

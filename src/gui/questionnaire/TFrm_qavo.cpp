@@ -54,18 +54,16 @@ QString numberText(const QVariant& v)
     return ok ? QString::number(d, 'g', 15) : v.toString();
 }
 
-int columnWidth(const QString& table, const QString& column)
+int columnWidth(const TDM& dm, const QString& table, const QString& column)
 {
-    TDM* dm = TDM::instance();
-    if (!dm)
-        return 0;
-    const QSqlRecord rec = dm->ADOConn().record(table);
+    const QSqlRecord rec = dm.ADOConn().record(table);
     const int i = rec.indexOf(column);
     return i < 0 ? 0 : rec.field(i).length();
 }
 } // namespace
 
-TFrm_qavo::TFrm_qavo(QWidget* parent) : DocumentWindow(QStringLiteral("信息调查"), parent)
+TFrm_qavo::TFrm_qavo(TDM& dm, QWidget* parent)
+    : DocumentWindow(QStringLiteral("信息调查"), parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_qavo"));
     auto* layout = new QVBoxLayout(this);
@@ -157,7 +155,7 @@ TFrm_qavo::~TFrm_qavo() = default;
 
 QuestionnaireData& TFrm_qavo::data() const
 {
-    return QuestionnaireData::instance();
+    return QuestionnaireData::instance(m_dm);
 }
 
 QString TFrm_qavo::number() const
@@ -204,7 +202,7 @@ QWidget* TFrm_qavo::buildControl(const Section& sec, const Question& q)
         c->addItems(q.answers);
         c->setCurrentIndex(-1);
         c->setMinimumWidth(80);
-        const int width = q.maxLength > 0 ? q.maxLength : columnWidth(table, column);
+        const int width = q.maxLength > 0 ? q.maxLength : columnWidth(m_dm, table, column);
         if (width > 0)
             c->lineEdit()->setMaxLength(width);
         connect(c, &QComboBox::currentTextChanged, this, [this, table, column](const QString& t) {
@@ -217,7 +215,7 @@ QWidget* TFrm_qavo::buildControl(const Section& sec, const Question& q)
     case AnswerKind::NumberBox: {
         auto* e = new QLineEdit;
         e->setObjectName(QStringLiteral("DBEdt_") + column);
-        const int width = q.maxLength > 0 ? q.maxLength : columnWidth(table, column);
+        const int width = q.maxLength > 0 ? q.maxLength : columnWidth(m_dm, table, column);
         if (width > 0)
             e->setMaxLength(width);
         e->setReadOnly(q.readOnly);
@@ -467,8 +465,7 @@ void TFrm_qavo::closeEvent(QCloseEvent* event)
         return;
     }
     m_unsaved = false;
-    if (TDM::instance())
-        data().closeSections();
+    data().closeSections();
     DocumentWindow::closeEvent(event);
 }
 
@@ -928,9 +925,7 @@ bool TFrm_qavo::eventFilter(QObject* watched, QEvent* event)
 
 void TFrm_qavo::loadReferenceCaptions()
 {
-    TDM* dm = TDM::instance();
-    if (!dm)
-        return;
+    const QSqlDatabase conn = m_dm.ADOConn();
     for (const Question& q : records::sectionOf(QStringLiteral("qavo_tgjc"))->questions) {
         if (!q.referenceFromDictionary)
             continue;
@@ -943,11 +938,11 @@ void TFrm_qavo::loadReferenceCaptions()
         }
         bool exists = false;
         const ReferenceRange range =
-            loadReferenceRange(dm->ADOConn(), QStringLiteral("qavo_tgjc"), q.column, &exists);
+            loadReferenceRange(conn, QStringLiteral("qavo_tgjc"), q.column, &exists);
         QString text = referenceCaption(range);
         // A row that holds only its display text keeps that text.
         if (exists && text.isEmpty())
-            text = storedDisplayText(dm->ADOConn(), QStringLiteral("qavo_tgjc"), q.column);
+            text = storedDisplayText(conn, QStringLiteral("qavo_tgjc"), q.column);
         if (label && exists && !text.isEmpty())
             label->setText(text);
     }
@@ -969,13 +964,10 @@ QString TFrm_qavo::referenceCaption(const ReferenceRange& range)
     return QLatin1Char('(') + bounds + QLatin1Char(')') + range.unit;
 }
 
-QString TFrm_qavo::waistCaption()
+QString TFrm_qavo::waistCaption() const
 {
-    TDM* dm = TDM::instance();
-    if (!dm)
-        return QString();
     auto upper = [&](const char* name, QString* unit) {
-        ReferenceRange r = loadReferenceRange(dm->ADOConn(), QStringLiteral("qavo_tgjc"),
+        ReferenceRange r = loadReferenceRange(m_dm.ADOConn(), QStringLiteral("qavo_tgjc"),
                                               QString::fromLatin1(name));
         if (!r.min.isNull() && r.min.toDouble() <= 0)
             r.min = QVariant(); // a lower limit of 0 is none
@@ -997,9 +989,6 @@ void TFrm_qavo::referenceLabelClicked(const QString& column, ClickLabel* label)
 {
     if (!appState().operatorIsAdministrator())
         return;
-    TDM* dm = TDM::instance();
-    if (!dm)
-        return;
     if (column == QLatin1String("yaow")) {
         // The waist has one range per sex: the one of the person shown.
         const QString sex = data().currentPerson().value(QStringLiteral("xingb")).toString();
@@ -1009,15 +998,15 @@ void TFrm_qavo::referenceLabelClicked(const QString& column, ClickLabel* label)
                                                    "女性档案的编号并回车。"));
             return;
         }
-        dm->EditReferenceValue(QStringLiteral("qavo_tgjc"), sex == QStringLiteral("男")
-                                                                ? QStringLiteral("yaow_nan")
-                                                                : QStringLiteral("yaow_nv"));
+        m_dm.EditReferenceValue(QStringLiteral("qavo_tgjc"), sex == QStringLiteral("男")
+                                                                 ? QStringLiteral("yaow_nan")
+                                                                 : QStringLiteral("yaow_nv"));
         label->setText(waistCaption());
         return;
     }
-    const QString stored = dm->EditReferenceValue(QStringLiteral("qavo_tgjc"), column);
+    const QString stored = m_dm.EditReferenceValue(QStringLiteral("qavo_tgjc"), column);
     const QString text =
-        referenceCaption(loadReferenceRange(dm->ADOConn(), QStringLiteral("qavo_tgjc"), column));
+        referenceCaption(loadReferenceRange(m_dm.ADOConn(), QStringLiteral("qavo_tgjc"), column));
     label->setText(text.isEmpty() ? stored : text);
 }
 

@@ -17,6 +17,9 @@ class QLineEdit;
 class QTabWidget;
 class QWidget;
 
+namespace ovantis {
+class TDM;
+}
 namespace ovantis::records {
 struct Question;
 struct Section;
@@ -34,7 +37,7 @@ class TFrm_qavo : public DocumentWindow
 {
     Q_OBJECT
 public:
-    explicit TFrm_qavo(QWidget* parent = nullptr);
+    explicit TFrm_qavo(TDM& dm, QWidget* parent = nullptr);
     ~TFrm_qavo() override;
 
     // Brings page 0..4 (the five sections) to the front.
@@ -77,7 +80,7 @@ public:
     // or the unit alone when the range has no bound.
     static QString referenceCaption(const ReferenceRange& range);
     // The waist's two ranges, one per sex: "(男≤89.9 女≤84.9)cm".
-    static QString waistCaption();
+    QString waistCaption() const;
 
     // Why the loaded assessment cannot be changed here; empty when it can. The answers are
     // then shown read-only and the reason above the pages.
@@ -127,6 +130,7 @@ private:
     void showStoredRights(const QString& state);
     bool isAnswerControl(QObject* object) const;
 
+    TDM& m_dm;
     QLineEdit* m_bianh = nullptr;
     PersonPanel* m_personPanel = nullptr;
     QCheckBox* m_history = nullptr;

@@ -16,7 +16,8 @@
 
 namespace ovantis::gui {
 
-TFrm_jbxx::TFrm_jbxx(QWidget* parent) : DocumentWindow(QStringLiteral("建立档案"), parent)
+TFrm_jbxx::TFrm_jbxx(TDM& dm, QWidget* parent)
+    : DocumentWindow(QStringLiteral("建立档案"), parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_jbxx"));
     auto* layout = new QVBoxLayout(this);
@@ -101,8 +102,7 @@ void TFrm_jbxx::Myspb_bcClick()
         }
     }
 
-    TDM* dm = TDM::instance();
-    QSqlDatabase db = dm->ADOConn();
+    QSqlDatabase db = m_dm.ADOConn();
     // A file that another person's row names is that person's photo (a number changed by an
     // older version left its photo under the old number): it is never written over.
     if (!photoName.isEmpty()) {
@@ -126,7 +126,7 @@ void TFrm_jbxx::Myspb_bcClick()
     person.setValue(QStringLiteral("bianh"), bh);
     person.setNull(QStringLiteral("zhaop"));
     QString err;
-    const QDateTime now = dm->GetServerTime(&err);
+    const QDateTime now = m_dm.GetServerTime(&err);
     if (!now.isValid() || !records::insertPerson(db, person, now, &err)) {
         MessageBox::error(this, QStringLiteral("出错提示!"),
                           QStringLiteral("保存不成功,编号重复或非法!"));

@@ -4,6 +4,10 @@
 
 #include "widgets/DocumentWindow.h"
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class PersonForm;
@@ -13,7 +17,7 @@ class TFrm_jbxx : public DocumentWindow
 {
     Q_OBJECT
 public:
-    explicit TFrm_jbxx(QWidget* parent = nullptr);
+    explicit TFrm_jbxx(TDM& dm, QWidget* parent = nullptr);
 
     PersonForm* form() const { return m_form; }
     void Myspb_bcClick(); // save
@@ -29,6 +33,7 @@ signals:
 private:
     void prepareNewRow();
 
+    TDM& m_dm;
     PersonForm* m_form = nullptr;
 };
 

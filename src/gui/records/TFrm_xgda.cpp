@@ -17,7 +17,8 @@
 
 namespace ovantis::gui {
 
-TFrm_xgda::TFrm_xgda(QWidget* parent) : DocumentWindow(QStringLiteral("修改档案"), parent)
+TFrm_xgda::TFrm_xgda(TDM& dm, QWidget* parent)
+    : DocumentWindow(QStringLiteral("修改档案"), parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_xgda"));
     auto* layout = new QVBoxLayout(this);
@@ -78,7 +79,7 @@ void TFrm_xgda::loadSearched()
     m_loadedNumber.clear();
     m_clearedPhoto.clear();
     QString err;
-    const auto person = records::findPerson(TDM::instance()->ADOConn(), bh, &err);
+    const auto person = records::findPerson(m_dm.ADOConn(), bh, &err);
     if (!person) {
         if (!err.isEmpty())
             MessageBox::error(this, QStringLiteral("出错提示"), err);
@@ -149,12 +150,11 @@ void TFrm_xgda::Myspb_xgClick()
             return;
         }
     }
-    TDM* dm = TDM::instance();
     // A file that another person's row names is that person's photo: never written over.
     if (!photoName.isEmpty()) {
         QString err;
         const std::optional<QString> owner =
-            records::photoOwner(dm->ADOConn(), photoName, bh, &err);
+            records::photoOwner(m_dm.ADOConn(), photoName, bh, &err);
         if (!owner) {
             MessageBox::error(this, QStringLiteral("出错提示!"), QStringLiteral("修改不成功!"));
             return;
@@ -170,7 +170,7 @@ void TFrm_xgda::Myspb_xgClick()
     // person had.
     QString photoError;
     const bool photoWritten = !photoName.isEmpty() && m_form->writePicture(photoName, &photoError);
-    QSqlRecord person = m_form->toRecord(dm->ADOConn().record(QStringLiteral("qavo_jbxx")));
+    QSqlRecord person = m_form->toRecord(m_dm.ADOConn().record(QStringLiteral("qavo_jbxx")));
     person.setValue(QStringLiteral("bianh"), bh);
     const QString storedName = photoWritten ? photoName : m_form->storedPhoto();
     if (storedName.isEmpty())
@@ -178,11 +178,11 @@ void TFrm_xgda::Myspb_xgClick()
     else
         person.setValue(QStringLiteral("zhaop"), storedName);
     QString err;
-    if (records::updatePerson(dm->ADOConn(), person, &err)) {
+    if (records::updatePerson(m_dm.ADOConn(), person, &err)) {
         // A cleared file goes unless another person's row names it too (an older version
         // left such pairs behind): then it is that person's photo.
         if (!m_clearedPhoto.isEmpty() && m_clearedPhoto != storedName &&
-            records::photoOwner(dm->ADOConn(), m_clearedPhoto, bh).value_or(bh).isEmpty())
+            records::photoOwner(m_dm.ADOConn(), m_clearedPhoto, bh).value_or(bh).isEmpty())
             records::removePhoto(m_clearedPhoto);
         MessageBox::information(this, QStringLiteral("提示信息!"), QStringLiteral("修改成功!"));
     } else

@@ -6,6 +6,10 @@
 
 class QLineEdit;
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class PersonForm;
@@ -14,7 +18,7 @@ class TFrm_xgda : public DocumentWindow
 {
     Q_OBJECT
 public:
-    explicit TFrm_xgda(QWidget* parent = nullptr);
+    explicit TFrm_xgda(TDM& dm, QWidget* parent = nullptr);
 
     PersonForm* form() const { return m_form; }
     // The search box "档案编号" and its key handling (Enter loads the person).
@@ -34,6 +38,7 @@ private:
     void loadSearched();
     void closeRecord();
 
+    TDM& m_dm;
     QLineEdit* m_search = nullptr;
     PersonForm* m_form = nullptr;
     QString m_loadedNumber;
