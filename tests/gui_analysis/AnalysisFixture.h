@@ -3,8 +3,8 @@
 // with what the analysis tests add: assessments written straight into the database, the
 // analysis stage, and PDF page counts.
 
-#include "AssessmentRows.h"
 #include "MainWindowFixture.h"
+#include "TestAssessments.h"
 
 #include "analysis/TFrm_sjfx.h"
 #include "analysis/TFrm_sjfxhc.h"

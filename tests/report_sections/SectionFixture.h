@@ -2,7 +2,7 @@
 // A realistic assessment for the report section tests: a man of 45 with every questionnaire
 // section answered, and the centre named, written through the real schema.
 
-#include "AssessmentRows.h"
+#include "TestAssessments.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -2,7 +2,7 @@
 // smallest desktop a centre uses, on a throwaway SQLite database with one assessed person.
 //   QT_QPA_PLATFORM=offscreen build/tests/help_shots OUTDIR        (scripts/help-shots)
 
-#include "AssessmentRows.h"
+#include "TestAssessments.h"
 
 #include "AppState.h"
 #include "TDM.h"

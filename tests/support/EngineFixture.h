@@ -11,8 +11,8 @@
 //     TEST_P(Persons, ...) { addPerson("A01"); EXPECT_EQ(countOf("qavo_jbxx"), 1); }
 //     OVANTIS_ON_EVERY_ENGINE(Persons);
 
-#include "AssessmentRows.h"
 #include "TDM.h"
+#include "TestAssessments.h"
 #include "TestDatabase.h"
 
 #include <QSqlDatabase>
