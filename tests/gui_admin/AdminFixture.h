@@ -1,11 +1,12 @@
 #pragma once
-// Shared pieces of the administration window tests: a throwaway database opened by a real data
-// module and the messages shown, one line each; the windows are driven through GuiDriver.h.
+// Shared pieces of the administration window tests: the engine fixture with a real data module,
+// the administrator logged in, and the messages shown, one line each; the windows are driven
+// through GuiDriver.h.
 
 #include "AppState.h"
+#include "EngineFixture.h"
 #include "GuiDriver.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
@@ -31,34 +32,38 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
 
 namespace ovantis::test {
 
-class AdminFixture : public ::testing::TestWithParam<std::string>
+class AdminFixture : public EngineFixture
 {
 protected:
+    AdminFixture()
+        : EngineFixture(Setup()
+                            .withPassword(QStringLiteral("admin-pass"))
+                            .withDataModule(QStringLiteral("admin-windows")))
+    {
+    }
+
     void SetUp() override
     {
-        m_db = std::make_unique<TestDatabase>(GetParam());
-        QString err;
-        ASSERT_TRUE(m_db->create(QStringLiteral("admin-pass"), &err)) << err.toStdString();
-        m_dm = std::make_unique<TDM>(nullptr, QStringLiteral("admin-windows"));
-        ASSERT_TRUE(m_dm->open(m_db->settings(), &err)) << err.toStdString();
+        EngineFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_db = &database();
         loginAs(QStringLiteral("adminis"), QStringLiteral("系统管理员"));
     }
     void TearDown() override
     {
         appState().currentOperator = {};
-        m_dm.reset();
-        m_db.reset();
+        m_db = nullptr;
+        EngineFixture::TearDown();
     }
 
     static void loginAs(const QString& code, const QString& name)
     {
         appState().currentOperator = {code, name};
     }
-    QSqlDatabase db() const { return m_dm->ADOConn(); }
-    TDM& dm() { return *m_dm; }
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TDM> m_dm;
+    // The fixture's database, under the name these tests use.
+    TestDatabase* m_db = nullptr;
 };
 
 // The messages shown so far, one line each: icon letter (I information, E error, Q question,

@@ -231,4 +231,4 @@ TEST_P(AdminLooks, ControlsDoNotOverlap)
     delete ckwx;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AdminLooks, ::testing::ValuesIn(engines()), engineParamName);
+OVANTIS_ON_EVERY_ENGINE(AdminLooks);

@@ -143,4 +143,4 @@ TEST_P(BackupTool, RestoreNeedsTheAdministratorsPassword)
     EXPECT_FALSE(q.value(1).toString().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BackupTool, ::testing::ValuesIn(engines()), engineParamName);
+OVANTIS_ON_EVERY_ENGINE(BackupTool);

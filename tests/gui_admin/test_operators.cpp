@@ -516,4 +516,4 @@ TEST_P(OperatorsWindow, PasswordChangeByKeyboardAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, OperatorsWindow, ::testing::ValuesIn(engines()), engineParamName);
+OVANTIS_ON_EVERY_ENGINE(OperatorsWindow);

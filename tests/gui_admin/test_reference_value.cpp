@@ -284,4 +284,4 @@ TEST_P(ReferenceWindow, ImpossibleRangesAreRefusedAndTheSaveIsConfirmed)
     gui::MessageBox::clearShown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ReferenceWindow, ::testing::ValuesIn(engines()), engineParamName);
+OVANTIS_ON_EVERY_ENGINE(ReferenceWindow);
