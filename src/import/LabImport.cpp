@@ -674,7 +674,7 @@ bool planImport(const QSqlDatabase& db, const SheetData& sheet, const Mapping& m
             const auto l = latest.constFind(upper);
             if (l != latest.cend() && l->state != records::kStateFinished) {
                 row.qavoId = l->id;
-                row.openState = QStringLiteral("第%1次评估(未结束)").arg(l->id);
+                row.openState = QStringLiteral("%1号评估(未结束)").arg(l->id);
             } else {
                 row.openState = s(u"新建评估");
             }

@@ -110,7 +110,7 @@ TEST_F(MainWindow, TreeShowsTheStepsOfEachStage)
          nullptr},
         {&TFrm_main::N_xxdcClick,
          1,
-         {"信息调查", "当前状况", "膳食营养", "运动方式", "生活习惯", "体格检查"},
+         {"信息调查", "当前状况", "膳食营养", "运动方式", "生活习惯", "体格检查", "导入检验结果"},
          60,
          "TFrm_qavo"},
         {&TFrm_main::N_sjfxClick,

@@ -7,10 +7,12 @@
 #include "AppState.h"
 #include "EngineFixture.h"
 #include "import/TFrm_drjy.h"
+#include "main/TFrm_main.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -19,6 +21,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 using namespace ovantis;
 using gui::MessageBox;
@@ -171,6 +176,37 @@ TEST_P(ImportWindow, UnreadableFileIsRefused)
     EXPECT_FALSE(MessageBox::lastText().isEmpty());
     EXPECT_EQ(window->mappingTable()->rowCount(), 0);
     EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("Btn_import"))->isEnabled());
+}
+
+// Beside the questionnaire's pages, 导入检验结果 opens the import window (the questionnaire
+// closes first), and so does the same command in the 基本信息 menu.
+TEST_P(ImportWindow, OpensFromTheSurveyStageAndTheMenu)
+{
+    gui::TFrm_main main(dm());
+    main.resize(1366, 768);
+    main.show();
+    for (int way = 0; way < 2; ++way) {
+        main.N_xxdcClick();
+        QTest::qWait(1);
+        QString shown;
+        QTimer::singleShot(50, [&shown] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                shown = m->objectName() + QLatin1Char('/') + m->windowTitle();
+                m->close();
+            }
+        });
+        if (way == 0) {
+            const auto items = main.tree()->findItems(QStringLiteral("导入检验结果"),
+                                                      Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_EQ(items.size(), 1);
+            const QRect r = main.tree()->visualItemRect(items.first());
+            QTest::mouseClick(main.tree()->viewport(), Qt::LeftButton, {}, r.center());
+        } else {
+            main.findChild<QAction*>(QStringLiteral("N_drjy"))->trigger();
+        }
+        QTest::qWait(1);
+        EXPECT_EQ(shown, QStringLiteral("Frm_drjy/导入检验结果")) << way;
+    }
 }
 
 OVANTIS_ON_EVERY_ENGINE(ImportWindow);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -232,7 +233,9 @@ TFrm_drjy::TFrm_drjy(QSqlDatabase db, QWidget* parent) : QDialog(parent), m_db(d
         {QStringLiteral("文件中的列"), QStringLiteral("对应项目")});
     m_mapping->verticalHeader()->hide();
     m_mapping->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_mapping->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Wide enough for the longest caption in the boxes (高密度脂蛋白).
+    m_mapping->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    m_mapping->setColumnWidth(1, 150);
     m_mapping->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_mapping->setSelectionMode(QAbstractItemView::NoSelection);
 
@@ -250,7 +253,21 @@ TFrm_drjy::TFrm_drjy(QSqlDatabase db, QWidget* parent) : QDialog(parent), m_db(d
     split->addWidget(m_mapping);
     split->addWidget(m_preview);
     split->setStretchFactor(1, 1);
-    split->setSizes({300, 940});
+    split->setSizes({330, 910});
+
+    // The whole reason of the row the operator is on (the 说明 column is often cut).
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("Lab_detail"));
+    m_detail->setWordWrap(true);
+    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(m_preview->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                const bool valid = current.isValid() && current.row() < m_plan.rows.size();
+                const PlanRow* r = valid ? &m_plan.rows.at(current.row()) : nullptr;
+                m_detail->setText(r && !r->message.isEmpty()
+                                      ? QStringLiteral("第%1行:%2").arg(r->line).arg(r->message)
+                                      : QString());
+            });
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("Lab_summary"));
@@ -281,6 +298,7 @@ TFrm_drjy::TFrm_drjy(QSqlDatabase db, QWidget* parent) : QDialog(parent), m_db(d
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(split, 1);
+    layout->addWidget(m_detail);
     layout->addWidget(m_summary);
     layout->addLayout(buttons);
     updateSummary();
@@ -419,6 +437,7 @@ void TFrm_drjy::replan()
         }
     }
     m_model->setPlan(nullptr);
+    m_detail->clear();
     m_plan = std::move(plan);
     m_model->setPlan(&m_plan);
     m_preview->resizeColumnsToContents();

@@ -61,6 +61,7 @@ private:
     import::ImportPlan m_plan;
     QLabel* m_file = nullptr;
     QLabel* m_summary = nullptr;
+    QLabel* m_detail = nullptr;
     QTableWidget* m_mapping = nullptr;
     QTableView* m_preview = nullptr;
     ImportPreviewModel* m_model = nullptr;

@@ -475,7 +475,7 @@ void TFrm_main::rebuildTree(int mode)
         new QTreeWidgetItem(root, {c});
     // Beside the questionnaire's pages: the examination values of many persons from a file.
     if (mode == Survey)
-        new QTreeWidgetItem(m_tree, {kLabImport});
+        new QTreeWidgetItem(root, {kLabImport});
     m_tree->expandAll();
     m_tree->doItemsLayout();
 }
@@ -610,7 +610,7 @@ void TFrm_main::treeNodeAction()
     if (selected.isEmpty())
         return;
     QTreeWidgetItem* node = selected.first();
-    if (m_mode == Survey && node->parent() == nullptr && node->text(0) == kLabImport) {
+    if (m_mode == Survey && node->parent() && node->text(0) == kLabImport) {
         labImportClick();
         return;
     }
