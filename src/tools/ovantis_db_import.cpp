@@ -70,6 +70,11 @@ int importCommand(const ConnectionSettings& settings, const ImportArguments& a)
             err(QStringLiteral("无法读取对应关系文件 %1:%2").arg(a.mappingPath, f.errorString()));
             return 2;
         }
+        // A mapping is a few lines; anything larger is not one.
+        if (f.size() > 1 << 20) {
+            err(QStringLiteral("对应关系文件 %1 过大,不是对应关系。").arg(a.mappingPath));
+            return 2;
+        }
         mapping = import::mappingFromJson(sheet->header, f.readAll(), &error);
         if (!mapping) {
             err(error);
