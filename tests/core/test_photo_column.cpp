@@ -2,8 +2,8 @@
 // databases and in databases made before it was widened.
 
 #include "Connection.h"
+#include "EngineFixture.h"
 #include "SchemaUpgrade.h"
-#include "TestDatabase.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -11,9 +11,11 @@
 using namespace ovantis;
 using ovantis::test::TestDatabase;
 
-class PhotoColumn : public ::testing::TestWithParam<std::string>
+class PhotoColumn : public ovantis::test::EngineFixture
 {
 protected:
+    PhotoColumn() : EngineFixture(Setup().withoutDatabase()) {}
+
     static bool storesLongName(QSqlDatabase& db)
     {
         QSqlQuery q(db);
@@ -60,5 +62,4 @@ TEST_P(PhotoColumn, UpgradeWidensTheColumnOfAnOlderDatabase)
     EXPECT_EQ(q.value(0).toString(), "A7.jpg");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PhotoColumn, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(PhotoColumn);

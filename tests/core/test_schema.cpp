@@ -3,9 +3,9 @@
 #include "ColumnWidths.h"
 #include "Connection.h"
 #include "DatabaseCreator.h"
+#include "EngineFixture.h"
 #include "PasswordHash.h"
 #include "SqlScript.h"
-#include "TestDatabase.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -18,8 +18,10 @@
 using namespace ovantis;
 using ovantis::test::TestDatabase;
 
-class Schema : public ::testing::TestWithParam<std::string>
+class Schema : public ovantis::test::EngineFixture
 {
+protected:
+    Schema() : EngineFixture(Setup().withoutDatabase()) {}
 };
 
 static QStringList columnsOf(QSqlDatabase& db, const QString& table)
@@ -136,8 +138,7 @@ TEST_P(Schema, RefusesToCreateOverAnExistingDatabase)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Schema, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Schema);
 
 TEST(Connection, MissingSqliteFileIsAFailedConnectionAndCreatesNothing)
 {

@@ -3,8 +3,8 @@
 
 #include "Backup.h"
 #include "Connection.h"
+#include "EngineFixture.h"
 #include "SchemaUpgrade.h"
-#include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +23,11 @@
 using namespace ovantis;
 using ovantis::test::TestDatabase;
 
-class SchemaUpgrade : public ::testing::TestWithParam<std::string>
+class SchemaUpgrade : public ovantis::test::EngineFixture
 {
 protected:
+    SchemaUpgrade() : EngineFixture(Setup().withoutDatabase()) {}
+
     // A database as the scripts made it before databases carried a version, holding a person.
     void makeUnversionedDatabase(TestDatabase& t)
     {
@@ -318,5 +320,4 @@ TEST_P(SchemaUpgrade, DamagedSqliteFileIsRefusedBeforeAnyUpgradeCopy)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SchemaUpgrade, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(SchemaUpgrade);

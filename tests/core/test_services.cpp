@@ -2,13 +2,13 @@
 
 #include "Backup.h"
 #include "DatabaseCreator.h"
+#include "EngineFixture.h"
 #include "Operators.h"
 #include "PasswordHash.h"
 #include "ReferenceValues.h"
 #include "Settings.h"
 #include "Sql.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,8 +81,10 @@ TEST(PasswordHash, HashVerifiesAndClearTextComparesDirectly)
     EXPECT_FALSE(verifyPassword("plain", "Plain"));
 }
 
-class Services : public ::testing::TestWithParam<std::string>
+class Services : public ovantis::test::EngineFixture
 {
+protected:
+    Services() : EngineFixture(Setup().withoutDatabase()) {}
 };
 
 TEST_P(Services, LoginPaths)
@@ -459,8 +461,7 @@ TEST_P(Services, RefusedStatementsLeaveTheirReasonInTheLogWithoutTheirValues)
         EXPECT_FALSE(line.contains(QStringLiteral("张三的密码")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Services, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Services);
 
 TEST_P(Services, BackupAndRestoreBringBackTheData)
 {

@@ -2,9 +2,9 @@
 // the server's message and code, never the person's data the statement held.
 
 #include "Connection.h"
+#include "EngineFixture.h"
 #include "PasswordHash.h"
 #include "Sql.h"
-#include "TestDatabase.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -58,8 +58,10 @@ QStringList personalValues(const QString& hash)
 
 } // namespace
 
-class SqlReasons : public testing::TestWithParam<std::string>
+class SqlReasons : public ovantis::test::EngineFixture
 {
+protected:
+    SqlReasons() : EngineFixture(Setup().withoutDatabase()) {}
 };
 
 // A NOT NULL and a unique violation with a person's data bound, the unique one also under an
@@ -171,5 +173,4 @@ TEST_P(SqlReasons, ToolOutputCarriesNoRowOfARefusedUpgrade)
         EXPECT_FALSE(output.contains(value)) << output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SqlReasons, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(SqlReasons);

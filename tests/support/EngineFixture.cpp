@@ -14,9 +14,9 @@ EngineFixture::EngineFixture(Setup setup) : m_setup(std::move(setup)) {}
 
 void EngineFixture::SetUp()
 {
-    m_database = std::make_unique<TestDatabase>(GetParam());
     if (!m_setup.create)
         return;
+    m_database = std::make_unique<TestDatabase>(GetParam());
     QString err;
     ASSERT_TRUE(m_database->create(m_setup.password, &err)) << err.toStdString();
     if (!m_setup.connection.isEmpty())

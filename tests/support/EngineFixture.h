@@ -37,7 +37,7 @@ public:
     // What SetUp makes: Setup().withDataModule(QStringLiteral("gui")), ...
     struct Setup
     {
-        // false: the tests create their own databases (their creation is what they check).
+        // false: no database; the tests create their own (their creation is what they check).
         bool create = true;
         // The administrator's password.
         QString password = QStringLiteral("pw");
