@@ -1,10 +1,10 @@
 // The login window driven offscreen: connection failure, messages, keys, the current operator.
 
 #include "AppState.h"
+#include "EngineFixture.h"
 #include "GuiDriver.h"
 #include "PasswordHash.h"
 #include "TDM.h"
-#include "TestDatabase.h"
 #include "main/Tfrm_dl.h"
 #include "widgets/MessageBox.h"
 
@@ -22,11 +22,14 @@ using namespace ovantis::test;
 
 namespace {
 
-class Login : public ::testing::TestWithParam<std::string>
+class Login : public ovantis::test::EngineFixture
 {
 protected:
+    Login() : EngineFixture(Setup().withoutDatabase()) {}
+
     void SetUp() override
     {
+        EngineFixture::SetUp();
         MessageBox::setTestMode(true);
         Tfrm_dl::setCloseAnimationMs(0);
         appState().currentOperator = {};
@@ -146,8 +149,7 @@ TEST_P(Login, EscapeEndsWithoutAnyMessage)
     EXPECT_TRUE(MessageBox::shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Login, ::testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(Login);
 
 TEST(LoginConnection, FailedConnectionShowsTheMessageAndEnds)
 {
