@@ -1,8 +1,8 @@
 // Data binding: texts read the first row of their dataset; missing datasets and fields render
 // empty and are reported once; display formats for numbers and dates.
 
+#include "EngineFixture.h"
 #include "ReportTestSupport.h"
-#include "TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -135,8 +135,10 @@ TEST(Binding, ClosedSourceIsOpenedByItsHandlerAndPrepareHandlerRunsEveryTime)
     EXPECT_TRUE(report.warnings().isEmpty());
 }
 
-class BindingFromQuery : public testing::TestWithParam<std::string>
+class BindingFromQuery : public ovantis::test::EngineFixture
 {
+protected:
+    BindingFromQuery() : EngineFixture(Setup().withoutDatabase()) {}
 };
 
 // The person list over rows read from the real database, on both engines.
@@ -198,7 +200,6 @@ TEST_P(BindingFromQuery, PersonListShowsQueriedRows)
     EXPECT_EQ(persons->rowCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BindingFromQuery, testing::ValuesIn(ovantis::test::engines()),
-                         ovantis::test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(BindingFromQuery);
 
 } // namespace
