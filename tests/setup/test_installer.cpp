@@ -5,11 +5,11 @@
 #include "Connection.h"
 #include "DatabaseCreator.h"
 #include "DesktopEntry.h"
+#include "EngineFixture.h"
 #include "Installer.h"
 #include "PasswordHash.h"
 #include "SchemaUpgrade.h"
 #include "SetupTestSupport.h"
-#include "TestDatabase.h"
 #include "Unattended.h"
 
 #include <QCryptographicHash>
@@ -96,8 +96,10 @@ TEST(DesktopEntry, ProgramFolderNamesComeBackUnchanged)
                     .isEmpty());
 }
 
-class AttachDatabase : public testing::TestWithParam<std::string>
+class AttachDatabase : public ovantis::test::EngineFixture
 {
+protected:
+    AttachDatabase() : EngineFixture(Setup().withoutDatabase()) {}
 };
 
 TEST_P(AttachDatabase, CreatesAMissingDatabaseOnceAndKeepsItAfterwards)
@@ -167,8 +169,7 @@ TEST_P(AttachDatabase, CreatesAMissingDatabaseOnceAndKeepsItAfterwards)
         dropPostgres(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AttachDatabase, testing::ValuesIn(test::engines()),
-                         test::engineParamName);
+OVANTIS_ON_EVERY_ENGINE(AttachDatabase);
 
 TEST(AttachDatabase, RefusesWhatItCannotUseAndLeavesItUntouched)
 {
