@@ -93,6 +93,22 @@ int rowsChanged(const QSqlDatabase& db, const QString& sql, const Params& params
     return q.numRowsAffected();
 }
 
+bool insertRecord(const QSqlDatabase& db, const QString& table, const QSqlRecord& row,
+                  QString* error)
+{
+    QStringList columns, marks;
+    for (int i = 0; i < row.count(); ++i) {
+        columns << row.fieldName(i);
+        marks << QLatin1Char(':') + row.fieldName(i);
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    for (int i = 0; i < row.count(); ++i)
+        q.bindValue(marks.at(i), row.value(i));
+    return exec(q, error);
+}
+
 bool execChangingRows(QSqlQuery& q, const QString& noRowMessage, QString* error)
 {
     if (!exec(q, error))

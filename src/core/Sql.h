@@ -39,6 +39,12 @@ std::optional<QSqlRecord> firstRow(const QSqlDatabase& db, const QString& sql,
 int rowsChanged(const QSqlDatabase& db, const QString& sql, const Params& params = {},
                 QString* error = nullptr);
 
+// Inserts the record's fields as a row of the table. The table's and the fields' names come from
+// the program (a catalogue, the database's own record), never from input. False with *error when
+// the database refuses it.
+bool insertRecord(const QSqlDatabase& db, const QString& table, const QSqlRecord& row,
+                  QString* error = nullptr);
+
 // Executes a prepared statement that must change at least one row. False with *error when the
 // database refuses it, or with noRowMessage when it found nothing to change.
 bool execChangingRows(QSqlQuery& query, const QString& noRowMessage, QString* error);

@@ -64,6 +64,14 @@ const OtherUnit kMgDl(double from, double to)
 
 const QHash<QString, UnitRule>& unitRules()
 {
+    // Waist and hip alike.
+    static const UnitRule circumference{
+        {QStringLiteral("cm"), s(u"厘米")},
+        30,
+        250,
+        {{QStringLiteral("m"), {QStringLiteral("m"), s(u"米")}, 0.3, 2.5},
+         {s(u"寸"), {s(u"寸"), s(u"市寸"), s(u"尺"), s(u"市尺")}},
+         {QStringLiteral("inch"), {QStringLiteral("in"), QStringLiteral("inch"), s(u"英寸")}}}};
     static const QHash<QString, UnitRule> rules{
         {QStringLiteral("sheng"),
          {{QStringLiteral("m"), s(u"米")},
@@ -78,20 +86,8 @@ const QHash<QString, UnitRule>& unitRules()
           {{s(u"斤"), {s(u"斤"), s(u"市斤")}},
            {QStringLiteral("g"), {QStringLiteral("g"), s(u"克")}},
            {QStringLiteral("lb"), {QStringLiteral("lb"), QStringLiteral("lbs"), s(u"磅")}}}}},
-        {QStringLiteral("yaow"),
-         {{QStringLiteral("cm"), s(u"厘米")},
-          30,
-          250,
-          {{QStringLiteral("m"), {QStringLiteral("m"), s(u"米")}, 0.3, 2.5},
-           {s(u"寸"), {s(u"寸"), s(u"市寸"), s(u"尺"), s(u"市尺")}},
-           {QStringLiteral("inch"), {QStringLiteral("in"), QStringLiteral("inch"), s(u"英寸")}}}}},
-        {QStringLiteral("tunw"),
-         {{QStringLiteral("cm"), s(u"厘米")},
-          30,
-          250,
-          {{QStringLiteral("m"), {QStringLiteral("m"), s(u"米")}, 0.3, 2.5},
-           {s(u"寸"), {s(u"寸"), s(u"市寸"), s(u"尺"), s(u"市尺")}},
-           {QStringLiteral("inch"), {QStringLiteral("in"), QStringLiteral("inch"), s(u"英寸")}}}}},
+        {QStringLiteral("yaow"), circumference},
+        {QStringLiteral("tunw"), circumference},
         {QStringLiteral("shousy"),
          {{QStringLiteral("mmhg"), s(u"毫米汞柱")},
           50,
@@ -735,27 +731,6 @@ bool planImport(const QSqlDatabase& db, const SheetData& sheet, const Mapping& m
 
 namespace {
 
-bool insertRow(QSqlDatabase& db, const QString& table, const QSqlRecord& row, QString* error)
-{
-    QStringList columns, marks;
-    for (int i = 0; i < row.count(); ++i) {
-        columns << row.fieldName(i);
-        marks << QLatin1Char(':') + row.fieldName(i);
-    }
-    QSqlQuery q(db);
-    // Table and column names come from the catalogue and the database, never from the file.
-    q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                  .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    for (int i = 0; i < row.count(); ++i)
-        q.bindValue(marks.at(i), row.value(i));
-    if (!sql::exec(q)) {
-        if (error)
-            *error = sql::reason(q);
-        return false;
-    }
-    return true;
-}
-
 QString auditNote(const QString& fileName, const QStringList& captions, bool created,
                   bool overwrote)
 {
@@ -943,7 +918,7 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
             record.setValue(QStringLiteral("lurrq"), now);
             if (record.indexOf(QStringLiteral("nianl")) >= 0)
                 record.setValue(QStringLiteral("nianl"), age);
-            if (!insertRow(db, QStringLiteral("qavo_id"), record, &err))
+            if (!sql::insertRecord(db, QStringLiteral("qavo_id"), record, &err))
                 return fail(ImportResult::Failed, err);
             for (const QString& table : records::sectionTables()) {
                 QSqlRecord row = table == kTgjc ? examShape : db.record(table);
@@ -963,7 +938,7 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
                     if (bmi.isValid())
                         row.setValue(QStringLiteral("tizzs"), bmi);
                 }
-                if (!insertRow(db, table, row, &err))
+                if (!sql::insertRecord(db, table, row, &err))
                     return fail(ImportResult::Failed, err);
             }
             ++outcome->created;

@@ -30,21 +30,8 @@ static bool insertPersonRow(const QSqlDatabase& db, QSqlRecord person, const QDa
                                       person.value(QStringLiteral("zunc")).toString());
     if (!zunc.isEmpty())
         person.setValue(QStringLiteral("zunc"), zunc);
-    QStringList columns, placeholders;
-    for (int i = 0; i < person.count(); ++i) {
-        columns << person.fieldName(i);
-        placeholders << QLatin1Char(':') + person.fieldName(i);
-    }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into qavo_jbxx (%1) values (%2)")
-                  .arg(columns.join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))));
-    for (int i = 0; i < person.count(); ++i)
-        q.bindValue(QLatin1Char(':') + person.fieldName(i), person.value(i));
-    if (!sql::exec(q)) {
-        if (error)
-            *error = sql::reason(q);
+    if (!sql::insertRecord(db, QStringLiteral("qavo_jbxx"), person, error))
         return false;
-    }
     // Assessments left under this number by a person deleted before come back with the person.
     return storedresults::assessmentsChanged(db, person.value(QStringLiteral("bianh")).toString(),
                                              std::nullopt, error);
