@@ -605,14 +605,14 @@ void BM_AnalysisWindowFirstPage(benchmark::State& state)
         return;
     }
     ovantis::gui::TFrm_sjfx::setReportsFolder(kReports);
-    auto window = std::make_unique<ovantis::gui::TFrm_sjfx>();
+    auto window = std::make_unique<ovantis::gui::TFrm_sjfx>(dm);
     window->resize(1366, 700);
     window->show();
     window->takeAssessment(QStringLiteral("A001"), 1, QString());
     QCoreApplication::processEvents();
     double first = -1;
     for (auto _ : state) {
-        ovantis::gui::TFrm_sjfxhc dialog(QStringLiteral("评估报告"), window.get());
+        ovantis::gui::TFrm_sjfxhc dialog(window.get(), QStringLiteral("评估报告"), window.get());
         QElapsedTimer clock;
         clock.start();
         dialog.Myspb_qdClick();
