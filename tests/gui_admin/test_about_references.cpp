@@ -207,7 +207,7 @@ TEST_P(AdminLooks, ControlsDoNotOverlap)
     };
 
     {
-        gui::Tfrm_ryxx operators;
+        gui::Tfrm_ryxx operators(dm());
         auto* pages = control<QTabWidget>(&operators, "PageControl_xtwh");
         look(&operators, "ryxx-edit-operators");
         pages->setCurrentIndex(1);

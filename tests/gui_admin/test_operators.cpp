@@ -81,7 +81,7 @@ QString text(const QObject* window, const char* box)
 class OpenWindow
 {
 public:
-    OpenWindow() : m_w(new Tfrm_ryxx)
+    explicit OpenWindow(TDM& dm) : m_w(new Tfrm_ryxx(dm))
     {
         m_w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_w));
@@ -115,7 +115,7 @@ TEST_P(OperatorsWindow, TabsFollowTheAdministratorRule)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code.toStdString());
         loginAs(c.code, "");
-        OpenWindow w;
+        OpenWindow w(dm());
         auto* pages = control<QTabWidget>(w.get(), "PageControl_xtwh");
         EXPECT_EQ(pages->count(), c.administrator ? 2 : 1);
         EXPECT_EQ(pages->currentIndex(), 0);
@@ -143,7 +143,7 @@ TEST_P(OperatorsWindow, NoKeyOrWheelTakesANurseToTheOperatorList)
     const OperatorResult added = addOperator(db(), kAdmin, "u01", "张三", "pw");
     ASSERT_TRUE(added) << added.error.toStdString();
     loginAs("u01", "张三");
-    OpenWindow w;
+    OpenWindow w(dm());
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     auto* pages = control<QTabWidget>(w.get(), "PageControl_xtwh");
@@ -194,7 +194,7 @@ TEST_P(OperatorsWindow, AddStoresAHashedPasswordOrRefusesWithItsMessage)
         {"passwords differ", "u03", "王五", "abc", "abd", false,
          "I 提示！ 输入的密码不一致，请重新输入！", false},
     };
-    OpenWindow w;
+    OpenWindow w(dm());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gui::MessageBox::clearShown();
@@ -264,7 +264,7 @@ TEST_P(OperatorsWindow, ModifyChangesCodeAndNameButNeverThePassword)
         {"new code and name", "u01", "u09", "王五", "I 提示信息！ 您的数据已完成保存！", true},
         {"name only", "u09", "u09", "王五一", "I 提示信息！ 您的数据已完成保存！", true},
     };
-    OpenWindow w;
+    OpenWindow w(dm());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gui::MessageBox::clearShown();
@@ -335,7 +335,7 @@ TEST_P(OperatorsWindow, DeleteAsksFirstAndReportsWhatReallyHappened)
         gui::MessageBox::clearShown();
         const OperatorResult added = addOperator(db(), kAdmin, "u01", "张三", "pw");
         ASSERT_TRUE(added) << added.error.toStdString();
-        OpenWindow w;
+        OpenWindow w(dm());
         clickRowOf(w.get(), c.select);
         if (!c.meanwhile.isEmpty()) {
             QSqlDatabase other = m_db->open(QStringLiteral("other-workstation"));
@@ -367,7 +367,7 @@ TEST_P(OperatorsWindow, DeleteWithAnEmptyListSaysSo)
 {
     QSqlQuery q(db());
     ASSERT_TRUE(q.exec("delete from sys_yhxx"));
-    OpenWindow w;
+    OpenWindow w(dm());
     click(w.get(), "Myspb_sc"); // no question: there is nothing to delete
     EXPECT_EQ(shownMessages(),
               QStringList({"I 提示信息！ 该病人记录该项记录已全删除或删除不成功！"}));
@@ -395,7 +395,7 @@ TEST_P(OperatorsWindow, PasswordChangeChecksTheOldPasswordFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gui::MessageBox::clearShown();
-        OpenWindow w;
+        OpenWindow w(dm());
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         control<QTabWidget>(w.get(), "PageControl_xtwh")->setCurrentIndex(1);
@@ -429,7 +429,7 @@ TEST_P(OperatorsWindow, PasswordChangeOfAVanishedOperatorSaysSo)
         const OperatorResult added = addOperator(db(), kAdmin, "u01", "张三", "pw");
         ASSERT_TRUE(added) << added.error.toStdString();
         loginAs("u01", "张三");
-        OpenWindow w;
+        OpenWindow w(dm());
         QSqlQuery q(m_db->open(QStringLiteral("other-workstation")));
         ASSERT_TRUE(q.exec(meanwhile));
         type(w.get(), "Edit_ymm", "pw");
@@ -445,7 +445,7 @@ TEST_P(OperatorsWindow, PasswordChangeOfAVanishedOperatorSaysSo)
 
 TEST_P(OperatorsWindow, EnterMovesToTheNextBoxAndEscClosesTheWindow)
 {
-    OpenWindow w;
+    OpenWindow w(dm());
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     control<QTabWidget>(w.get(), "PageControl_xtwh")->setCurrentIndex(1);
@@ -484,7 +484,7 @@ TEST_P(OperatorsWindow, PasswordChangeByKeyboardAlone)
         SCOPED_TRACE(c.what);
         gui::MessageBox::clearShown();
         loginAs(c.code, "");
-        OpenWindow w;
+        OpenWindow w(dm());
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         auto* pages = control<QTabWidget>(w.get(), "PageControl_xtwh");

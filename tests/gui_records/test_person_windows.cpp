@@ -311,7 +311,7 @@ TEST_P(GuiRecords, RenumberedPersonKeepsTheirPhoto)
     auto renumber = [&](const QString& from, const QString& to) {
         const auto row = records::findPerson(dm->ADOConn(), from);
         EXPECT_TRUE(row.has_value());
-        auto* g = new TFrm_ggbh(main.get());
+        auto* g = new TFrm_ggbh(*dm, main.get());
         g->setCurrentRow(row.value_or(QSqlRecord()));
         g->show();
         type(g->newNumberBox(), to);
@@ -527,7 +527,7 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
     ASSERT_TRUE(data().save(appState().currentOperator, "L1"));
     data().closeSections();
 
-    auto* del = new TFrm_scda();
+    auto* del = new TFrm_scda(*dm);
     main->showDocument(del);
     click(del, "Myspb_sc"); // nothing listed: nothing happens
     EXPECT_TRUE(gui::MessageBox::shown().empty());
@@ -596,7 +596,7 @@ TEST_P(GuiRecords, DeleteAndBrowseWindows)
 TEST_P(GuiRecords, DeletingAPersonThatIsGoneIsNotReportedAsDone)
 {
     addPerson("L1", u"孙八"_qs);
-    auto* del = new TFrm_scda();
+    auto* del = new TFrm_scda(*dm);
     main->showDocument(del);
     click(del, "Myspb_cz");
     control<QTableView>(del, "DBGrid1")->selectRow(0);
@@ -625,7 +625,7 @@ TEST_P(GuiRecords, RecordNumberChangeWindow)
     ASSERT_TRUE(row);
 
     auto change = [&](const QString& to, bool answer) {
-        auto* w = new TFrm_ggbh(main.get());
+        auto* w = new TFrm_ggbh(*dm, main.get());
         w->setCurrentRow(*row);
         w->show();
         EXPECT_EQ(control<QLabel>(w, "Lab_xm")->text(), u"吴十"_qs);

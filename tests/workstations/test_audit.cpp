@@ -217,7 +217,7 @@ TEST_P(Audit, WindowFiltersAndExportsCsv)
     QSqlQuery q(dm().ADOConn());
     ASSERT_TRUE(q.exec("insert into qavo_jbxx (bianh, xingm) values ('=cmd', '公式')"));
     ASSERT_TRUE(saveNew("=cmd"));
-    gui::TFrm_czrz window;
+    gui::TFrm_czrz window(dm());
     auto* grid = control<QTableWidget>(&window, "Grid_czrz");
     EXPECT_EQ(grid->rowCount(), 2);
     type(&window, "Edt_bianh", "l1"); // any letter case

@@ -33,9 +33,10 @@ QLabel* pictureBox(QWidget* parent, const char* name, const QRect& geometry)
 
 } // namespace
 
-TFrm_bgfm::TFrm_bgfm(QWidget* parent)
+TFrm_bgfm::TFrm_bgfm(TDM& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_bgfm"));
     setWindowTitle(QStringLiteral("报告设置"));
@@ -114,11 +115,10 @@ void TFrm_bgfm::showEvent(QShowEvent* event)
 
 void TFrm_bgfm::loadStored()
 {
-    TDM* dm = TDM::instance();
-    if (!dm || !dm->isOpen())
+    if (!m_dm.isOpen())
         return;
     QString error;
-    const auto stored = composition::loadCover(dm->ADOConn(), &error);
+    const auto stored = composition::loadCover(m_dm.ADOConn(), &error);
     if (!stored) {
         MessageBox::error(this, kTitleError, error);
         return;
@@ -155,9 +155,8 @@ void TFrm_bgfm::Myspb_bcClick()
 {
     if (m_chosenJpeg.isEmpty())
         return;
-    TDM* dm = TDM::instance();
     QString error;
-    if (dm && composition::storeCover(dm->ADOConn(), m_chosenJpeg, &error))
+    if (composition::storeCover(m_dm.ADOConn(), m_chosenJpeg, &error))
         MessageBox::information(this, QStringLiteral("信息提示"), QStringLiteral("保存成功！"));
     else
         MessageBox::error(this, kTitleError, QStringLiteral("保存失败！"));
@@ -165,11 +164,10 @@ void TFrm_bgfm::Myspb_bcClick()
 
 void TFrm_bgfm::Myspb_ylClick()
 {
-    TDM* dm = TDM::instance();
-    if (!dm || !dm->isOpen())
+    if (!m_dm.isOpen())
         return;
     QString error;
-    const auto stored = composition::loadCover(dm->ADOConn(), &error);
+    const auto stored = composition::loadCover(m_dm.ADOConn(), &error);
     const QImage image = stored && !stored->isNull() ? report::decodeJpeg(*stored) : QImage();
     if (image.isNull()) {
         MessageBox::error(this, kTitleError,

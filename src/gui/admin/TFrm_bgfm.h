@@ -7,6 +7,10 @@
 
 class QLabel;
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class TMyspeedbutton;
@@ -15,7 +19,7 @@ class TFrm_bgfm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_bgfm(QWidget* parent = nullptr);
+    explicit TFrm_bgfm(TDM& dm, QWidget* parent = nullptr);
 
     // "&S 选择图片...": a picture file chosen in the file dialog goes into the chosen-picture box.
     void Myspb_xzClick();
@@ -34,6 +38,7 @@ private:
     void loadStored();
     static void showIn(QLabel* box, const QImage& image);
 
+    TDM& m_dm;
     QLabel* m_chosenBox = nullptr;
     QLabel* m_previewBox = nullptr;
     QImage m_chosen;

@@ -27,7 +27,7 @@ const QString kTitle = QStringLiteral("操作日志");
 const QString kAll = QStringLiteral("全部");
 } // namespace
 
-TFrm_czrz::TFrm_czrz(QWidget* parent) : QDialog(parent)
+TFrm_czrz::TFrm_czrz(TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Frm_czrz"));
     setWindowTitle(kTitle);
@@ -44,11 +44,9 @@ TFrm_czrz::TFrm_czrz(QWidget* parent) : QDialog(parent)
     m_operator = new QComboBox(this);
     m_operator->setObjectName(QStringLiteral("Cmb_czy"));
     m_operator->addItem(kAll);
-    if (TDM* dm = TDM::instance()) {
-        QString err;
-        QSqlDatabase db = dm->ADOConn();
-        m_operator->addItems(auditOperators(db, &err));
-    }
+    QSqlDatabase db = m_dm.ADOConn();
+    QString err;
+    m_operator->addItems(auditOperators(db, &err));
     auto* number =
         new RecordNumberBar(QStringLiteral("编号"), QStringLiteral("Edt_bianh"), 0, this);
     m_bianh = number->numberBox();
@@ -105,9 +103,6 @@ TFrm_czrz::TFrm_czrz(QWidget* parent) : QDialog(parent)
 
 void TFrm_czrz::query()
 {
-    TDM* dm = TDM::instance();
-    if (!dm)
-        return;
     if (m_from->date() > m_to->date()) {
         MessageBox::information(this, QStringLiteral("提示"),
                                 QStringLiteral("开始日期不能晚于结束日期!"));
@@ -120,7 +115,7 @@ void TFrm_czrz::query()
     f.bianh = m_bianh->text().trimmed();
     QList<AuditRow> rows;
     QString err;
-    QSqlDatabase db = dm->ADOConn();
+    QSqlDatabase db = m_dm.ADOConn();
     if (!readAudit(db, f, &rows, &err)) {
         qWarning("audit trail: %s", qPrintable(err));
         MessageBox::error(this, QStringLiteral("错误提示"), QStringLiteral("查询不成功!"));
@@ -145,9 +140,6 @@ void TFrm_czrz::query()
 
 void TFrm_czrz::exportCsv()
 {
-    TDM* dm = TDM::instance();
-    if (!dm)
-        return;
     const QString file =
         FileDialog::saveFile(this, QStringLiteral("导出操作日志"),
                              QStringLiteral("操作日志-%1.csv")
@@ -163,7 +155,7 @@ void TFrm_czrz::exportCsv()
     f.limit = 1000000;
     QList<AuditRow> rows;
     QString err;
-    QSqlDatabase db = dm->ADOConn();
+    QSqlDatabase db = m_dm.ADOConn();
     if (!readAudit(db, f, &rows, &err) || !writeFileChecked(file, auditCsv(rows), &err)) {
         MessageBox::error(this, QStringLiteral("错误提示"), QStringLiteral("导出不成功!\n") + err);
         return;

@@ -10,18 +10,23 @@ class QComboBox;
 class QTableWidget;
 class QLabel;
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class TFrm_czrz : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_czrz(QWidget* parent = nullptr);
+    explicit TFrm_czrz(TDM& dm, QWidget* parent = nullptr);
 
     void query();
     void exportCsv();
 
 private:
+    TDM& m_dm;
     QDateEdit* m_from;
     QDateEdit* m_to;
     QComboBox* m_operator;

@@ -25,9 +25,10 @@ QFont groupFont(QFont f)
 
 } // namespace
 
-TFrm_pgzx::TFrm_pgzx(QWidget* parent)
+TFrm_pgzx::TFrm_pgzx(TDM& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_pgzx"));
     setWindowTitle(QStringLiteral("评估中心设置"));
@@ -87,11 +88,10 @@ void TFrm_pgzx::showEvent(QShowEvent* event)
 
 void TFrm_pgzx::load()
 {
-    TDM* dm = TDM::instance();
-    if (!dm || !dm->isOpen())
+    if (!m_dm.isOpen())
         return;
     QString error;
-    const auto centre = composition::loadCentre(dm->ADOConn(), &error);
+    const auto centre = composition::loadCentre(m_dm.ADOConn(), &error);
     if (!centre) {
         MessageBox::error(this, kTitleError, error);
         return;
@@ -110,9 +110,8 @@ void TFrm_pgzx::Myspb_qdClick()
         m_name->setFocus();
         return;
     }
-    TDM* dm = TDM::instance();
     QString error;
-    if (dm && composition::storeCentre(dm->ADOConn(), m_name->text(), m_address->text(), &error))
+    if (composition::storeCentre(m_dm.ADOConn(), m_name->text(), m_address->text(), &error))
         MessageBox::information(this, QStringLiteral("信息提示"),
                                 QStringLiteral("单位名称设置成功！"));
     else

@@ -5,6 +5,10 @@
 
 class QLineEdit;
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class TMyspeedbutton;
@@ -13,7 +17,7 @@ class TFrm_pgzx : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_pgzx(QWidget* parent = nullptr);
+    explicit TFrm_pgzx(TDM& dm, QWidget* parent = nullptr);
 
     // "&Q 确定": stores the trimmed name and address and closes; an empty name is refused.
     void Myspb_qdClick();
@@ -24,6 +28,7 @@ protected:
 private:
     void load();
 
+    TDM& m_dm;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_address = nullptr;
     TMyspeedbutton* m_ok = nullptr;

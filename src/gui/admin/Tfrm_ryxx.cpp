@@ -121,13 +121,11 @@ QLineEdit* makePasswordEdit(const QString& name, int maxLength, QWidget* parent)
 
 } // namespace
 
-Tfrm_ryxx::Tfrm_ryxx(QWidget* parent) : QDialog(parent)
+Tfrm_ryxx::Tfrm_ryxx(TDM& dm, QWidget* parent) : QDialog(parent), m_db(dm.ADOConn())
 {
     setObjectName(QStringLiteral("Tfrm_ryxx"));
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_DeleteOnClose);
-    if (TDM* dm = TDM::instance())
-        m_db = dm->ADOConn();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);

@@ -10,13 +10,17 @@ class QStandardItemModel;
 class QTableView;
 class QTabWidget;
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class Tfrm_ryxx : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tfrm_ryxx(QWidget* parent = nullptr);
+    explicit Tfrm_ryxx(TDM& dm, QWidget* parent = nullptr);
 
     // Reloads the operator list, keeping the selected operator selected when it still exists.
     void loadOperators();

@@ -519,7 +519,7 @@ void TFrm_main::N_xxcxClick()
         return;
     clearTree();
     if (!m_xxcx) {
-        m_xxcx = new TFrm_xxcx(this);
+        m_xxcx = new TFrm_xxcx(m_dm, this);
         connect(m_xxcx, &TFrm_xxcx::questionnaireRequested, this, &TFrm_main::openStoredAssessment);
         connect(m_xxcx, &TFrm_xxcx::analysisRequested, this, &TFrm_main::openAnalysis);
         connect(m_xxcx, &TFrm_xxcx::modifyRequested, this, &TFrm_main::openModifyWindow);
@@ -629,7 +629,7 @@ void TFrm_main::treeNodeAction()
             m_xgda = new TFrm_xgda(m_dm);
             showDocument(m_xgda);
         } else if (step == RecordsStep::Delete) {
-            m_scda = new TFrm_scda();
+            m_scda = new TFrm_scda(m_dm);
             showDocument(m_scda);
         } else if (step == RecordsStep::Browse) {
             m_llda = new TFrm_llda();
@@ -670,7 +670,7 @@ bool TFrm_main::administratorGuard()
 void TFrm_main::operatorsClick()
 {
     if (!m_ryxx) {
-        m_ryxx = new Tfrm_ryxx(this);
+        m_ryxx = new Tfrm_ryxx(m_dm, this);
         m_ryxx->exec();
     }
 }
@@ -679,7 +679,7 @@ void TFrm_main::auditTrailClick()
 {
     if (!administratorGuard())
         return;
-    TFrm_czrz window(this);
+    TFrm_czrz window(m_dm, this);
     window.exec();
 }
 
@@ -691,7 +691,7 @@ void TFrm_main::centreSettingsClick()
         return;
     clearTree();
     if (!m_pgzx) {
-        m_pgzx = new TFrm_pgzx(this);
+        m_pgzx = new TFrm_pgzx(m_dm, this);
         m_pgzx->exec();
     }
 }
@@ -704,7 +704,7 @@ void TFrm_main::reportCoverClick()
         return;
     clearTree();
     if (!m_bgfm) {
-        m_bgfm = new TFrm_bgfm(this);
+        m_bgfm = new TFrm_bgfm(m_dm, this);
         m_bgfm->exec();
     }
 }

@@ -116,19 +116,19 @@ bool isEnter(const QKeyEvent* key)
 
 } // namespace
 
-TFrm_xxcx::TFrm_xxcx(QWidget* parent)
+TFrm_xxcx::TFrm_xxcx(TDM& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_xxcx"));
     setWindowTitle(QStringLiteral("信息查询"));
     // After the connection was reopened the rows on screen came from the broken one: read the
     // result again.
-    if (TDM* dm = TDM::instance())
-        connect(dm, &TDM::reconnected, this, [this] {
-            if (m_result && m_result->isOpen())
-                m_result->refresh();
-        });
+    connect(&m_dm, &TDM::reconnected, this, [this] {
+        if (m_result && m_result->isOpen())
+            m_result->refresh();
+    });
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     setAutoFillBackground(true);
@@ -300,7 +300,7 @@ void TFrm_xxcx::Myspb_cxClick()
     m_selectWhenCounted = -1;
     m_result->clear();
     m_count->clear();
-    const QSqlDatabase db = TDM::instance()->ADOConn();
+    const QSqlDatabase db = m_dm.ADOConn();
     const std::optional<records::QueryStatement> statement = records::buildQuery(criteria(), db);
     if (!statement) {
         MessageBox::error(this, kTitleError, QStringLiteral("录入内容不合法!"));
@@ -361,8 +361,7 @@ void TFrm_xxcx::showCount()
     // The worker gets the statement as a value: a window closed meanwhile drops the count.
     const records::QueryStatement statement = m_result->statement();
     watcher->setFuture(readInBackground<CountRead>(
-        TDM::instance()->ADOConn().connectionName(),
-        [statement](QSqlDatabase db, const QString& openError) {
+        m_dm.ADOConn().connectionName(), [statement](QSqlDatabase db, const QString& openError) {
             CountRead read;
             if (openError.isEmpty())
                 read.total = records::countRows(db, statement, &read.error);
@@ -474,8 +473,7 @@ void TFrm_xxcx::Myspb_scClick()
         return;
     QString err;
     bool missing = false;
-    if (!records::deleteAssessment(TDM::instance()->ADOConn(),
-                                   row.value(QStringLiteral("bianh")).toString(),
+    if (!records::deleteAssessment(m_dm.ADOConn(), row.value(QStringLiteral("bianh")).toString(),
                                    row.value(QStringLiteral("qavo_id")), &err, &missing)) {
         if (!missing) {
             // The transaction is rolled back; the result stays as it is.
@@ -496,7 +494,7 @@ void TFrm_xxcx::Myspb_hkClick()
     const QSqlRecord row = currentRow();
     if (row.isEmpty() || m_ggbh)
         return;
-    m_ggbh = new TFrm_ggbh(this);
+    m_ggbh = new TFrm_ggbh(m_dm, this);
     m_ggbh->setCurrentRow(row);
     bool changed = false;
     connect(m_ggbh, &TFrm_ggbh::recordNumberChanged, this, [&changed] { changed = true; });

@@ -21,6 +21,10 @@ class AssessmentResultModel;
 struct QueryCriteria;
 } // namespace ovantis::records
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class RecordGrid;
@@ -31,7 +35,8 @@ class TFrm_xxcx : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_xxcx(QWidget* parent = nullptr);
+    // The windows it opens (更改编号) use `dm` too, which outlives this window.
+    explicit TFrm_xxcx(TDM& dm, QWidget* parent = nullptr);
     ~TFrm_xxcx() override;
 
     QTabWidget* pages() const { return m_pages; }
@@ -80,6 +85,7 @@ private:
     void requery(int at);
     void sortBy(const QString& column, Qt::SortOrder order);
 
+    TDM& m_dm;
     QTabWidget* m_pages = nullptr;
     QLineEdit* m_bianh = nullptr;
     QLineEdit* m_xingm = nullptr;

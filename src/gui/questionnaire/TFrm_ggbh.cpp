@@ -18,7 +18,8 @@
 
 namespace ovantis::gui {
 
-TFrm_ggbh::TFrm_ggbh(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TFrm_ggbh::TFrm_ggbh(TDM& dm, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_ggbh"));
     setWindowTitle(QStringLiteral("更改编号"));
@@ -115,7 +116,7 @@ void TFrm_ggbh::Myspb_qdClick()
         return;
     QString err, photoProblem;
     const bool changed =
-        records::changeRecordNumber(TDM::instance()->ADOConn(), oldBh, newBh, &err, &photoProblem);
+        records::changeRecordNumber(m_dm.ADOConn(), oldBh, newBh, &err, &photoProblem);
     // The dialog goes first; the outcome is shown over the window below.
     if (changed) {
         accept();

@@ -9,13 +9,17 @@
 class QLineEdit;
 class QLabel;
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class TFrm_ggbh : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrm_ggbh(QWidget* parent = nullptr);
+    explicit TFrm_ggbh(TDM& dm, QWidget* parent = nullptr);
 
     // The current row of the caller's result (bianh, xingm, nianl, xingb). An empty record
     // means the result is not open.
@@ -33,6 +37,7 @@ private:
     // otherwise the dialog itself.
     QWidget* messageParent();
 
+    TDM& m_dm;
     QSqlRecord m_row;
     QLabel* m_oldNumber = nullptr;
     QLabel* m_name = nullptr;

@@ -20,7 +20,8 @@
 
 namespace ovantis::gui {
 
-TFrm_scda::TFrm_scda(QWidget* parent) : DocumentWindow(QStringLiteral("删除档案"), parent)
+TFrm_scda::TFrm_scda(TDM& dm, QWidget* parent)
+    : DocumentWindow(QStringLiteral("删除档案"), parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrm_scda"));
     auto* layout = new QVBoxLayout(this);
@@ -48,7 +49,7 @@ void TFrm_scda::Myspb_czClick()
 {
     QString error;
     std::optional<QSqlQuery> persons =
-        records::listPersons(TDM::instance()->ADOConn(), m_number->text().trimmed(), &error);
+        records::listPersons(m_dm.ADOConn(), m_number->text().trimmed(), &error);
     if (!persons) {
         MessageBox::error(this, QStringLiteral("出错提示"), error);
         return;
@@ -72,7 +73,7 @@ void TFrm_scda::Myspb_scClick()
     const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0;
     const QString bh = m_model->record(row).value(QStringLiteral("bianh")).toString();
     QString err;
-    if (!records::deletePerson(TDM::instance()->ADOConn(), bh, &err)) {
+    if (!records::deletePerson(m_dm.ADOConn(), bh, &err)) {
         MessageBox::error(this, QStringLiteral("出错提示!"), QStringLiteral("删除不成功!"));
         return;
     }

@@ -7,6 +7,10 @@
 class QLineEdit;
 class QSqlQueryModel;
 
+namespace ovantis {
+class TDM;
+}
+
 namespace ovantis::gui {
 
 class RecordGrid;
@@ -15,13 +19,14 @@ class TFrm_scda : public DocumentWindow
 {
     Q_OBJECT
 public:
-    explicit TFrm_scda(QWidget* parent = nullptr);
+    explicit TFrm_scda(TDM& dm, QWidget* parent = nullptr);
 
     RecordGrid* grid() const { return m_grid; }
     void Myspb_czClick(); // find
     void Myspb_scClick(); // delete
 
 private:
+    TDM& m_dm;
     QLineEdit* m_number = nullptr;
     RecordGrid* m_grid = nullptr;
     QSqlQueryModel* m_model = nullptr;
