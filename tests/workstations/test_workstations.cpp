@@ -214,6 +214,14 @@ TEST(Reconnect, AfterAServerRestartTheNextActionWorksAndNothingTypedIsLost)
         GTEST_SKIP() << "PostgreSQL tests run under scripts/test";
     PrivateServer server;
     ASSERT_TRUE(server.ok()) << "cannot start a private PostgreSQL server";
+    // The private server for this test only: the tests after it in the same process use the
+    // shared one again.
+    const QByteArray sharedPort = qgetenv("OVANTIS_TEST_PG_PORT");
+    struct RestorePort
+    {
+        QByteArray port;
+        ~RestorePort() { qputenv("OVANTIS_TEST_PG_PORT", port); }
+    } restore{sharedPort};
     qputenv("OVANTIS_TEST_PG_PORT", QByteArray::number(server.port()));
     TestDatabase t("postgres");
     ASSERT_TRUE(t.create());
