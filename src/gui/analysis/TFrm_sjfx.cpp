@@ -287,12 +287,7 @@ void TFrm_sjfx::takeAssessment(const QString& bh, qint64 qavoid, const QString& 
     m_bianh->setText(bh);
     m_quietNumber = false;
     emit sectionsAvailable(true);
-    m_assessmentNo = qavoid;
-    setStateText(state);
-    QString error;
-    if (!LoadAssessment(&error))
-        MessageBox::error(this, QStringLiteral("出错提示"),
-                          QStringLiteral("读取评估资料不成功!\n%1").arg(error));
+    selectAssessment(qavoid, state);
     records::QuestionnaireData::instance(m_dm).lookUpPerson(bh);
     showPersonPanel();
 }
