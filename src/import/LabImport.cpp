@@ -230,9 +230,10 @@ CellValue readValue(const ImportField& field, const QString& text, const QString
                                .arg(caption, cell.text, unit, field.unit);
             return cell;
         }
-    } else if (v < rule.from || v > rule.to) {
-        // No unit given: a value outside what a person has in the program's unit, and inside
-        // what a person has in another, was measured in that other unit.
+    }
+    if (v < rule.from || v > rule.to) {
+        // In the program's unit (given or implied): a value outside what a person has in it,
+        // and inside what a person has in another unit, was measured in that other unit.
         for (const OtherUnit& other : rule.others) {
             if (other.guessTo >= other.guessFrom && v >= other.guessFrom && v <= other.guessTo) {
                 cell.problem =

@@ -144,6 +144,7 @@ TEST_P(LabImport, ValuesAreCheckedAgainstTheirUnit)
         {"甘油三酯", "45", -1, "mg/dL"},  // inside the plausible 0.1-60, not a person's mmol/L
         {"甘油三酯", "1.9", 1.9, ""},
         {"空腹血糖", "95", -1, "mg/dL"},
+        {"空腹血糖(mmol/L)", "95", -1, "mg/dL"}, // a header that names the wrong unit
         {"空腹血糖", "6.1", 6.1, ""},
         {"糖化血红蛋白", "48", -1, "mmol/mol"},
         {"糖化血红蛋白", "6.5%", 6.5, ""},
