@@ -6,6 +6,7 @@
 //
 //   build/bench/bench_import [--persons=250000] [--rows=2000]
 
+#include "../support/BenchDatabases.h"
 #include "Connection.h"
 #include "DatabaseCreator.h"
 #include "LabImport.h"
@@ -29,11 +30,7 @@ namespace {
 
 bool populate(QSqlDatabase& db, qint64 n, bool postgres)
 {
-    const QString rows =
-        postgres ? QStringLiteral("with n(i) as (select generate_series(1, %1)) ").arg(n)
-                 : QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 "
-                                  "from n where i < %1) ")
-                       .arg(n);
+    const QString rows = bench::numbers(n, postgres);
     const QStringList statements = {
         QStringLiteral("insert into qavo_jbxx (bianh, xingm, xingb, nianl, gongzdw) ") + rows +
             QStringLiteral("select 'P' || i, '姓名' || i, case when i % 2 = 0 then '男' else "
@@ -50,18 +47,7 @@ bool populate(QSqlDatabase& db, qint64 n, bool postgres)
                    QStringLiteral("select i, 'P' || i from n");
     all << QStringLiteral("insert into qavo_tgjc (qavo_id, bianh, sheng, tiz, shousy, shuzy) ") +
                rows + QStringLiteral("select i, 'P' || i, 1.70, 65, 120, 80 from n");
-    db.transaction();
-    for (const QString& sql : all) {
-        QSqlQuery q(db);
-        if (!q.exec(sql)) {
-            std::fprintf(stderr, "populate: %s\n", qPrintable(q.lastError().text()));
-            db.rollback();
-            return false;
-        }
-    }
-    db.commit();
-    QSqlQuery(db).exec(QStringLiteral("analyze"));
-    return true;
+    return bench::populate(db, all);
 }
 
 QStringList header()
@@ -113,22 +99,9 @@ int main(int argc, char** argv)
             rows = a.mid(7).toInt();
     }
     QTemporaryDir dir;
-    QList<ConnectionSettings> engines;
-    ConnectionSettings sqlite;
-    sqlite.folder = dir.path();
-    QDir(dir.path()).mkpath(QStringLiteral("Data"));
-    sqlite.databaseName = QStringLiteral("import");
-    engines << sqlite;
-    if (qEnvironmentVariableIsSet("OVANTIS_TEST_PG_PORT")) {
-        ConnectionSettings pg;
-        pg.driver = QStringLiteral("postgres");
-        pg.serverName = qEnvironmentVariable("OVANTIS_TEST_PG_HOST", QStringLiteral("127.0.0.1")) +
-                        QLatin1Char(',') + qEnvironmentVariable("OVANTIS_TEST_PG_PORT");
-        pg.userId = qEnvironmentVariable("OVANTIS_TEST_PG_USER", QStringLiteral("postgres"));
-        pg.databaseName =
-            QStringLiteral("bench_import_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        engines << pg;
-    }
+    QList<ConnectionSettings> engines{bench::sqliteSettings(dir.path(), QStringLiteral("import"))};
+    if (const auto pg = bench::postgresSettings(QStringLiteral("bench_import_")))
+        engines << *pg;
 
     // The file, as a laboratory's system writes it: CSV in UTF-8 with a byte-order mark.
     QString csv = header().join(QLatin1Char(',')) + QStringLiteral("\r\n");
@@ -190,18 +163,7 @@ int main(int argc, char** argv)
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
-        if (s.isPostgres()) {
-            {
-                QSqlDatabase admin =
-                    prepareConnection(s, QStringLiteral("drop"), QStringLiteral("postgres"));
-                if (admin.open())
-                    QSqlQuery(admin).exec(
-                        QStringLiteral("drop database if exists \"%1\" with (force)")
-                            .arg(s.databaseName));
-                admin.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("drop"));
-        }
+        bench::dropDatabase(s);
     }
     return rc;
 }

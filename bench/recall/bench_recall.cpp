@@ -10,6 +10,7 @@
 //
 //   build/bench/bench_recall [--sizes=5000,500000]
 
+#include "../support/BenchDatabases.h"
 #include "AssessmentQuery.h"
 #include "BackgroundRead.h"
 #include "Connection.h"
@@ -36,11 +37,7 @@ const QDate kToday(2026, 6, 15);
 
 bool populate(QSqlDatabase& db, qint64 n, bool postgres)
 {
-    const QString rows =
-        postgres ? QStringLiteral("with n(i) as (select generate_series(1, %1)) ").arg(n)
-                 : QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 "
-                                  "from n where i < %1) ")
-                       .arg(n);
+    const QString rows = bench::numbers(n, postgres);
     // Two years of seconds over n assessments; person k has assessments k and k + n / 2.
     const qint64 step = 63072000 / n;
     const QString when =
@@ -72,18 +69,7 @@ bool populate(QSqlDatabase& db, qint64 n, bool postgres)
             QStringLiteral("select %1, case when i % 3 = 0 then '是' else '否' end from n")
                 .arg(key),
     };
-    db.transaction();
-    for (const QString& sql : statements) {
-        QSqlQuery q(db);
-        if (!q.exec(sql)) {
-            std::fprintf(stderr, "populate: %s\n", qPrintable(q.lastError().text()));
-            db.rollback();
-            return false;
-        }
-    }
-    db.commit();
-    QSqlQuery(db).exec(QStringLiteral("analyze"));
-    return true;
+    return bench::populate(db, statements);
 }
 
 void runRecall(benchmark::State& st, const QString& name)
@@ -164,22 +150,10 @@ int main(int argc, char** argv)
     QList<qint64> engineSizes;
     QStringList connections;
     for (qint64 size : sizes) {
-        ConnectionSettings sqlite;
-        sqlite.folder = dir.path();
-        QDir(dir.path()).mkpath(QStringLiteral("Data"));
-        sqlite.databaseName = QStringLiteral("recall%1").arg(size);
-        engines << sqlite;
+        engines << bench::sqliteSettings(dir.path(), QStringLiteral("recall%1").arg(size));
         engineSizes << size;
-        if (qEnvironmentVariableIsSet("OVANTIS_TEST_PG_PORT")) {
-            ConnectionSettings pg;
-            pg.driver = QStringLiteral("postgres");
-            pg.serverName =
-                qEnvironmentVariable("OVANTIS_TEST_PG_HOST", QStringLiteral("127.0.0.1")) +
-                QLatin1Char(',') + qEnvironmentVariable("OVANTIS_TEST_PG_PORT");
-            pg.userId = qEnvironmentVariable("OVANTIS_TEST_PG_USER", QStringLiteral("postgres"));
-            pg.databaseName = QStringLiteral("bench_recall_%1_").arg(size) +
-                              QUuid::createUuid().toString(QUuid::Id128).left(8);
-            engines << pg;
+        if (const auto pg = bench::postgresSettings(QStringLiteral("bench_recall_%1_").arg(size))) {
+            engines << *pg;
             engineSizes << size;
         }
     }
@@ -234,18 +208,7 @@ int main(int argc, char** argv)
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
     }
-    for (const ConnectionSettings& s : engines) {
-        if (!s.isPostgres())
-            continue;
-        {
-            QSqlDatabase admin =
-                prepareConnection(s, QStringLiteral("drop"), QStringLiteral("postgres"));
-            if (admin.open())
-                QSqlQuery(admin).exec(QStringLiteral("drop database if exists \"%1\" with (force)")
-                                          .arg(s.databaseName));
-            admin.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("drop"));
-    }
+    for (const ConnectionSettings& s : engines)
+        bench::dropDatabase(s);
     return 0;
 }

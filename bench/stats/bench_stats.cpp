@@ -10,6 +10,7 @@
 //
 //   build/bench/bench_stats [--sizes=5000,500000]
 
+#include "../support/BenchDatabases.h"
 #include "Connection.h"
 #include "DatabaseCreator.h"
 #include "Export.h"
@@ -83,18 +84,7 @@ bool populate(QSqlDatabase& db, qint64 n, bool postgres)
         QStringLiteral("insert into qavo_ssyy (qavo_id, bianh, meitsy) ") + rows +
             QStringLiteral("select %1, null from n").arg(key),
     };
-    db.transaction();
-    for (const QString& sql : statements) {
-        QSqlQuery q(db);
-        if (!q.exec(sql)) {
-            std::fprintf(stderr, "populate: %s\n", qPrintable(q.lastError().text()));
-            db.rollback();
-            return false;
-        }
-    }
-    db.commit();
-    QSqlQuery(db).exec(QStringLiteral("analyze"));
-    return true;
+    return bench::populate(db, statements);
 }
 
 // Milliseconds of the last run of each benchmark, for the ratio printed at the end.
@@ -392,22 +382,9 @@ int main(int argc, char** argv)
     QList<ConnectionSettings> engines;
     QStringList connections;
     for (qint64 size : sizes) {
-        ConnectionSettings sqlite;
-        sqlite.folder = dir.path();
-        QDir(dir.path()).mkpath(QStringLiteral("Data"));
-        sqlite.databaseName = QStringLiteral("bench%1").arg(size);
-        engines << sqlite;
-        if (qEnvironmentVariableIsSet("OVANTIS_TEST_PG_PORT")) {
-            ConnectionSettings pg;
-            pg.driver = QStringLiteral("postgres");
-            pg.serverName =
-                qEnvironmentVariable("OVANTIS_TEST_PG_HOST", QStringLiteral("127.0.0.1")) +
-                QLatin1Char(',') + qEnvironmentVariable("OVANTIS_TEST_PG_PORT");
-            pg.userId = qEnvironmentVariable("OVANTIS_TEST_PG_USER", QStringLiteral("postgres"));
-            pg.databaseName = QStringLiteral("bench_stats_%1_").arg(size) +
-                              QUuid::createUuid().toString(QUuid::Id128).left(8);
-            engines << pg;
-        }
+        engines << bench::sqliteSettings(dir.path(), QStringLiteral("bench%1").arg(size));
+        if (const auto pg = bench::postgresSettings(QStringLiteral("bench_stats_%1_").arg(size)))
+            engines << *pg;
     }
     for (int e = 0; e < engines.size(); ++e) {
         const ConnectionSettings& s = engines.at(e);
@@ -505,18 +482,7 @@ int main(int argc, char** argv)
         QSqlDatabase::database(name, false).close();
         QSqlDatabase::removeDatabase(name);
     }
-    for (const ConnectionSettings& s : engines) {
-        if (!s.isPostgres())
-            continue;
-        {
-            QSqlDatabase admin =
-                prepareConnection(s, QStringLiteral("drop"), QStringLiteral("postgres"));
-            if (admin.open())
-                QSqlQuery(admin).exec(QStringLiteral("drop database if exists \"%1\" with (force)")
-                                          .arg(s.databaseName));
-            admin.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("drop"));
-    }
+    for (const ConnectionSettings& s : engines)
+        bench::dropDatabase(s);
     return 0;
 }
