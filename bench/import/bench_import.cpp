@@ -118,8 +118,7 @@ int main(int argc, char** argv)
     for (const ConnectionSettings& s : engines) {
         const QString name = s.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite");
         QString error;
-        if (createDatabase(s, QStringLiteral("bench"), &error) != CreateResult::Created ||
-            !openConnection(s, name, &error)) {
+        if (!bench::createAndOpen(s, name, &error)) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(error));
             return 1;
         }

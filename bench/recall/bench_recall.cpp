@@ -165,8 +165,7 @@ int main(int argc, char** argv)
                 .arg(s.isPostgres() ? QStringLiteral("postgres") : QStringLiteral("sqlite"))
                 .arg(size);
         QString error;
-        if (createDatabase(s, QStringLiteral("bench"), &error) != CreateResult::Created ||
-            !openConnection(s, name, &error)) {
+        if (!bench::createAndOpen(s, name, &error)) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(error));
             return 1;
         }

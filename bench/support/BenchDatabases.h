@@ -4,6 +4,7 @@
 // throwaway PostgreSQL database dropped at the end.
 
 #include "Connection.h"
+#include "DatabaseCreator.h"
 #include "Settings.h"
 
 #include <QDir>
@@ -42,6 +43,15 @@ inline std::optional<ConnectionSettings> postgresSettings(const QString& prefix)
     pg.userId = qEnvironmentVariable("OVANTIS_TEST_PG_USER", QStringLiteral("postgres"));
     pg.databaseName = prefix + QUuid::createUuid().toString(QUuid::Id128).left(8);
     return pg;
+}
+
+// Creates the database as the program does and opens it under the connection name; false with
+// *error when either fails.
+inline bool createAndOpen(const ConnectionSettings& s, const QString& connectionName,
+                          QString* error)
+{
+    return createDatabase(s, QStringLiteral("bench"), error) == CreateResult::Created &&
+           openConnection(s, connectionName, error);
 }
 
 // "with n(i) as (...) ": the rows i = 1..n, to be followed by a select from n.
