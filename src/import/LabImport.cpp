@@ -803,51 +803,80 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
         return fail(ImportResult::Failed, err);
     const QSqlRecord examShape = db.record(kTgjc);
 
+    // Every person of the file is held until the end, so that a record-number change or a delete
+    // on another workstation waits for this import, or this import for it; they are taken in the
+    // order of their numbers, before the assessment numbers, so that two imports, or an import
+    // and a save, wait for each other instead of deadlocking. Their ages, latest assessments and
+    // examination rows are read with them: a few statements for the whole file.
+    QStringList numbers;
+    {
+        QSet<QString> seen;
+        for (const PlanRow* r : rows)
+            if (!seen.contains(r->bianh.toUpper())) {
+                seen.insert(r->bianh.toUpper());
+                numbers << r->bianh;
+            }
+        std::sort(numbers.begin(), numbers.end());
+    }
+    QHash<QString, QVariant> ages;                 // upper-case record number -> age now
+    QHash<QString, QPair<qint64, QString>> latest; // -> latest assessment and its state
+    QHash<qint64, QSqlRecord> exams;               // open assessment -> its examination row
+    const QString lockPersons =
+        engine == Engine::Postgres
+            ? QStringLiteral("select bianh, nianl from qavo_jbxx where bianh in (%1) order by "
+                             "bianh for update")
+            : QStringLiteral("select bianh, nianl from qavo_jbxx where bianh in (%1)");
+    if (!forChunks(
+            db, lockPersons, numbers,
+            [&](const QSqlQuery& q) { ages.insert(q.value(0).toString().toUpper(), q.value(1)); },
+            &err) ||
+        !forChunks(
+            db, QStringLiteral("select bianh, qavo_id, zhuangt from qavo_id where bianh in (%1)"),
+            numbers,
+            [&](const QSqlQuery& q) {
+                auto& l = latest[q.value(0).toString().toUpper()];
+                if (q.value(1).toLongLong() > l.first)
+                    l = {q.value(1).toLongLong(), q.value(2).toString()};
+            },
+            &err))
+        return fail(ImportResult::Failed, err);
+    {
+        QStringList open;
+        for (const PlanRow* r : rows)
+            if (r->qavoId)
+                open << QString::number(*r->qavoId);
+        if (!forChunks(
+                db, QStringLiteral("select * from qavo_tgjc where qavo_id in (%1)"), open,
+                [&](const QSqlQuery& q) {
+                    exams.insert(q.value(QStringLiteral("qavo_id")).toLongLong(), q.record());
+                },
+                &err))
+            return fail(ImportResult::Failed, err);
+    }
+
     for (int i = 0; i < rows.size(); ++i) {
         const PlanRow& r = *rows.at(i);
         const bool overwrite = r.overwrite || options.overwriteAll;
-        // The person is held until the end, so that a record-number change or a delete on
-        // another workstation waits for this import, or this import for it.
-        QSqlQuery lock(db);
-        lock.prepare(dialect::lockPerson(engine));
-        lock.bindValue(QStringLiteral(":bh"), r.bianh);
-        if (!sql::exec(lock))
-            return fail(ImportResult::Failed, sql::reason(lock));
-        if (!lock.next())
+        const QString key = r.bianh.toUpper();
+        // The person must still be there, and the assessment the preview found still the
+        // person's latest open one.
+        if (!ages.contains(key))
             return fail(ImportResult::Outdated, outdated);
-        const auto person =
-            sql::firstRow(db, QStringLiteral("select nianl from qavo_jbxx where bianh = :bh"),
-                          {{QStringLiteral("bh"), r.bianh}}, &err);
-        if (!person || person->isEmpty())
-            return fail(ImportResult::Failed, err);
-        const QVariant age = person->value(0);
-        // The assessment the preview found must still be the person's latest open one.
-        const auto last =
-            sql::firstRow(db,
-                          QStringLiteral("select qavo_id, zhuangt from qavo_id where bianh = :bh "
-                                         "order by qavo_id desc limit 1"),
-                          {{QStringLiteral("bh"), r.bianh}}, &err);
-        if (!last)
-            return fail(ImportResult::Failed, err);
-        const bool lastOpen =
-            !last->isEmpty() && last->value(1).toString() != records::kStateFinished;
-        if (lastOpen != r.qavoId.has_value() ||
-            (lastOpen && last->value(0).toLongLong() != *r.qavoId))
+        const QVariant age = ages.value(key);
+        const auto last = latest.constFind(key);
+        const bool lastOpen = last != latest.cend() && last->second != records::kStateFinished;
+        if (lastOpen != r.qavoId.has_value() || (lastOpen && last->first != *r.qavoId))
             return fail(ImportResult::Outdated, outdated);
 
         QStringList captions;
         qint64 number = 0;
         if (r.qavoId) {
             number = *r.qavoId;
-            const auto exam = sql::firstRow(
-                db, QStringLiteral("select * from qavo_tgjc where bianh = :bh and qavo_id = :id"),
-                {{QStringLiteral("bh"), r.bianh}, {QStringLiteral("id"), number}}, &err);
-            if (!exam)
-                return fail(ImportResult::Failed, err);
-            if (exam->isEmpty())
+            const auto exam = exams.constFind(number);
+            if (exam == exams.cend())
                 return fail(
                     ImportResult::Failed,
-                    QStringLiteral("编号%1第%2次评估缺少体格检查记录,请在问卷中打开并保存一次。")
+                    QStringLiteral("编号%1的%2号评估缺少体格检查记录,请在问卷中打开并保存一次。")
                         .arg(r.bianh)
                         .arg(number));
             QSqlRecord row = *exam;
