@@ -486,6 +486,47 @@ TEST_P(LabImport, CommandLine)
     }
 }
 
+// An import of new assessments while two other workstations save new assessments of their own:
+// everything succeeds, and the assessment numbers stay highest + 1, without a gap or a twin.
+TEST_P(LabImport, ImportAndSavesOnOtherWorkstationsTakeDistinctNumbers)
+{
+    QString csv = QStringLiteral("编号,总胆固醇\n");
+    for (int i = 1; i <= 30; ++i) {
+        const QString bh = QStringLiteral("J%1").arg(i, 2, 10, QLatin1Char('0'));
+        addPerson(bh);
+        csv += bh + QStringLiteral(",5.%1\n").arg(i % 10);
+    }
+    addPerson(QStringLiteral("K01"));
+    addPerson(QStringLiteral("K02"));
+    const QString file = writeFile(QStringLiteral("批量.csv"), utf8Bom(csv));
+    const int before = countOf(QStringLiteral("qavo_id"));
+    std::vector<std::unique_ptr<QProcess>> workers;
+    for (const char* bh : {"K01", "K02"}) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(OVANTIS_TESTS_DIR "/ovantis-save-worker"),
+                 {database().iniPath(), QLatin1String(bh), QStringLiteral("15")});
+        ASSERT_TRUE(p->waitForStarted());
+        workers.push_back(std::move(p));
+    }
+    QProcess import;
+    import.start(
+        QStringLiteral(OVANTIS_PROGRAM_DIR "/ovantis-db"),
+        {QStringLiteral("import"), file, QStringLiteral("--settings"), database().iniPath()});
+    ASSERT_TRUE(import.waitForFinished(120000));
+    EXPECT_EQ(import.exitCode(), 0) << import.readAll().toStdString();
+    for (auto& w : workers) {
+        ASSERT_TRUE(w->waitForFinished(120000));
+        for (const QString& line :
+             QString::fromUtf8(w->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            EXPECT_TRUE(line.startsWith(QStringLiteral("ok "))) << line.toStdString();
+    }
+    const int total = before + 30 + 2 * 15;
+    EXPECT_EQ(countOf(QStringLiteral("qavo_id")), total);
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct qavo_id) from qavo_id")).toInt(), total);
+    EXPECT_EQ(scalar(QStringLiteral("select max(qavo_id) from qavo_id")).toInt(), total);
+    EXPECT_EQ(countOf(QStringLiteral("qavo_tgjc"), QStringLiteral("zongdgc is not null")), 30);
+}
+
 OVANTIS_ON_EVERY_ENGINE(LabImport);
 
 } // namespace
