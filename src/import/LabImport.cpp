@@ -309,6 +309,47 @@ struct Person
     QString name;
 };
 
+// The persons' latest assessments and the examination rows of the open ones, as the preview
+// finds them and as the import checks them again under its locks.
+struct Latest
+{
+    qint64 id = 0;
+    QString state;
+
+    bool open() const { return id > 0 && state != records::kStateFinished; }
+};
+struct Assessments
+{
+    QHash<QString, Latest> latest;   // upper-case record number
+    QHash<qint64, QSqlRecord> exams; // open assessment -> its examination row
+};
+
+bool readAssessments(const QSqlDatabase& db, const QStringList& numbers, Assessments* out,
+                     QString* error)
+{
+    if (!forChunks(
+            db, QStringLiteral("select bianh, qavo_id, zhuangt from qavo_id where bianh in (%1)"),
+            numbers,
+            [&](const QSqlQuery& q) {
+                Latest& l = out->latest[q.value(0).toString().toUpper()];
+                const qint64 id = q.value(1).toLongLong();
+                if (id > l.id)
+                    l = {id, q.value(2).toString()};
+            },
+            error))
+        return false;
+    QStringList open;
+    for (const Latest& l : std::as_const(out->latest))
+        if (l.open())
+            open << QString::number(l.id);
+    return forChunks(
+        db, QStringLiteral("select * from qavo_tgjc where qavo_id in (%1)"), open,
+        [&](const QSqlQuery& q) {
+            out->exams.insert(q.value(QStringLiteral("qavo_id")).toLongLong(), q.record());
+        },
+        error);
+}
+
 } // namespace
 
 const QList<ImportField>& importFields()
@@ -608,34 +649,8 @@ bool planImport(const QSqlDatabase& db, const SheetData& sheet, const Mapping& m
         for (const auto& list : *found)
             if (list.size() == 1)
                 numbers << list.first().bianh;
-    struct Latest
-    {
-        qint64 id = 0;
-        QString state;
-    };
-    QHash<QString, Latest> latest; // upper-case record number
-    if (!forChunks(
-            db, QStringLiteral("select bianh, qavo_id, zhuangt from qavo_id where bianh in (%1)"),
-            numbers,
-            [&](const QSqlQuery& q) {
-                Latest& l = latest[q.value(0).toString().toUpper()];
-                const qint64 id = q.value(1).toLongLong();
-                if (id > l.id)
-                    l = {id, q.value(2).toString()};
-            },
-            error))
-        return false;
-    QStringList open;
-    for (auto it = latest.cbegin(); it != latest.cend(); ++it)
-        if (it->state != records::kStateFinished)
-            open << QString::number(it->id);
-    QHash<qint64, QSqlRecord> exams;
-    if (!forChunks(
-            db, QStringLiteral("select * from qavo_tgjc where qavo_id in (%1)"), open,
-            [&](const QSqlQuery& q) {
-                exams.insert(q.value(QStringLiteral("qavo_id")).toLongLong(), q.record());
-            },
-            error))
+    Assessments assessments;
+    if (!readAssessments(db, numbers, &assessments, error))
         return false;
     if (cancelled(total / 2))
         return false;
@@ -668,10 +683,10 @@ bool planImport(const QSqlDatabase& db, const SheetData& sheet, const Mapping& m
         }
         if (!row.bianh.isEmpty()) {
             const QString upper = row.bianh.toUpper();
-            const auto l = latest.constFind(upper);
-            if (l != latest.cend() && l->state != records::kStateFinished) {
-                row.qavoId = l->id;
-                row.openState = QStringLiteral("%1号评估(未结束)").arg(l->id);
+            const Latest l = assessments.latest.value(upper);
+            if (l.open()) {
+                row.qavoId = l.id;
+                row.openState = QStringLiteral("%1号评估(未结束)").arg(l.id);
             } else {
                 row.openState = s(u"新建评估");
             }
@@ -684,7 +699,7 @@ bool planImport(const QSqlDatabase& db, const SheetData& sheet, const Mapping& m
                 firstLine.insert(upper, row.line);
             }
         }
-        const QSqlRecord exam = row.qavoId ? exams.value(*row.qavoId) : QSqlRecord();
+        const QSqlRecord exam = row.qavoId ? assessments.exams.value(*row.qavoId) : QSqlRecord();
         QStringList problems;
         bool differs = false;
         bool anyNew = false;
@@ -768,9 +783,7 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
     for (const PlanRow& r : plan.rows) {
         if (r.refused())
             continue;
-        PlanRow chosen = r;
-        chosen.overwrite = r.overwrite || options.overwriteAll;
-        if (chosen.writes())
+        if (r.writes() || (r.status == RowStatus::Conflict && options.overwriteAll))
             rows << &r;
     }
     outcome->skipped = refused;
@@ -818,9 +831,8 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
             }
         std::sort(numbers.begin(), numbers.end());
     }
-    QHash<QString, QVariant> ages;                 // upper-case record number -> age now
-    QHash<QString, QPair<qint64, QString>> latest; // -> latest assessment and its state
-    QHash<qint64, QSqlRecord> exams;               // open assessment -> its examination row
+    QHash<QString, QVariant> ages; // upper-case record number -> age now
+    Assessments held;              // as they are now, under the locks
     const QString lockPersons =
         engine == Engine::Postgres
             ? QStringLiteral("select bianh, nianl from qavo_jbxx where bianh in (%1) order by "
@@ -830,29 +842,8 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
             db, lockPersons, numbers,
             [&](const QSqlQuery& q) { ages.insert(q.value(0).toString().toUpper(), q.value(1)); },
             &err) ||
-        !forChunks(
-            db, QStringLiteral("select bianh, qavo_id, zhuangt from qavo_id where bianh in (%1)"),
-            numbers,
-            [&](const QSqlQuery& q) {
-                auto& l = latest[q.value(0).toString().toUpper()];
-                if (q.value(1).toLongLong() > l.first)
-                    l = {q.value(1).toLongLong(), q.value(2).toString()};
-            },
-            &err))
+        !readAssessments(db, numbers, &held, &err))
         return fail(ImportResult::Failed, err);
-    {
-        QStringList open;
-        for (const PlanRow* r : rows)
-            if (r->qavoId)
-                open << QString::number(*r->qavoId);
-        if (!forChunks(
-                db, QStringLiteral("select * from qavo_tgjc where qavo_id in (%1)"), open,
-                [&](const QSqlQuery& q) {
-                    exams.insert(q.value(QStringLiteral("qavo_id")).toLongLong(), q.record());
-                },
-                &err))
-            return fail(ImportResult::Failed, err);
-    }
 
     for (int i = 0; i < rows.size(); ++i) {
         const PlanRow& r = *rows.at(i);
@@ -863,17 +854,16 @@ ImportResult applyImport(const QSqlDatabase& database, const ImportPlan& plan,
         if (!ages.contains(key))
             return fail(ImportResult::Outdated, outdated);
         const QVariant age = ages.value(key);
-        const auto last = latest.constFind(key);
-        const bool lastOpen = last != latest.cend() && last->second != records::kStateFinished;
-        if (lastOpen != r.qavoId.has_value() || (lastOpen && last->first != *r.qavoId))
+        const Latest last = held.latest.value(key);
+        if (last.open() != r.qavoId.has_value() || (last.open() && last.id != *r.qavoId))
             return fail(ImportResult::Outdated, outdated);
 
         QStringList captions;
         qint64 number = 0;
         if (r.qavoId) {
             number = *r.qavoId;
-            const auto exam = exams.constFind(number);
-            if (exam == exams.cend())
+            const auto exam = held.exams.constFind(number);
+            if (exam == held.exams.cend())
                 return fail(
                     ImportResult::Failed,
                     QStringLiteral("编号%1的%2号评估缺少体格检查记录,请在问卷中打开并保存一次。")
